@@ -1,0 +1,147 @@
+import { randomInt, randomUUID } from 'node:crypto';
+
+// Room state: rooms, seats and matchmaking, and nothing else. The protocol
+// code reaches it only through the async methods below, and each method is one
+// atomic step, so a store kept in Redis (with the socket.io Redis adapter for
+// the broadcasts) can take this module's place without touching the protocol.
+//
+// A room as handed out (a copy, never the live object):
+//   { id, kind: 'random' | 'private', bid, seats, started, closed, matchId,
+//     members: [{ userId, socketId, detail }] }   owner first
+//
+// Every user is in at most one room; seating a user somewhere new takes them
+// out of the old room first and reports that departure as `left`.
+
+// No 0/O, 1/I/L: a code is read aloud and typed by people.
+export const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
+export const CODE_LENGTH = 8;
+const PRIVATE_SEATS = 4;
+
+export function newRoomCode() {
+  let code = '';
+  for (let i = 0; i < CODE_LENGTH; i++) code += CODE_ALPHABET[randomInt(CODE_ALPHABET.length)];
+  return code;
+}
+
+const copy = (room) => room && {
+  ...room,
+  members: room.members.map((m) => ({ ...m })),
+};
+
+export class MemoryRoomStore {
+  #rooms = new Map();
+  #userRoom = new Map();
+  // open random rooms by "bid:seats", oldest first
+  #queues = new Map();
+
+  #removeMember(room, userId) {
+    const i = room.members.findIndex((m) => m.userId === userId);
+    if (i < 0) return null;
+    const [member] = room.members.splice(i, 1);
+    this.#userRoom.delete(userId);
+    const removed = room.members.length === 0;
+    if (removed) {
+      this.#rooms.delete(room.id);
+      if (room.kind === 'random') this.#queues.get(`${room.bid}:${room.seats}`)?.delete(room.id);
+    }
+    return { room: copy(room), member, removed, wasStarted: room.started };
+  }
+
+  #leaveCurrent(userId) {
+    const roomId = this.#userRoom.get(userId);
+    return roomId ? this.#removeMember(this.#rooms.get(roomId), userId) : null;
+  }
+
+  #open(kind, id, bid, seats, member) {
+    const room = { id, kind, bid, seats, started: false, closed: false, matchId: null, members: [member] };
+    this.#rooms.set(id, room);
+    this.#userRoom.set(member.userId, id);
+    return room;
+  }
+
+  #joinable(room) {
+    return !room.started && !room.closed && room.members.length < room.seats;
+  }
+
+  async seatRandom({ bid, seats, member }) {
+    const left = this.#leaveCurrent(member.userId);
+    const key = `${bid}:${seats}`;
+    let queue = this.#queues.get(key);
+    if (!queue) this.#queues.set(key, (queue = new Set()));
+    for (const id of queue) {
+      const room = this.#rooms.get(id);
+      if (!this.#joinable(room)) { queue.delete(id); continue; }
+      room.members.push(member);
+      this.#userRoom.set(member.userId, id);
+      if (!this.#joinable(room)) queue.delete(id);
+      return { room: copy(room), created: false, left };
+    }
+    const room = this.#open('random', randomUUID(), bid, seats, member);
+    queue.add(room.id);
+    return { room: copy(room), created: true, left };
+  }
+
+  async createPrivate({ bid, member }) {
+    const left = this.#leaveCurrent(member.userId);
+    let id;
+    do id = newRoomCode(); while (this.#rooms.has(id));
+    return { room: copy(this.#open('private', id, bid, PRIVATE_SEATS, member)), left };
+  }
+
+  // null when the code names no private room that takes players.
+  async joinPrivate(code, member) {
+    const room = this.#rooms.get(code);
+    if (!room || room.kind !== 'private') return null;
+    const seated = room.members.find((m) => m.userId === member.userId);
+    if (seated) {
+      // the same user again, perhaps on a new connection: keep the seat
+      const previousSocketId = seated.socketId;
+      Object.assign(seated, member);
+      return { room: copy(room), left: null, previousSocketId };
+    }
+    if (!this.#joinable(room)) return null;
+    const left = this.#leaveCurrent(member.userId);
+    room.members.push(member);
+    this.#userRoom.set(member.userId, room.id);
+    return { room: copy(room), left };
+  }
+
+  // The owner starts the match: marks it started and hands back the room, or
+  // null when userId is not the owner or the match had been started already.
+  async claimStart(roomId, userId) {
+    const room = this.#rooms.get(roomId);
+    if (!room || room.started || room.members[0]?.userId !== userId) return null;
+    room.started = true;
+    return copy(room);
+  }
+
+  async setMatch(roomId, matchId) {
+    const room = this.#rooms.get(roomId);
+    if (room) room.matchId = matchId;
+  }
+
+  // Takes no more players: the owner fills the empty seats with bots.
+  async close(roomId, userId) {
+    const room = this.#rooms.get(roomId);
+    if (room && room.members[0]?.userId === userId) room.closed = true;
+  }
+
+  // The user leaves the room roomId (only if they are in it). Returns
+  // { room (as after the leave), member, removed, wasStarted } or null.
+  async leave(roomId, userId) {
+    if (this.#userRoom.get(userId) !== roomId) return null;
+    return this.#removeMember(this.#rooms.get(roomId), userId);
+  }
+
+  async get(roomId) {
+    return copy(this.#rooms.get(roomId)) ?? null;
+  }
+
+  async roomOf(userId) {
+    return this.#userRoom.get(userId) ?? null;
+  }
+
+  async count() {
+    return this.#rooms.size;
+  }
+}

@@ -1,0 +1,71 @@
+#include "platform/Components.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "platform/Engine.h"
+
+namespace kestrova {
+
+void InputField::setText(std::string value) {
+    if (characterLimit && value.size() > characterLimit) value.resize(characterLimit);
+    if (value == text) return;
+    text = std::move(value);
+    onValueChanged(text);
+}
+
+namespace {
+constexpr std::array<AnimationState, 5> kStates{{
+    {"RollDiceAnimation", 0.6f, false, false},
+    {"MessageBubbleAnimation", 2.6f, true, true},
+    {"ShowScreen", 0.3f, true, false},
+    {"HideScreen", 0.3f, false, true},
+    {"Menu_Effect", 0.0f, false, false},
+}};
+constexpr AnimationState kUnknown{"", 0.5f, false, false};
+}  // namespace
+
+const AnimationState& Animator::stateInfo(std::string_view state) {
+    for (const auto& e : kStates)
+        if (e.name == state) return e;
+    return kUnknown;
+}
+
+Animator::~Animator() {
+    if (playing_) node().engine().unregisterAnimator(*this);
+}
+
+void Animator::play(const std::string& state) {
+    if (stateInfo(state).showOnPlay) node().setActive(true);
+    state_ = state;
+    time_ = 0;
+    length_ = stateInfo(state).seconds;
+    if (!playing_) node().engine().registerAnimator(*this);
+    playing_ = true;
+}
+
+void Animator::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    node().engine().unregisterAnimator(*this);
+}
+
+double Animator::remaining() const {
+    if (!playing_ || length_ <= 0) return 1e300;
+    return std::max(0.0, static_cast<double>(length_) - time_);
+}
+
+void Animator::advance(double dt) {
+    if (!playing_) return;
+    time_ += static_cast<float>(dt);
+    if (length_ > 0 && time_ >= length_ - 1e-6f) {
+        time_ = length_;
+        playing_ = false;
+        node().engine().unregisterAnimator(*this);
+        if (stateInfo(state_).hideOnEnd) node().setActive(false);
+        onEnd(state_);
+    }
+}
+
+}  // namespace kestrova

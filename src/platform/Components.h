@@ -1,0 +1,107 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Node.h"
+
+namespace kestrova {
+
+// Handlers that may add or clear handlers while being called.
+template <class... Args>
+class Event {
+public:
+    void add(std::function<void(Args...)> fn) { handlers_.push_back(std::move(fn)); }
+    void clear() { handlers_.clear(); }
+    bool empty() const { return handlers_.empty(); }
+    void operator()(Args... args) const {
+        auto copy = handlers_;
+        for (auto& h : copy) h(args...);
+    }
+
+private:
+    std::vector<std::function<void(Args...)>> handlers_;
+};
+
+enum class Align { Left, Center, Right };
+
+struct Text : Component {
+    std::string text;
+    float fontSize = 40;
+    Color color{255, 255, 255, 255};
+    Align align = Align::Center;
+    bool bold = false;
+};
+
+// A picture. `sprite` names the art; headless runs keep only the name.
+// fillAmount below 1 draws a radial clock face, emptying clockwise from the top.
+struct Image : Component {
+    std::string sprite;
+    Color color = kWhite;
+    float fillAmount = 1;
+    bool raycastTarget = false;  // takes taps, so what lies beneath gets none
+    void setFill(float f) { fillAmount = f < 0 ? 0 : (f > 1 ? 1 : f); }
+};
+
+struct Button : Component {
+    bool interactable = true;
+    Event<> onClick;
+    void click() const {
+        if (interactable) onClick();
+    }
+};
+
+struct Toggle : Component {
+    bool isOn = false;
+    Event<bool> onValueChanged;
+    void setIsOn(bool on) {
+        if (on == isOn) return;
+        isOn = on;
+        onValueChanged(on);
+    }
+};
+
+struct InputField : Component {
+    std::string text;
+    std::string placeholder;
+    bool password = false;  // drawn masked
+    std::size_t characterLimit = 0;  // 0: no limit
+    Event<const std::string&> onValueChanged;
+    void setText(std::string value);
+};
+
+struct AnimationState {
+    std::string_view name;
+    float seconds;    // 0 loops for ever, with no end event
+    bool showOnPlay;  // the state brings its object on screen
+    bool hideOnEnd;   // and takes it away at its end
+};
+
+// Plays named animation states; the end event fires exactly once per play that
+// runs to its end (a play restarted before its end ends only once, later).
+class Animator : public Component {
+public:
+    ~Animator() override;
+    void play(const std::string& state);
+    void stop();
+    const std::string& state() const { return state_; }
+    bool playing() const { return playing_; }
+    float time() const { return time_; }
+    float length() const { return length_; }
+    Event<const std::string&> onEnd;
+
+    static const AnimationState& stateInfo(std::string_view state);
+
+private:
+    friend class Engine;
+    void advance(double dt);
+    double remaining() const;
+
+    std::string state_;
+    float time_ = 0;
+    float length_ = 0;
+    bool playing_ = false;
+};
+
+}  // namespace kestrova

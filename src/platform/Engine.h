@@ -1,0 +1,140 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Components.h"
+#include "platform/Node.h"
+#include "platform/Random.h"
+#include "platform/Services.h"
+#include "platform/Timers.h"
+
+namespace kestrova {
+
+class Behaviour;
+class Preferences;
+
+// Linear movement of a value, updated every frame (pawn steps, windows sliding).
+struct TweenHandle {
+    std::uint64_t id = 0;
+};
+
+using SceneBuilder = std::function<void(Engine&, Node& root)>;
+
+// The game's engine: scene graph roots, frame loop, virtual time, timers,
+// tweens, scene loading and the platform services. One per process (tests may
+// make one per test); reached by controllers through Engine::current().
+class Engine {
+public:
+    explicit Engine(Platform platform, std::uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+
+    // One frame: queue, input, updates, tweens and animators, timers, destroys, scene load.
+    void frame(float realDeltaSeconds);
+
+    double time() const { return time_; }
+    float deltaTime() const { return deltaTime_; }
+    float timeScale = 1;
+    std::uint64_t frameCount() const { return frames_; }
+
+    // Scenes.
+    static void registerScene(const std::string& name, SceneBuilder builder);
+    void loadScene(const std::string& name);
+    bool sceneLoadPending() const { return !pendingScene_.empty(); }
+    const std::string& sceneName() const { return sceneName_; }
+    Node& sceneRoot() { return *sceneRoot_; }
+    Node& persistentRoot() { return *persistentRoot_; }
+    void keepAcrossScenes(Node& node);
+    void destroy(Node& node);
+    // Searches the scene, then the objects kept across scenes.
+    Node* find(std::string_view name);
+
+    // Timed callbacks: `owner` is a behaviour or node; the callback dies with it.
+    TimerHandle after(const Object& owner, double seconds, std::function<void()> fn);
+    void cancel(TimerHandle& handle) { timers_.cancel(handle); }
+    bool pending(TimerHandle handle) const { return timers_.pending(handle); }
+
+    TweenHandle tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
+                      std::function<void(Vec2)> onUpdate, std::function<void()> onComplete);
+    void cancelTween(TweenHandle handle);
+
+    // Work handed over from other threads; runs at the start of the next frame.
+    void post(std::function<void()> fn);
+
+    // Input, delivered in the next frame's input phase.
+    void tap(Node& node);
+    void tapAt(Vec2 designPoint);
+    Node* hitTest(Vec2 designPoint);
+
+    // Seconds until anything is next due (0: the next frame has work at once).
+    double nextWake();
+
+    // Services.
+    Random& random() { return random_; }
+    Preferences& prefs();
+    Audio& audio() { return *platform_.audio; }
+    Vibration& vibration() { return *platform_.vibration; }
+    ShareSheet& share() { return *platform_.share; }
+    Notifications& notifications() { return *platform_.notifications; }
+    Device& device() { return *platform_.device; }
+    NumberLocale& locale() { return *platform_.locale; }
+    Platform& platform() { return platform_; }
+
+    // Called by behaviours and animators; not for game code.
+    void registerBehaviour(Behaviour& b);
+    void unregisterBehaviour(Behaviour& b);
+    void registerAnimator(Animator& a);
+    void unregisterAnimator(Animator& a);
+    void objectDestroyed(const Object& owner);
+    bool building() const { return building_; }
+
+private:
+    struct Tween {
+        std::uint64_t id;
+        const Object* owner;
+        Vec2 from, to;
+        double duration, elapsed;
+        std::function<void(Vec2)> onUpdate;
+        std::function<void()> onComplete;
+    };
+    void runStarts();
+    void runTweens(double dt);
+    void runAnimators(double dt);
+    void switchScene();
+    void flushDestroys();
+    void compact();
+    Node* hitTest(Node& node, Vec2 point);
+
+    Platform platform_;
+    Random random_;
+    std::unique_ptr<Node> sceneRoot_;
+    std::unique_ptr<Node> persistentRoot_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> toStart_;
+    std::vector<Animator*> animators_;
+    std::vector<Tween> tweens_;
+    std::vector<Node*> toDestroy_;
+    std::vector<std::function<void()>> inputs_;
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> queue_;
+    TimerQueue timers_;
+    double time_ = 0;
+    float deltaTime_ = 0;
+    std::uint64_t frames_ = 0;
+    std::uint64_t nextTweenId_ = 1;
+    bool building_ = false;
+    bool dirtyLists_ = false;
+};
+
+inline Engine& engine() { return Engine::current(); }
+
+}  // namespace kestrova

@@ -1,0 +1,129 @@
+#include "platform/Node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+
+namespace kestrova {
+
+namespace {
+constexpr float kDegToRad = 3.14159265358979f / 180.0f;
+Vec2 rotate(Vec2 v, float degrees) {
+    if (degrees == 0) return v;
+    // Counter-clockwise on a screen whose y axis points down.
+    const float a = -degrees * kDegToRad;
+    const float c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+}  // namespace
+
+Node::Node(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Node::~Node() {
+    for (auto& c : components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) engine_->unregisterBehaviour(*b);
+    children_.clear();
+    components_.clear();
+    engine_->objectDestroyed(*this);
+}
+
+Node& Node::addChild(std::string name) {
+    children_.push_back(std::make_unique<Node>(*engine_, std::move(name)));
+    Node& child = *children_.back();
+    child.parent_ = this;
+    return child;
+}
+
+void Node::setParent(Node& newParent) {
+    if (!parent_ || parent_ == &newParent) return;
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    siblings.erase(it);
+    parent_ = &newParent;
+    newParent.children_.push_back(std::move(self));
+}
+
+void Node::setAsLastSibling() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
+    std::rotate(it, it + 1, siblings.end());
+}
+
+int Node::siblingIndex() const {
+    if (!parent_) return 0;
+    const auto& siblings = parent_->children_;
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return static_cast<int>(i);
+    return -1;
+}
+
+Node* Node::find(std::string_view name) {
+    if (name_ == name) return this;
+    for (auto& c : children_)
+        if (Node* hit = c->find(name)) return hit;
+    return nullptr;
+}
+
+Node* Node::child(std::string_view name) const {
+    for (auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+bool Node::activeInHierarchy() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->active_) return false;
+    return true;
+}
+
+void Node::setActive(bool active) {
+    if (active_ == active) return;
+    const bool parentLive = !parent_ || parent_->activeInHierarchy();
+    active_ = active;
+    if (parentLive) propagateActive(active);
+}
+
+void Node::propagateActive(bool nowLive) {
+    for (auto& c : components_) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b || !b->awoken_) continue;
+        if (nowLive)
+            b->onEnable();
+        else
+            b->onDisable();
+    }
+    for (auto& c : children_)
+        if (c->active_) c->propagateActive(nowLive);
+}
+
+void Node::attach(std::unique_ptr<Component> component) {
+    component->node_ = this;
+    components_.push_back(std::move(component));
+    if (auto* b = dynamic_cast<Behaviour*>(components_.back().get())) engine_->registerBehaviour(*b);
+}
+
+Vec2 Node::worldPosition() const {
+    if (!parent_) return position;
+    const Vec2 ps = parent_->worldScale();
+    return parent_->worldPosition() + rotate({position.x * ps.x, position.y * ps.y}, parent_->worldRotation());
+}
+
+Vec2 Node::worldScale() const {
+    if (!parent_) return scale;
+    const Vec2 ps = parent_->worldScale();
+    return {scale.x * ps.x, scale.y * ps.y};
+}
+
+float Node::worldRotation() const { return parent_ ? parent_->worldRotation() + rotation : rotation; }
+
+Vec2 Node::toLocal(Vec2 world) const {
+    const Vec2 d = rotate(world - worldPosition(), -worldRotation());
+    const Vec2 s = worldScale();
+    return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0};
+}
+
+}  // namespace kestrova

@@ -1,0 +1,93 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace kestrova {
+
+class Engine;
+class Node;
+
+// A part attached to a node: drawing data, input, or a controller.
+class Component : public Object {
+public:
+    Node& node() const { return *node_; }
+
+private:
+    friend class Node;
+    Node* node_ = nullptr;
+};
+
+// One object of the scene graph. Owns its children and components; a node is
+// live (drawn, tappable, updated) only while it and all its ancestors are active.
+class Node : public Object {
+public:
+    Node(Engine& engine, std::string name);
+    ~Node() override;
+
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return *engine_; }
+    Node* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+
+    Node& addChild(std::string name);
+    // Moves this node under another parent (keeps its local values).
+    void setParent(Node& newParent);
+    // Drawn above its siblings: moved to the end of the parent's list.
+    void setAsLastSibling();
+    int siblingIndex() const;
+
+    // Depth-first search of this node and its descendants.
+    Node* find(std::string_view name);
+    // Direct child by name.
+    Node* child(std::string_view name) const;
+
+    bool active() const { return active_; }
+    bool activeInHierarchy() const;
+    void setActive(bool active);
+
+    template <class T, class... Args>
+    T& add(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        attach(std::move(owned));
+        return ref;
+    }
+    template <class T>
+    T* get() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Transform, relative to the parent; rotation in degrees, counter-clockwise on screen.
+    Vec2 position;
+    Vec2 scale{1, 1};
+    float rotation = 0;
+    Vec2 size{0, 0};
+    Color color = kWhite;
+
+    Vec2 worldPosition() const;
+    Vec2 worldScale() const;
+    float worldRotation() const;
+    // Converts a point in world units to this node's local units.
+    Vec2 toLocal(Vec2 world) const;
+
+private:
+    void attach(std::unique_ptr<Component> component);
+    void propagateActive(bool nowLive);
+
+    Engine* engine_;
+    std::string name_;
+    Node* parent_ = nullptr;
+    bool active_ = true;
+    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,90 @@
+#include "platform/Timers.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrova {
+
+TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<void()> fn) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.due = due;
+    s.seq = nextSeq_++;
+    s.owner = owner;
+    s.fn = std::move(fn);
+    s.live = true;
+    ++live_;
+    heap_.push_back({due, s.seq, index, s.generation});
+    std::push_heap(heap_.begin(), heap_.end(), later);
+    return {index, s.generation};
+}
+
+void TimerQueue::release(std::uint32_t index) {
+    Slot& s = slots_[index];
+    s.live = false;
+    s.fn = nullptr;
+    s.owner = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free_.push_back(index);
+    --live_;
+}
+
+bool TimerQueue::pending(TimerHandle h) const {
+    return h.generation != 0 && h.slot < slots_.size() && slots_[h.slot].live &&
+           slots_[h.slot].generation == h.generation;
+}
+
+void TimerQueue::cancel(TimerHandle& h) {
+    if (pending(h)) release(h.slot);
+    h = {};
+}
+
+void TimerQueue::cancelOwnedBy(const Object* owner) {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].live && slots_[i].owner == owner) release(i);
+}
+
+void TimerQueue::clear() {
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].live) release(i);
+    heap_.clear();
+}
+
+void TimerQueue::dropStaleTop() {
+    while (!heap_.empty()) {
+        const Entry& top = heap_.front();
+        const Slot& s = slots_[top.slot];
+        if (s.live && s.generation == top.generation) return;
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        heap_.pop_back();
+    }
+}
+
+void TimerQueue::fireDue(double now) {
+    const std::uint64_t limit = nextSeq_;
+    for (;;) {
+        dropStaleTop();
+        if (heap_.empty()) return;
+        Entry top = heap_.front();
+        if (top.due > now || top.seq >= limit) return;
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        heap_.pop_back();
+        std::function<void()> fn = std::move(slots_[top.slot].fn);
+        release(top.slot);
+        fn();
+    }
+}
+
+double TimerQueue::nextDue() {
+    dropStaleTop();
+    return heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.front().due;
+}
+
+}  // namespace kestrova

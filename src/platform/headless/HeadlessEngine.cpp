@@ -1,0 +1,86 @@
+#include "platform/headless/HeadlessEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova {
+
+namespace {
+template <class T>
+std::shared_ptr<T> make() {
+    return std::make_shared<T>();
+}
+// A behaviour asking for every frame gets 60 of them a second.
+constexpr double kFrame = 1.0 / 60.0;
+}  // namespace
+
+std::size_t RecordedAudio::count(const std::string& sound) const {
+    return static_cast<std::size_t>(std::count(played.begin(), played.end(), sound));
+}
+
+HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> prefs)
+    : audio_(make<RecordedAudio>()),
+      vibration_(make<RecordedVibration>()),
+      share_(make<RecordedShare>()),
+      notifications_(make<RecordedNotifications>()),
+      device_(make<SettableDevice>()),
+      locale_(make<SettableLocale>()),
+      engine_(Platform{audio_, vibration_, share_, notifications_, device_, locale_, std::move(prefs)}, seed) {}
+
+void HeadlessEngine::step(double limit) {
+    // Work waiting now gets a frame with no time passing.
+    const double wake = engine_.nextWake();
+    const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
+    const float scale = engine_.timeScale;
+    engine_.frame(scale > 0 ? static_cast<float>(dt / scale) : 0.0f);
+}
+
+void HeadlessEngine::advance(double seconds) {
+    const double end = engine_.time() + seconds;
+    int idle = 0;
+    while (engine_.time() < end - 1e-12) {
+        const double before = engine_.time();
+        step(end - before);
+        // A behaviour that needs a frame at once, frame after frame, gets 60 a second.
+        idle = engine_.time() == before ? idle + 1 : 0;
+        if (idle > 1000) {
+            engine_.frame(static_cast<float>(std::min(kFrame, end - before)));
+            idle = 0;
+        }
+        if (engine_.timeScale <= 0) break;
+    }
+}
+
+bool HeadlessEngine::runUntil(const std::function<bool()>& done, double maxSeconds) {
+    const double end = engine_.time() + maxSeconds;
+    int idle = 0;
+    while (!done()) {
+        const double before = engine_.time();
+        if (before >= end) return false;
+        step(end - before);
+        idle = engine_.time() == before ? idle + 1 : 0;
+        if (idle > 1000) {
+            engine_.frame(static_cast<float>(kFrame));
+            idle = 0;
+        }
+        if (engine_.timeScale <= 0) return done();
+    }
+    return true;
+}
+
+void HeadlessEngine::settle() { engine_.frame(0); }
+
+bool HeadlessEngine::tap(const std::string& name) {
+    Node* n = engine_.find(name);
+    return n && tap(*n);
+}
+
+bool HeadlessEngine::tap(Node& node) {
+    auto* b = node.get<Button>();
+    if (!b || !b->interactable || !node.activeInHierarchy()) return false;
+    engine_.tap(node);
+    engine_.frame(0);
+    return true;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+
+namespace kestrova {
+
+// Services that remember what the game asked of them, for tests and tools.
+struct RecordedAudio : Audio {
+    std::vector<std::string> played, stopped;
+    float volume = 1;
+    bool keep = true;  // off in long runs, where only counts matter
+    std::size_t playCount = 0;
+    void play(const std::string& sound) override {
+        ++playCount;
+        if (keep) played.push_back(sound);
+    }
+    void stop(const std::string& sound) override {
+        if (keep) stopped.push_back(sound);
+    }
+    void setVolume(float v) override { volume = v; }
+    std::size_t count(const std::string& sound) const;
+};
+
+struct RecordedVibration : Vibration {
+    int count = 0;
+    void vibrate() override { ++count; }
+};
+
+struct RecordedShare : ShareSheet {
+    std::vector<std::pair<std::string, std::string>> shared;
+    void share(const std::string& title, const std::string& text) override { shared.emplace_back(title, text); }
+};
+
+struct RecordedNotifications : Notifications {
+    std::vector<int> cancelled;
+    void cancel(int id) override { cancelled.push_back(id); }
+};
+
+struct SettableDevice : Device {
+    bool reachable = true;
+    std::string id = "headless-device";
+    bool screenAwake = false;
+    bool quitRequested = false;
+    bool internetReachable() override { return reachable; }
+    std::string uniqueId() override { return id; }
+    void keepScreenAwake(bool on) override { screenAwake = on; }
+    void quit() override { quitRequested = true; }
+};
+
+struct SettableLocale : NumberLocale {
+    char mark = '.';
+    char decimalMark() const override { return mark; }
+};
+
+// The engine on a virtual clock: nothing is drawn, time jumps straight to the
+// next moment anything is due, taps are made by node name.
+class HeadlessEngine {
+public:
+    explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr);
+
+    Engine& engine() { return engine_; }
+    RecordedAudio& audio() { return *audio_; }
+    RecordedVibration& vibration() { return *vibration_; }
+    RecordedShare& share() { return *share_; }
+    RecordedNotifications& notifications() { return *notifications_; }
+    SettableDevice& device() { return *device_; }
+    SettableLocale& locale() { return *locale_; }
+
+    // Runs frames until `seconds` of game time have passed.
+    void advance(double seconds);
+    // Runs until `done` holds, checked after every frame; false when `maxSeconds` passed first.
+    bool runUntil(const std::function<bool()>& done, double maxSeconds);
+    // Runs one frame with no time passing (delivers taps, starts, scene loads).
+    void settle();
+    // Taps the live node of that name if it carries an interactable button.
+    bool tap(const std::string& name);
+    bool tap(Node& node);
+
+private:
+    void step(double limit);
+
+    std::shared_ptr<RecordedAudio> audio_;
+    std::shared_ptr<RecordedVibration> vibration_;
+    std::shared_ptr<RecordedShare> share_;
+    std::shared_ptr<RecordedNotifications> notifications_;
+    std::shared_ptr<SettableDevice> device_;
+    std::shared_ptr<SettableLocale> locale_;
+    Engine engine_;
+};
+
+}  // namespace kestrova

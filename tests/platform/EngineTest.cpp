@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "platform/Behaviour.h"
+#include "platform/headless/HeadlessEngine.h"
+
+using namespace kestrova;
+
+namespace {
+
+struct Probe : Behaviour {
+    std::vector<std::string>* log;
+    explicit Probe(std::vector<std::string>* l) : log(l) {}
+    void awake() override { log->push_back(node().name() + ".awake"); }
+    void start() override { log->push_back(node().name() + ".start"); }
+    void onEnable() override { log->push_back(node().name() + ".enable"); }
+    void onDisable() override { log->push_back(node().name() + ".disable"); }
+    void onDestroy() override { log->push_back(node().name() + ".destroy"); }
+};
+
+}  // namespace
+
+TEST(Engine, TimersFireInOrderAndDieWithTheirOwner) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    std::vector<int> fired;
+    Node& a = e.sceneRoot().addChild("a");
+    Node& b = e.sceneRoot().addChild("b");
+    e.after(a, 2.0, [&] { fired.push_back(2); });
+    e.after(a, 1.0, [&] { fired.push_back(1); });
+    e.after(b, 1.0, [&] { fired.push_back(11); });  // same due time: scheduling order
+    TimerHandle cancelled = e.after(a, 1.5, [&] { fired.push_back(15); });
+    e.after(b, 3.0, [&] { fired.push_back(3); });
+    e.cancel(cancelled);
+    EXPECT_FALSE(e.pending(cancelled));
+    h.advance(2.5);
+    EXPECT_EQ(fired, (std::vector<int>{1, 11, 2}));
+    e.destroy(b);
+    h.advance(5);
+    EXPECT_EQ(fired, (std::vector<int>{1, 11, 2}));
+    EXPECT_DOUBLE_EQ(e.time(), 7.5);
+}
+
+TEST(Engine, SceneLoadRunsLifecycleAndKeepsPersistentObjects) {
+    std::vector<std::string> log;
+    Engine::registerScene("One", [&](Engine&, Node& root) {
+        root.addChild("first").add<Probe>(&log);
+        root.addChild("second").add<Probe>(&log);
+    });
+    Engine::registerScene("Two", [&](Engine&, Node& root) { root.addChild("third").add<Probe>(&log); });
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    e.loadScene("One");
+    h.settle();
+    // Awake runs once the whole scene exists, start on the next frame.
+    EXPECT_EQ(log, (std::vector<std::string>{"first.awake", "second.awake"}));
+    h.settle();
+    EXPECT_EQ(log.back(), "second.start");
+    Node* keep = e.find("second");
+    e.keepAcrossScenes(*keep);
+    int fired = 0;
+    e.after(*e.find("first"), 1.0, [&] { ++fired; });
+    e.loadScene("Two");
+    h.advance(2);
+    EXPECT_EQ(fired, 0) << "a timer whose scene has gone does nothing";
+    EXPECT_EQ(e.find("first"), nullptr);
+    EXPECT_NE(e.find("second"), nullptr);
+    EXPECT_NE(e.find("third"), nullptr);
+    EXPECT_NE(std::find(log.begin(), log.end(), "first.destroy"), log.end());
+}
+
+TEST(Engine, WeakReferencesReadAbsentAfterDestroy) {
+    std::vector<std::string> log;  // outlives the engine, which still reports destroys
+    HeadlessEngine h;
+    Node& n = h.engine().sceneRoot().addChild("n");
+    Ref<Probe> probe = n.add<Probe>(&log);
+    Ref<Node> node = n;
+    EXPECT_TRUE(probe);
+    h.engine().destroy(n);
+    h.settle();
+    EXPECT_FALSE(probe);
+    EXPECT_FALSE(node);
+}
+
+TEST(Engine, ActivationReachesDescendantsAndTapsNeedLiveButtons) {
+    std::vector<std::string> log;
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& panel = e.sceneRoot().addChild("panel");
+    Node& button = panel.addChild("button");
+    button.add<Probe>(&log);
+    int clicks = 0;
+    button.add<Button>().onClick.add([&] { ++clicks; });
+    EXPECT_TRUE(h.tap("button"));
+    panel.setActive(false);
+    EXPECT_FALSE(button.activeInHierarchy());
+    EXPECT_FALSE(h.tap("button"));
+    panel.setActive(true);
+    button.get<Button>()->interactable = false;
+    EXPECT_FALSE(h.tap("button"));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"button.awake", "button.start", "button.disable", "button.enable"}));
+}
+
+TEST(Engine, HitTestFindsTopMostButtonAndPanelsBlock) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& under = e.sceneRoot().addChild("under");
+    under.position = {100, 100};
+    under.size = {50, 50};
+    int clicks = 0;
+    under.add<Button>().onClick.add([&] { ++clicks; });
+    EXPECT_EQ(e.hitTest({110, 90}), &under);
+    EXPECT_EQ(e.hitTest({200, 200}), nullptr);
+    Node& panel = e.sceneRoot().addChild("panel");
+    panel.position = {100, 100};
+    panel.size = {300, 300};
+    panel.add<Image>().raycastTarget = true;
+    EXPECT_EQ(e.hitTest({110, 90}), &panel);
+    e.tapAt({110, 90});
+    h.settle();
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST(Engine, TweensAndAnimatorsFinishExactlyOnceOnTheVirtualClock) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& n = e.sceneRoot().addChild("n");
+    int completes = 0;
+    Vec2 last;
+    e.tween(n, {0, 0}, {10, 20}, 0.13, [&](Vec2 p) { last = p; }, [&] { ++completes; });
+    auto& anim = n.add<Animator>();
+    int ends = 0;
+    anim.onEnd.add([&](const std::string&) { ++ends; });
+    anim.play("RollDiceAnimation");
+    h.advance(0.1);
+    EXPECT_EQ(completes, 0);
+    h.advance(1);
+    EXPECT_EQ(completes, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(last, (Vec2{10, 20}));
+    // Jumps straight to each due moment instead of stepping at 60 frames a second.
+    EXPECT_LT(e.frameCount(), 10u);
+}
+
+TEST(Engine, TimeScaleZeroPausesTheGame) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    int fired = 0;
+    e.after(e.sceneRoot(), 1.0, [&] { ++fired; });
+    e.timeScale = 0;
+    for (int i = 0; i < 10; ++i) e.frame(1.0f);
+    EXPECT_EQ(fired, 0);
+    e.timeScale = 2;
+    e.frame(0.5f);
+    EXPECT_EQ(fired, 1);
+}

@@ -126,11 +126,14 @@ export class MemoryRoomStore {
     if (room && room.members[0]?.userId === userId) room.closed = true;
   }
 
-  // The user leaves the room roomId (only if they are in it). Returns
+  // The user leaves the room roomId, if they sit there on that connection (a
+  // seat taken over by a newer connection stays). Returns
   // { room (as after the leave), member, removed, wasStarted } or null.
-  async leave(roomId, userId) {
+  async leave(roomId, userId, socketId) {
     if (this.#userRoom.get(userId) !== roomId) return null;
-    return this.#removeMember(this.#rooms.get(roomId), userId);
+    const room = this.#rooms.get(roomId);
+    if (room.members.find((m) => m.userId === userId).socketId !== socketId) return null;
+    return this.#removeMember(room, userId);
   }
 
   async get(roomId) {

@@ -70,7 +70,6 @@ public:
     Vec2 scale{1, 1};
     float rotation = 0;
     Vec2 size{0, 0};
-    Color color = kWhite;
 
     Vec2 worldPosition() const;
     Vec2 worldScale() const;

@@ -1,0 +1,251 @@
+import { hashPassword, verifyPassword } from './passwords.js';
+import { userRecord } from './accounts.js';
+
+// The account backend under /api/v1/.
+//
+// HTTP status of error answers: the client reads the `error` member and shows
+// its `reason` only from a 2xx answer; any other status is handled as a
+// transport failure ("Server time out!!", or nothing). So every error a user
+// can cause or fix (wrong password, e-mail taken, bad input, invalid token,
+// unverifiable Facebook login, too many requests) is answered 200 with
+// {"error":{code,message,reason}}; `code` carries the HTTP-like number.
+// Only requests that no correct client sends get a non-2xx status with the
+// same body: unknown path 404, wrong verb 405, unreadable JSON 400, a body
+// over 64 KiB 413, and 500 for a fault of the server itself.
+
+export const MAX_BODY = 64 * 1024;
+const PREFIX = '/api/v1/';
+
+class Answer {
+  constructor(status, body) {
+    this.status = status;
+    this.body = body;
+  }
+}
+const ok = (body) => new Answer(200, body);
+const fail = (code, message, reason, status = 200) => new Answer(status, { error: { code, message, reason } });
+
+const REASONS = {
+  invalidEmail: () => fail(422, 'invalid_email', 'Please enter a valid e-mail address'),
+  shortPassword: () => fail(422, 'invalid_password', 'The password must have at least 6 characters'),
+  badNick: () => fail(422, 'invalid_nick_name', 'Please enter a nick name (at most 64 characters)'),
+  badInput: () => fail(422, 'invalid_input', 'Invalid input specified'),
+  emailTaken: () => fail(409, 'email_taken', 'This e-mail address is already registered'),
+  wrongLogin: () => fail(401, 'invalid_credentials', 'Wrong e-mail or password'),
+  badToken: () => fail(401, 'invalid_token', 'Your session has expired, please sign in again'),
+  noSocial: () => fail(422, 'unsupported_social_type', 'This login method is not supported'),
+  fbFailed: () => fail(401, 'social_verification_failed', 'Facebook login could not be verified'),
+  coinsUp: () => fail(422, 'coins_increase', 'Coins can only be spent here'),
+  tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
+};
+
+const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const CONTROL = /[\u0000-\u001f\u007f]/;
+const validEmail = (v) => typeof v === 'string' && v.length <= 254 && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(v);
+const validPassword = (v) => typeof v === 'string' && v.length >= 6 && v.length <= 1024;
+const cleanNick = (v) => {
+  if (typeof v !== 'string') return null;
+  const t = v.trim();
+  return t.length >= 1 && t.length <= 64 && !CONTROL.test(t) ? t : null;
+};
+const optText = (v, max) => v === undefined || v === null || (typeof v === 'string' && v.length <= max && !CONTROL.test(v));
+
+function bearer(req) {
+  const h = req.headers.authorization;
+  if (typeof h !== 'string') return '';
+  const t = h.replace(/^Bearer\s+/i, '').trim();
+  return t.length <= 256 ? t : '';
+}
+
+// The client counts any answer whose text contains "error" as an error answer.
+// A nick name or e-mail that contains the word would otherwise lock its owner
+// out, so in success answers the letter is written as a JSON escape: the
+// parsed value is unchanged. (In JSON text these letters occur only inside
+// strings, where the escape is valid.)
+export function encodeSuccess(body) {
+  return JSON.stringify(body).replace(/([eE])rror/g, (_, c) => (c === 'e' ? '\\u0065' : '\\u0045') + 'rror');
+}
+
+function readBody(req) {
+  return new Promise((resolve, reject) => {
+    const declared = Number(req.headers['content-length'] ?? 0);
+    if (declared > MAX_BODY) return resolve({ tooLarge: true });
+    const chunks = [];
+    let size = 0;
+    let done = false;
+    req.on('data', (c) => {
+      if (done) return;
+      size += c.length;
+      if (size > MAX_BODY) {
+        done = true;
+        resolve({ tooLarge: true });
+        return;
+      }
+      chunks.push(c);
+    });
+    req.on('end', () => { if (!done) { done = true; resolve({ text: Buffer.concat(chunks).toString('utf8') }); } });
+    req.on('error', (e) => { if (!done) { done = true; reject(e); } });
+  });
+}
+
+export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats }) {
+  // Signing in with an unknown address costs as much as with a known one, so
+  // the answer time does not tell which addresses have accounts.
+  const dummyHash = hashPassword('not-a-password', config.scryptN);
+
+  const withUser = (req) => accounts.userByToken(bearer(req));
+
+  const routes = {
+    'POST users/auth/sign_up': async (req, body) => {
+      const u = body.user;
+      if (!isObj(u)) return REASONS.badInput();
+      if (!validEmail(u.email)) return REASONS.invalidEmail();
+      if (!validPassword(u.password)) return REASONS.shortPassword();
+      const nick = cleanNick(u.nick_name);
+      if (!nick) return REASONS.badNick();
+      if (accounts.findByEmail(u.email)) return REASONS.emailTaken();
+      const passwordHash = await hashPassword(u.password, config.scryptN);
+      const made = accounts.signUp({ email: u.email, passwordHash, nickName: nick });
+      if (!made) return REASONS.emailTaken();
+      log.info('account created', { user: made.user.id });
+      return ok({ token: made.token, user: userRecord(made.user) });
+    },
+
+    'POST users/auth/sign_in': async (req, body) => {
+      const u = body.user;
+      if (!isObj(u) || typeof u.email !== 'string' || typeof u.password !== 'string' || u.password.length > 1024) {
+        return REASONS.wrongLogin();
+      }
+      const user = accounts.findByEmail(u.email);
+      const good = await verifyPassword(u.password, user?.password_hash ?? (await dummyHash));
+      if (!user || !user.password_hash || !good) {
+        log.info('sign-in refused', { user: user?.id ?? null });
+        return REASONS.wrongLogin();
+      }
+      const s = accounts.signIn(user);
+      log.info('signed in', { user: user.id });
+      return ok({ token: s.token, user: userRecord(s.user) });
+    },
+
+    'POST users/auth/social_sign_in': async (req, body) => {
+      const u = body.user;
+      if (!isObj(u)) return REASONS.badInput();
+      if (u.social_type !== 'facebook') return REASONS.noSocial();
+      if (typeof u.access_token !== 'string' || u.access_token.length < 1 || u.access_token.length > 4096 ||
+          typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{1,64}$/.test(u.social_id) ||
+          !optText(u.devise_id, 128) || !optText(u.devise_type, 32) || !optText(u.email, 254) || !optText(u.nick_name, 256)) {
+        return REASONS.badInput();
+      }
+      const check = await verifyFacebook(u.access_token, u.social_id);
+      if (!check.ok) {
+        log.info('social sign-in refused', { social_id: u.social_id, why: check.why });
+        return REASONS.fbFailed();
+      }
+      const s = accounts.socialSignIn({
+        socialType: 'facebook',
+        socialId: u.social_id,
+        email: validEmail(u.email) ? u.email : null,
+        nickName: cleanNick(u.nick_name) ?? cleanNick(check.name.slice(0, 64)) ?? 'Player',
+        deviseId: u.devise_id ?? '',
+        deviseType: u.devise_type ?? '',
+      });
+      log.info('signed in', { user: s.user.id, via: 'facebook' });
+      return ok({ token: s.token, user: userRecord(s.user) });
+    },
+
+    'GET users/auth/me': async (req) => {
+      let user = withUser(req);
+      if (!user) return REASONS.badToken();
+      const device = req.headers.deviceid;
+      if (typeof device === 'string' && device.length >= 1 && device.length <= 128 && !CONTROL.test(device)) {
+        user = accounts.setDeviceId(user, device);
+      }
+      return ok({ user: userRecord(user) });
+    },
+
+    'PUT users/auth/update_profile': async (req, body) => {
+      const user = withUser(req);
+      if (!user) return REASONS.badToken();
+      const u = body.user;
+      if (!isObj(u)) return REASONS.badInput();
+      const change = {};
+      if (u.nick_name !== undefined && u.nick_name !== null && u.nick_name !== '') {
+        change.nickName = cleanNick(u.nick_name);
+        if (!change.nickName) return REASONS.badNick();
+      }
+      if (u.avatar !== undefined && u.avatar !== null && u.avatar !== '') {
+        if (typeof u.avatar !== 'string' || !/^(fb|[0-9]{1,4})$/.test(u.avatar)) return REASONS.badInput();
+        change.avatar = u.avatar === 'fb' ? 'fb' : String(Number(u.avatar));
+      }
+      if (u.coins !== undefined && u.coins !== null) {
+        if (typeof u.coins !== 'string' || !/^[0-9]{1,10}$/.test(u.coins) || Number(u.coins) > 0x7fffffff) return REASONS.badInput();
+        change.coins = Number(u.coins);
+      }
+      const r = accounts.updateProfile(user.id, change);
+      if (r.error === 'coins_increase') {
+        log.info('coins increase refused', { user: user.id });
+        return REASONS.coinsUp();
+      }
+      if (r.error) return REASONS.badToken();
+      log.info('profile updated', { user: user.id, fields: Object.keys(change).join(',') || 'none' });
+      return ok({ user: userRecord(r.user) });
+    },
+
+    // Not used by this client version; revokes the token the request carries.
+    'POST users/auth/sign_out': async (req) => {
+      const token = bearer(req);
+      if (!token || !accounts.revokeToken(token)) return REASONS.badToken();
+      return ok({ statusCode: 200, success: true, result: true, message: 'Signed out', data: 0 });
+    },
+
+    'GET health': async () => ok({ status: 'ok', connections: stats.connections(), rooms: await stats.rooms() }),
+  };
+  const paths = new Set(Object.keys(routes).map((k) => k.split(' ')[1]));
+
+  const send = (res, answer) => {
+    const text = answer.status === 200 && !answer.body.error ? encodeSuccess(answer.body) : JSON.stringify(answer.body);
+    res.writeHead(answer.status, {
+      'Content-Type': 'application/json; charset=utf-8',
+      'Content-Length': Buffer.byteLength(text),
+      'Cache-Control': 'no-store',
+    });
+    res.end(text);
+  };
+
+  return async function handle(req, res) {
+    let answer;
+    const url = new URL(req.url, 'http://server');
+    const path = url.pathname.startsWith(PREFIX) ? url.pathname.slice(PREFIX.length) : null;
+    try {
+      if (path === null || !paths.has(path)) {
+        answer = fail(404, 'not_found', 'Unknown request', 404);
+      } else if (!routes[`${req.method} ${path}`]) {
+        answer = fail(405, 'method_not_allowed', 'Unknown request', 405);
+      } else if (!limiter.take(req.socket.remoteAddress ?? '')) {
+        answer = REASONS.tooMany();
+      } else {
+        let body = {};
+        if (req.method !== 'GET') {
+          const read = await readBody(req);
+          if (read.tooLarge) {
+            res.setHeader('Connection', 'close');
+            answer = fail(413, 'body_too_large', 'Request too large', 413);
+          } else {
+            try {
+              body = read.text ? JSON.parse(read.text) : {};
+            } catch {
+              body = undefined;
+            }
+            if (!isObj(body)) answer = fail(400, 'bad_json', 'Invalid request', 400);
+          }
+        }
+        if (!answer) answer = await routes[`${req.method} ${path}`](req, body);
+      }
+    } catch (e) {
+      log.error('request failed', { path, err: e?.message });
+      answer = fail(500, 'server_error', 'Something went wrong, please try again', 500);
+    }
+    log.debug('request', { method: req.method, path: url.pathname, status: answer.status, code: answer.body.error?.code });
+    if (!res.headersSent) send(res, answer);
+  };
+}

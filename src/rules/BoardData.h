@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+
+#include "platform/Math.h"
+
+namespace kestrova::board {
+
+// The classic cross-shaped board on a 15 x 15 grid. Yards sit in the corners;
+// slot 0's yard is bottom-left and the slots go clockwise (top-left, top-right,
+// bottom-right). Play runs clockwise too. Board units: one grid cell is kCell
+// units; positions are relative to the board's centre with y pointing down.
+inline constexpr int kSlots = 4;
+inline constexpr int kPathLength = 57;    // start square, 50 more track squares, 5 home squares, goal
+inline constexpr int kTrackSquares = 52;  // the shared ring
+inline constexpr int kHomeSquares = 5;
+inline constexpr int kSquareCount = kTrackSquares + kSlots * kHomeSquares + kSlots;
+inline constexpr float kCell = 48;
+inline constexpr float kBoardSize = 15 * kCell;
+
+enum class SquareKind { Track, Start, Star, Home, Goal };
+
+struct Square {
+    int id;
+    float col, row;  // grid coordinates of the square's centre
+    SquareKind kind;
+    int slot;  // owning slot of a start, home or goal square; -1 on the shared track
+    bool isProtected;
+};
+
+const std::array<Square, kSquareCount>& squares();
+// Square ids of the path of the pawns that start in `slot`'s yard.
+const std::array<int, kPathLength>& path(int slot);
+Vec2 cellToBoard(float col, float row);
+Vec2 squarePosition(int squareId);
+// Where the designer put pawn `pawn` (0..3) of `slot`'s yard.
+Vec2 yardSpot(int slot, int pawn);
+// Centre of `slot`'s yard.
+Vec2 yardCentre(int slot);
+
+}  // namespace kestrova::board

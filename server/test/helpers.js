@@ -1,0 +1,113 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { io as ioc } from 'socket.io-client';
+import { loadConfig } from '../src/config.js';
+import { startServer } from '../src/app.js';
+
+// Starts the real server on 127.0.0.1 with an ephemeral port and a fresh
+// database file; every log line is kept for inspection.
+export async function startTestServer(env = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-test-'));
+  const config = loadConfig({
+    PORT: '0', HOST: '127.0.0.1', KESTROVA_DB: join(dir, 'test.sqlite'),
+    SCRYPT_N: '1024', LOG_LEVEL: 'debug', REST_RATE: '1000', SOCKET_RATE: '1000', ...env,
+  });
+  const logs = [];
+  const server = await startServer(config, { logSink: (l) => logs.push(l) });
+  const base = `http://127.0.0.1:${server.port}`;
+  const sockets = [];
+  return {
+    server, logs, dir, config, base,
+    api: (method, path, opts) => api(base, method, path, opts),
+    signUp: (email, nick, password = 'secret1') => signUp(base, email, nick, password),
+    player: async (email, nick) => {
+      const acc = await signUp(base, email, nick ?? email.split('@')[0]);
+      const p = await connectPlayer(base, acc.token);
+      sockets.push(p.socket);
+      return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
+    },
+    connect: async (token) => {
+      const p = await connectPlayer(base, token);
+      sockets.push(p.socket);
+      return p;
+    },
+    async close() {
+      for (const s of sockets) s.disconnect();
+      await server.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+export async function api(base, method, path, { body, headers = {}, raw } = {}) {
+  const res = await fetch(`${base}/api/v1/${path}`, {
+    method,
+    headers: { ...(body !== undefined || raw !== undefined ? { 'Content-Type': 'application/json' } : {}), ...headers },
+    body: raw ?? (body !== undefined ? JSON.stringify(body) : undefined),
+  });
+  const text = await res.text();
+  let json = null;
+  try { json = JSON.parse(text); } catch { /* left null */ }
+  return { status: res.status, text, json };
+}
+
+export async function signUp(base, email, nick, password = 'secret1') {
+  const r = await api(base, 'POST', 'users/auth/sign_up', { body: { user: { email, password, nick_name: nick } } });
+  if (r.status !== 200 || !r.json?.token) throw new Error(`sign-up failed: ${r.text}`);
+  return r.json;
+}
+
+// Keeps every event a client receives, so a test can wait for one that has
+// already arrived and can check afterwards what never came.
+export class Inbox {
+  constructor(socket) {
+    this.events = [];
+    this.waiters = [];
+    socket.onAny((name, arg) => {
+      this.events.push({ name, arg });
+      for (const w of [...this.waiters]) w();
+    });
+  }
+
+  wait(name, pred = () => true, ms = 3000) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        const i = this.events.findIndex((e) => !e.taken && e.name === name && pred(e.arg));
+        if (i < 0) return false;
+        this.events[i].taken = true;
+        this.waiters = this.waiters.filter((w) => w !== check);
+        clearTimeout(timer);
+        resolve(this.events[i].arg);
+        return true;
+      };
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== check);
+        reject(new Error(`no "${name}" within ${ms} ms; got ${JSON.stringify(this.events.map((e) => e.name))}`));
+      }, ms);
+      if (!check()) this.waiters.push(check);
+    });
+  }
+
+  all(name) {
+    return this.events.filter((e) => e.name === name).map((e) => e.arg);
+  }
+}
+
+export async function connectPlayer(base, token) {
+  const socket = ioc(base, {
+    path: '/socket.io/',
+    transports: ['websocket'],
+    auth: token === undefined ? undefined : { token },
+    reconnection: false,
+    forceNew: true,
+  });
+  const inbox = new Inbox(socket);
+  await new Promise((resolve, reject) => {
+    socket.once('connect', resolve);
+    socket.once('connect_error', reject);
+  });
+  // the client's records travel as one string holding JSON
+  const send = (event, obj) => socket.emit(event, JSON.stringify(obj));
+  return { socket, inbox, send };
+}

@@ -1,0 +1,221 @@
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import Database from 'better-sqlite3';
+import { startTestServer } from './helpers.js';
+import { loadConfig } from '../src/config.js';
+import { startServer } from '../src/app.js';
+import { SCHEMA_VERSION } from '../src/db.js';
+
+const USER_TYPES = {
+  id: 'number', email: 'string', devise_id: 'string', devise_type: 'string', image: 'object',
+  nick_name: 'string', admin: 'boolean', notification_toogle: 'boolean', is_delete: 'boolean',
+  created_at: 'string', updated_at: 'string', coins: 'number', total_earning: 'number', avatar: 'string',
+  game_played: 'number', two_player_wins: 'number', four_player_wins: 'number',
+};
+
+function assertUserRecord(u) {
+  for (const [k, t] of Object.entries(USER_TYPES)) assert.equal(typeof u[k], t, `member ${k}`);
+  assert.ok('lat' in u && 'lng' in u && 'url' in u.image);
+  assert.ok(!Number.isNaN(Date.parse(u.created_at)));
+}
+
+function assertErrorAnswer(r, code) {
+  assert.equal(r.status, 200, r.text);
+  assert.equal(r.json.error.code, code, r.text);
+  assert.equal(typeof r.json.error.message, 'string');
+  assert.ok(r.json.error.reason.length > 0);
+  assert.ok(r.text.includes('error'), 'the client recognises error answers by this word');
+}
+
+describe('accounts over REST', () => {
+  let t;
+  before(async () => { t = await startTestServer({ INITIAL_COINS: '7000' }); });
+  after(() => t.close());
+
+  test('sign-up answers a token and the full user record, and the token fetches the profile', async () => {
+    const r = await t.api('POST', 'users/auth/sign_up', { body: { user: { email: 'ann@example.com', password: 'secret1', nick_name: 'Ann' } } });
+    assert.equal(r.status, 200);
+    assert.match(r.json.token, /^[A-Za-z0-9_-]{43}$/);
+    assertUserRecord(r.json.user);
+    assert.equal(r.json.user.email, 'ann@example.com');
+    assert.equal(r.json.user.nick_name, 'Ann');
+    assert.equal(r.json.user.coins, 7000);
+    assert.equal(r.json.user.avatar, '0');
+
+    const me = await t.api('GET', 'users/auth/me', { headers: { Authorization: r.json.token, DeviceId: 'dev-42' } });
+    assert.equal(me.status, 200);
+    assertUserRecord(me.json.user);
+    assert.equal(me.json.user.id, r.json.user.id);
+    assert.equal(me.json.user.devise_id, 'dev-42');
+  });
+
+  test('sign-up refusals come as error answers with a reason and create nothing', async () => {
+    await t.signUp('taken@example.com', 'Taken');
+    const cases = [
+      [{ email: 'not-an-address', password: 'secret1', nick_name: 'X' }, 422],
+      [{ email: 'x@example.com', password: '12345', nick_name: 'X' }, 422],
+      [{ email: 'x@example.com', password: 'secret1', nick_name: '' }, 422],
+      [{ email: 'x@example.com', password: 'secret1', nick_name: null }, 422],
+      [{ email: 'x@example.com', password: 123456, nick_name: 'X' }, 422],
+      [{ email: 'taken@example.com', password: 'secret1', nick_name: 'Again' }, 409],
+      [{ email: 'TAKEN@example.com', password: 'secret1', nick_name: 'Again' }, 409],
+    ];
+    for (const [user, code] of cases) {
+      assertErrorAnswer(await t.api('POST', 'users/auth/sign_up', { body: { user } }), code);
+    }
+    assertErrorAnswer(await t.api('POST', 'users/auth/sign_up', { body: { nothing: 1 } }), 422);
+    const x = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'x@example.com', password: 'secret1' } } });
+    assertErrorAnswer(x, 401);
+  });
+
+  test('sign-in gives a fresh token; wrong password and unknown e-mail get the same refusal', async () => {
+    const up = await t.signUp('bob@example.com', 'Bob', 'hunter22');
+    const r = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'bob@example.com', password: 'hunter22' } } });
+    assert.equal(r.status, 200);
+    assert.notEqual(r.json.token, up.token);
+    assert.equal(r.json.user.id, up.user.id);
+    assertUserRecord(r.json.user);
+    // e-mail kept as given, matched in any case
+    const caps = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'BOB@example.com', password: 'hunter22' } } });
+    assert.equal(caps.json.user.email, 'bob@example.com');
+
+    const wrong = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'bob@example.com', password: 'hunter23' } } });
+    const unknown = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'nobody@example.com', password: 'hunter22' } } });
+    assertErrorAnswer(wrong, 401);
+    assert.deepEqual(unknown.json, wrong.json);
+    // both tokens stay valid: one per device
+    for (const token of [up.token, r.json.token]) {
+      assert.equal((await t.api('GET', 'users/auth/me', { headers: { Authorization: token } })).json.user.id, up.user.id);
+    }
+  });
+
+  test('a missing, unknown or revoked token is an error answer', async () => {
+    const up = await t.signUp('tok@example.com', 'Tok');
+    assertErrorAnswer(await t.api('GET', 'users/auth/me'), 401);
+    assertErrorAnswer(await t.api('GET', 'users/auth/me', { headers: { Authorization: 'x'.repeat(43) } }), 401);
+    assertErrorAnswer(await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: 'nope' }, body: { user: { nick_name: 'Z' } } }), 401);
+
+    const out = await t.api('POST', 'users/auth/sign_out', { headers: { Authorization: up.token } });
+    assert.equal(out.json.success, true);
+    assertErrorAnswer(await t.api('GET', 'users/auth/me', { headers: { Authorization: up.token } }), 401);
+  });
+
+  test('profile update changes nick name and avatar; coins only go down', async () => {
+    const { token } = await t.signUp('prof@example.com', 'Prof');
+    const put = (user) => t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: token }, body: { user } });
+    const me = async () => (await t.api('GET', 'users/auth/me', { headers: { Authorization: token } })).json.user;
+
+    let r = await put({ nick_name: 'Professor', avatar: '5' });
+    assert.equal(r.status, 200);
+    assertUserRecord(r.json.user);
+    assert.equal(r.json.user.nick_name, 'Professor');
+    assert.equal(r.json.user.avatar, '5');
+    r = await put({ nick_name: null, avatar: 'fb' });
+    assert.equal(r.json.user.nick_name, 'Professor', 'null leaves the nick name');
+    assert.equal(r.json.user.avatar, 'fb');
+
+    r = await put({ coins: '6000' });
+    assert.equal(r.json.user.coins, 6000);
+    for (const [user, code] of [
+      [{ coins: '6001' }, 422],
+      [{ coins: 5000 }, 422],
+      [{ coins: '-5' }, 422],
+      [{ coins: '99999999999' }, 422],
+      [{ avatar: 'picture.png' }, 422],
+      [{ nick_name: 'x'.repeat(65) }, 422],
+      [{ nick_name: 'Sneaky', coins: '9000' }, 422],
+    ]) {
+      assertErrorAnswer(await put(user), code);
+    }
+    const after = await me();
+    assert.equal(after.coins, 6000);
+    assert.equal(after.nick_name, 'Professor', 'a refused update changes nothing');
+  });
+
+  test('success answers never contain the word the client takes for an error', async () => {
+    const r = await t.api('POST', 'users/auth/sign_up', { body: { user: { email: 'error@example.com', password: 'secret1', nick_name: 'Terror Error' } } });
+    assert.ok(!r.text.includes('error') && !r.text.includes('Error'), r.text);
+    assert.equal(r.json.user.nick_name, 'Terror Error');
+    assert.equal(r.json.user.email, 'error@example.com');
+    assert.equal(r.json.error, undefined);
+  });
+
+  test('requests no client sends get a non-success status with an error body', async () => {
+    const cases = [
+      ['GET', 'users/auth/nothing', undefined, 404],
+      ['GET', 'users/auth/sign_in', undefined, 405],
+      ['POST', 'users/auth/sign_in', '{"user":', 400],
+      ['POST', 'users/auth/sign_in', '[1,2]', 400],
+      ['POST', 'users/auth/sign_up', JSON.stringify({ user: { email: 'big@example.com', password: 'secret1', nick_name: 'x'.repeat(70 * 1024) } }), 413],
+    ];
+    for (const [method, path, raw, status] of cases) {
+      const r = await t.api(method, path, { raw });
+      assert.equal(r.status, status, `${method} ${path}`);
+      assert.equal(r.json.error.code, status);
+    }
+    assert.equal((await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'big@example.com', password: 'secret1' } } })).json.error.code, 401);
+  });
+
+  test('passwords and tokens are stored only as hashes', async () => {
+    const { token } = await t.signUp('hash@example.com', 'Hash', 'plain-pass-1');
+    const db = new Database(t.config.dbPath, { readonly: true });
+    const row = db.prepare('SELECT * FROM users WHERE email = ?').get('hash@example.com');
+    const tokens = db.prepare('SELECT token_hash FROM tokens WHERE user_id = ?').all(row.id);
+    db.close();
+    assert.match(row.password_hash, /^scrypt\$1024\$8\$1\$[^$]+\$[^$]+$/);
+    assert.ok(!row.password_hash.includes('plain-pass-1'));
+    assert.equal(tokens.length, 1);
+    assert.notEqual(tokens[0].token_hash, token);
+    assert.match(tokens[0].token_hash, /^[0-9a-f]{64}$/);
+  });
+
+  test('no log line carries a password or token', () => {
+    const text = t.logs.join('\n');
+    assert.ok(t.logs.length > 0);
+    for (const secret of ['secret1', 'hunter22', 'plain-pass-1']) assert.ok(!text.includes(secret), secret);
+    assert.ok(!/[A-Za-z0-9_-]{43}/.test(text), 'no token-shaped text');
+  });
+});
+
+test('requests beyond the per-client rate are refused with a reason', async () => {
+  const t = await startTestServer({ REST_RATE: '2' });
+  try {
+    const answers = [];
+    for (let i = 0; i < 10; i++) answers.push(await t.api('GET', 'users/auth/me', { headers: { Authorization: 'x' } }));
+    const limited = answers.filter((r) => r.json.error.code === 429);
+    assert.ok(limited.length >= 5, `limited ${limited.length}`);
+    for (const r of limited) assertErrorAnswer(r, 429);
+  } finally {
+    await t.close();
+  }
+});
+
+test('the database survives a restart and is kept in WAL mode at the current schema', async () => {
+  const t = await startTestServer();
+  const { user } = await t.signUp('keep@example.com', 'Keep');
+  await t.server.close();
+  const again = await startServer(t.config, { logSink: () => {} });
+  try {
+    const r = await fetch(`http://127.0.0.1:${again.port}/api/v1/users/auth/sign_in`, {
+      method: 'POST', body: JSON.stringify({ user: { email: 'keep@example.com', password: 'secret1' } }),
+    }).then((x) => x.json());
+    assert.equal(r.user.id, user.id);
+    assert.equal(again.db.pragma('journal_mode', { simple: true }), 'wal');
+    assert.equal(again.db.pragma('user_version', { simple: true }), SCHEMA_VERSION);
+  } finally {
+    await again.close();
+    await t.close();
+  }
+});
+
+test('an in-memory database works', async () => {
+  const s = await startServer(loadConfig({ PORT: '0', KESTROVA_DB: ':memory:', SCRYPT_N: '1024', LOG_LEVEL: 'silent' }));
+  try {
+    const r = await fetch(`http://127.0.0.1:${s.port}/api/v1/users/auth/sign_up`, {
+      method: 'POST', body: JSON.stringify({ user: { email: 'm@example.com', password: 'secret1', nick_name: 'M' } }),
+    }).then((x) => x.json());
+    assert.equal(r.user.id, 1);
+  } finally {
+    await s.close();
+  }
+});

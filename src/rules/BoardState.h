@@ -1,0 +1,51 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "rules/BoardData.h"
+
+namespace kestrova {
+
+// The board as a small value: where every pawn stands on its seat's path, the
+// joints, and which pawns stand on each square in the order they arrived.
+// Seats and pawns are numbered as in the match (seat index, pawn index 0..3);
+// each seat walks the path of the yard on its screen slot.
+struct BoardState {
+    static constexpr int kMaxSeats = 4;
+    static constexpr int kYard = -1;
+    static constexpr int kGoal = board::kPathLength - 1;
+
+    struct SquareList {
+        std::uint8_t count = 0;
+        std::array<std::uint8_t, 16> pawns{};  // seat * 4 + pawn, earliest arrival first
+    };
+
+    int seats = 0;
+    std::array<int, kMaxSeats> slotOfSeat{0, 1, 2, 3};
+    std::array<std::array<std::int8_t, 4>, kMaxSeats> position{};
+    std::array<std::array<std::int8_t, 4>, kMaxSeats> partner{};  // joint partner's pawn index, or -1
+    std::array<std::array<bool, 4>, kMaxSeats> mainInJoint{};
+    std::array<SquareList, board::kSquareCount> squares{};
+
+    BoardState() {
+        for (auto& s : position) s.fill(kYard);
+        for (auto& s : partner) s.fill(-1);
+    }
+
+    static std::uint8_t code(int seat, int pawn) { return static_cast<std::uint8_t>(seat * 4 + pawn); }
+    static int seatOf(std::uint8_t code) { return code / 4; }
+    static int pawnOf(std::uint8_t code) { return code % 4; }
+
+    // Square id at a path index of a seat's path.
+    int squareAt(int seat, int index) const { return board::path(slotOfSeat[seat])[index]; }
+    bool inJoint(int seat, int pawn) const { return partner[seat][pawn] >= 0; }
+    int pawnsAtGoal(int seat) const;
+
+    void addPawn(int square, int seat, int pawn);
+    // Removes the first occurrence; nothing happens when the pawn is not there.
+    void removePawn(int square, int seat, int pawn);
+    int countOnSquare(int square, int seat) const;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,225 @@
+#include "rules/LudoRules.h"
+
+#include <cstdio>
+
+namespace kestrova::rules {
+
+namespace {
+constexpr int L = board::kPathLength;
+
+bool isProtected(int square) { return board::squares()[square].isProtected; }
+
+bool firstInJoint(const BoardState& b, const BoardState::SquareList& s) {
+    if (s.count == 0) return false;
+    const auto first = s.pawns[0];
+    return b.inJoint(BoardState::seatOf(first), BoardState::pawnOf(first));
+}
+
+bool listed(const BoardState::SquareList& s, std::uint8_t code) {
+    for (int i = 0; i < s.count; ++i)
+        if (s.pawns[i] == code) return true;
+    return false;
+}
+}  // namespace
+
+RuleSet RuleSet::of(MyGameMode mode, bool needToKillOpponentToEnterHome) {
+    return {mode == MyGameMode::Master, needToKillOpponentToEnterHome, mode == MyGameMode::Quick};
+}
+
+int stepsFor(const BoardState& b, int seat, int pawn, int steps) {
+    return b.inJoint(seat, pawn) ? steps / 2 : steps;
+}
+
+bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
+    const int p = b.position[seat][pawn];
+    // A yard pawn comes out with a six, whatever stands on the start square.
+    if (p == BoardState::kYard) return steps == 6;
+    const bool joint = b.inJoint(seat, pawn);
+    if (joint && steps % 2 != 0) return false;
+    const int s = joint ? steps / 2 : steps;
+
+    if (p + s < L) {
+        const auto& dest = b.squares[b.squareAt(seat, p + s)];
+        if (dest.count == 2 && firstInJoint(b, dest)) {
+            if (!joint) return false;
+            if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
+            return true;  // a joint may land on another seat's joint, even through a blockade
+        }
+    }
+    // A joint blocks the way for everyone, its own seat included.
+    for (int i = 1; i <= s && p + i < L; ++i) {
+        const auto& sq = b.squares[b.squareAt(seat, p + i)];
+        if (sq.count > 1 && firstInJoint(b, sq)) return false;
+    }
+    if (p == L - 1) return false;
+    if (p + s > L - 1) return false;  // only an exact value brings a pawn home
+    if (p + s > L - 7 && r.needKillToEnterHome && !canEnterHome) return false;
+    return true;
+}
+
+MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
+    MoveStart m;
+    const int p = b.position[seat][pawn];
+    if (p == BoardState::kYard) {
+        b.position[seat][pawn] = 0;
+        m.movers[m.count++] = {pawn, -1, 0};
+        return m;
+    }
+    const int s = stepsFor(b, seat, pawn, steps);
+    const int partner = b.partner[seat][pawn];
+    int first = pawn, second = partner;
+    if (partner >= 0 && !b.mainInJoint[seat][pawn]) std::swap(first, second);
+    for (int q : {first, second}) {
+        if (q < 0) continue;
+        const int from = b.position[seat][q];
+        b.removePawn(b.squareAt(seat, from), seat, q);
+        b.position[seat][q] = static_cast<std::int8_t>(from + s);
+        m.movers[m.count++] = {q, from, from + s};
+    }
+    return m;
+}
+
+int sendHome(BoardState& b, int seat, int pawn, std::uint8_t* out) {
+    const int partner = b.partner[seat][pawn];
+    int n = 0;
+    for (int q : {pawn, partner}) {
+        if (q < 0) continue;
+        const int p = b.position[seat][q];
+        if (p >= 0) b.removePawn(b.squareAt(seat, p), seat, q);
+        b.position[seat][q] = BoardState::kYard;
+        b.partner[seat][q] = -1;
+        b.mainInJoint[seat][q] = false;
+        if (out) out[n] = BoardState::code(seat, q);
+        ++n;
+    }
+    return n;
+}
+
+Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
+    Arrival a;
+    const int pos = b.position[seat][pawn];
+    if (pos < 0) {
+        a.skipped = true;
+        return a;
+    }
+    const int square = b.squareAt(seat, pos);
+    b.addPawn(square, seat, pawn);
+    a.atGoal = pos == L - 1;
+    if (b.inJoint(seat, pawn) && !b.mainInJoint[seat][pawn]) {
+        a.skipped = true;
+        return a;
+    }
+    if (!isProtected(square)) {
+        // The others, latest arrival first, as they stood when this pawn arrived.
+        const BoardState::SquareList before = b.squares[square];
+        for (int i = before.count - 2; i >= 0; --i) {
+            const std::uint8_t other = before.pawns[i];
+            if (!listed(b.squares[square], other)) continue;  // gone home with a captured partner
+            const int otherSeat = BoardState::seatOf(other), otherPawn = BoardState::pawnOf(other);
+            if (otherSeat == seat) {
+                if (r.joints && !b.inJoint(seat, pawn)) {
+                    b.partner[seat][pawn] = static_cast<std::int8_t>(otherPawn);
+                    b.partner[seat][otherPawn] = static_cast<std::int8_t>(pawn);
+                    b.mainInJoint[seat][pawn] = true;
+                    b.mainInJoint[seat][otherPawn] = false;
+                    a.jointFormed = true;
+                }
+                continue;
+            }
+            if (b.countOnSquare(square, otherSeat) == 1 || r.joints) {
+                a.captured = true;
+                a.sentHomeCount += sendHome(b, otherSeat, otherPawn, a.sentHome.data() + a.sentHomeCount);
+            }
+        }
+    } else if (b.inJoint(seat, pawn)) {
+        // A joint splits on a protected square; its other pawn concludes the move.
+        const int other = b.partner[seat][pawn];
+        b.partner[seat][pawn] = b.partner[seat][other] = -1;
+        b.mainInJoint[seat][pawn] = b.mainInJoint[seat][other] = false;
+        a.jointDissolved = true;
+        a.mayConclude = false;
+    }
+    return a;
+}
+
+int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
+    const int p = b.position[seat][pawn];
+    if (p == BoardState::kYard) return steps == 6 ? 300 : 0;
+    if (r.quick && canEnterHome) return 500;
+    const int dest = p + stepsFor(b, seat, pawn, steps);
+    if (dest > L - 1) return 0;  // never offered: such a move is illegal
+    if (dest == L - 1) return 1000;
+    const int here = b.squareAt(seat, p), there = b.squareAt(seat, dest);
+    if (!isProtected(here) && isProtected(there)) return 400;
+    const auto& sq = b.squares[there];
+    bool own = false, other = false;
+    for (int i = 0; i < sq.count; ++i) (BoardState::seatOf(sq.pawns[i]) == seat ? own : other) = true;
+    if (own) return 700;
+    if (other) return 500;
+    if (isProtected(here)) return -100;
+    return 0;
+}
+
+std::uint64_t boardHash(const BoardState& b, const std::array<bool, 4>& canEnterHome, int currentSeat) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](int v) {
+        h ^= static_cast<std::uint8_t>(v);
+        h *= 0x100000001b3ull;
+    };
+    mix(b.seats);
+    for (int s = 0; s < b.seats; ++s) {
+        for (int p = 0; p < 4; ++p) {
+            mix(b.position[s][p]);
+            mix(b.partner[s][p]);
+        }
+        mix(b.pawnsAtGoal(s));
+        mix(canEnterHome[s]);
+    }
+    mix(currentSeat);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::string hashText(std::uint64_t hash) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    return buf;
+}
+
+std::string checkInvariants(const BoardState& b) {
+    int listedTotal = 0;
+    for (const auto& sq : b.squares) {
+        listedTotal += sq.count;
+        for (int i = 0; i < sq.count; ++i)
+            if (BoardState::seatOf(sq.pawns[i]) >= b.seats) return "a square lists a pawn of no seat";
+    }
+    int onBoard = 0;
+    for (int s = 0; s < b.seats; ++s) {
+        for (int p = 0; p < 4; ++p) {
+            const int pos = b.position[s][p];
+            const std::string who = "seat " + std::to_string(s) + " pawn " + std::to_string(p);
+            if (pos < -1 || pos > L - 1) return who + " stands outside its path";
+            if (pos >= 0) {
+                ++onBoard;
+                const auto& sq = b.squares[b.squareAt(s, pos)];
+                int times = 0;
+                for (int i = 0; i < sq.count; ++i) times += sq.pawns[i] == BoardState::code(s, p);
+                if (times != 1) return who + " is listed " + std::to_string(times) + " times on its square";
+            }
+            const int q = b.partner[s][p];
+            if (q >= 0) {
+                if (q == p || b.partner[s][q] != p) return who + " has a one-sided joint";
+                if (b.position[s][q] != pos || pos < 0) return who + " is in a joint with a pawn elsewhere";
+                if (b.mainInJoint[s][p] == b.mainInJoint[s][q]) return who + "'s joint has no single main pawn";
+            } else if (b.mainInJoint[s][p]) {
+                return who + " is main of no joint";
+            }
+        }
+    }
+    if (listedTotal != onBoard) return "squares list pawns that are not on the board";
+    return {};
+}
+
+}  // namespace kestrova::rules

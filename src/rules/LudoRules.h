@@ -1,0 +1,67 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "rules/BoardState.h"
+#include "session/Enums.h"
+
+namespace kestrova::rules {
+
+// What the mode switches on.
+struct RuleSet {
+    bool joints = false;                 // Master: two pawns of a seat form a joint
+    bool needKillToEnterHome = false;    // Master, Quick: capture before entering home
+    bool quick = false;                  // Quick: the bot scores differently
+    static RuleSet of(MyGameMode mode, bool needToKillOpponentToEnterHome);
+};
+
+// Whether a seat's pawn may move by a die value (1..6).
+bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome);
+
+// Squares a pawn walks for a die value: halved (rounded down) inside a joint.
+int stepsFor(const BoardState& b, int seat, int pawn, int steps);
+
+struct Mover {
+    int pawn;
+    int from;  // path index, -1 from the yard
+    int to;
+};
+struct MoveStart {
+    int count = 0;
+    std::array<Mover, 2> movers{};  // a joint's main pawn first: its arrival is processed first
+};
+// Takes the moving pawn (and its joint partner) off their square and sets
+// their destination; they are added to the destination square on arrival.
+MoveStart startMove(BoardState& b, int seat, int pawn, int steps);
+
+struct Arrival {
+    bool skipped = false;        // a joint's second pawn: the main pawn's arrival did the work
+    bool mayConclude = true;     // false for a joint that dissolved on a protected square
+    bool captured = false;       // the mover's seat captured: it rolls again and may enter home
+    bool jointFormed = false;
+    bool jointDissolved = false;
+    bool atGoal = false;
+    int sentHomeCount = 0;
+    std::array<std::uint8_t, 4> sentHome{};  // pawn codes sent back to their yards
+};
+// Adds an arrived pawn to its square and applies captures and joints.
+Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn);
+
+// Sends a pawn (and its joint partner) back to the yard, off any square.
+// Returns how many pawns went home, writing their codes into `out`.
+int sendHome(BoardState& b, int seat, int pawn, std::uint8_t* out = nullptr);
+
+// The bot's value of a move.
+int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome);
+
+// Hash of what every device of a match knows alike: positions, joints, pawns
+// at the goal, capture flags and whose turn it is.
+std::uint64_t boardHash(const BoardState& b, const std::array<bool, 4>& canEnterHome, int currentSeat);
+std::string hashText(std::uint64_t hash);
+
+// Empty when the board is consistent; otherwise what is wrong. Valid only
+// while no pawn is moving (a moving pawn stands on no square).
+std::string checkInvariants(const BoardState& b);
+
+}  // namespace kestrova::rules

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+namespace kestrova {
+
+// What the match sends to the game server. Offline, no sender is set and
+// nothing goes out; the game-server client implements this online.
+class EventSender {
+public:
+    virtual ~EventSender() = default;
+    virtual void sendEvent(const std::string& eventCode, const std::string& data) = 0;
+    virtual void sendGameResult(const std::string& id) = 0;
+    virtual void OnLeaveGame() = 0;
+    virtual void disconnectSocket() = 0;
+};
+
+}  // namespace kestrova

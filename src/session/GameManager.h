@@ -1,0 +1,113 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "session/Enums.h"
+#include "session/EventSender.h"
+#include "session/IMiniGame.h"
+#include "session/PlayerObject.h"
+
+namespace kestrova {
+
+class GameGUIController;
+class LudoGameController;
+class Node;
+class PlayFabManager;
+
+// Weak reference to whatever object implements the turn interface.
+class MiniGameRef {
+public:
+    MiniGameRef() = default;
+    MiniGameRef(Object& owner, IMiniGame& turns) : owner_(&owner), turns_(&turns) {}
+    IMiniGame* operator->() const { return get(); }
+    IMiniGame* get() const { return owner_ ? turns_ : nullptr; }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    Ref<Object> owner_;
+    IMiniGame* turns_ = nullptr;
+};
+
+// The one process-wide session: who plays, at which table, the seats of the
+// running match and the controllers registered by the current scenes. It is
+// the only channel between scenes.
+class GameManager {
+public:
+    static GameManager& Instance();
+    // Fresh session values (tests and tools that play many matches in one process).
+    static void recreate();
+
+    // Clears the per-match part when a match is left or the user changes.
+    void resetAllData();
+
+    // Seats of the running match.
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::shared_ptr<PlayerObject> currentPlayer;
+    int myPlayerIndex = 0;
+
+    // The chosen table.
+    MyGameMode mode = MyGameMode::Classic;
+    MyGameType type = MyGameType::TwoPlayer;
+    bool needToKillOpponentToEnterHome = false;
+    bool isMyTurn = false;
+    bool diceShot = false;
+    float playerTime = 20;
+    int requiredPlayers = 4;
+    int currentPlayersCount = 0;
+    std::vector<std::string> opponentsIDs;
+    std::vector<std::string> opponentsNames;
+    std::vector<std::string> opponentsAvatars;
+    std::string botMoves;
+    std::vector<int> botDiceValues;
+    std::vector<float> botDelays;
+    bool isOfflineMode = false;
+    bool roomOwner = false;
+    std::string UserID;
+    bool gameSceneStarted = false;
+
+    // Account and menu values.
+    std::string token;
+    std::string nameMy;
+    std::string avatarMy;
+    int playerAvatarIndex = 0;
+    std::string facebookAvatar;
+    std::string facebookIDMy;
+    std::string avatarMyUrl;
+    bool LinkFbAccount = false;
+    bool logged = false;
+    int coinsCount = 0;
+    int totalEarning = 0;
+    int gamePlayed = 0;
+    int twoPlayerWinValue = 0;
+    int fourPlayerWinValue = 0;
+    int payoutCoins = 15000000;
+    int tableNumber = 0;
+    bool offlineMode = false;
+    bool JoinedByID = false;
+    std::string roomID;
+    std::string privateRoomID;
+    int firstPlayerInGame = 0;
+    std::string avatarOpponent;
+    std::string GameScene;
+    bool inviteFriendActivated = false;
+    std::string challengedFriendID;
+    std::string invitationID;
+
+    // Registered controllers of the current scenes.
+    Ref<GameGUIController> gameGUIController;
+    Ref<LudoGameController> ludoGameController;
+    MiniGameRef miniGame;
+    Ref<PlayFabManager> playfabManager;
+    Ref<Object> controlAvatars;
+
+    // Where match events go; none offline.
+    std::shared_ptr<EventSender> eventSender;
+    void sendEvent(const std::string& code, const std::string& data) const;
+
+private:
+    GameManager();
+};
+
+}  // namespace kestrova

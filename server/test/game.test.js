@@ -1,0 +1,283 @@
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startTestServer } from './helpers.js';
+import { parsePayload } from '../src/validate.js';
+import { CODE_ALPHABET } from '../src/rooms.js';
+
+const ids = (roomData) => roomData.gameObject.players.map((p) => p.id);
+
+describe('game server rooms and relay', () => {
+  let t;
+  let n = 0;
+  const player = (nick) => t.player(`p${++n}@example.com`, nick ?? `P${n}`);
+  before(async () => { t = await startTestServer(); });
+  after(() => t.close());
+
+  const makeGame = (p, bid, type) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(type) });
+
+  test('a two-seat table: creator gets gameCreated, the joiner completes it, a third opens a new room', async () => {
+    const [a, b, c] = [await player('Anna'), await player('Ben'), await player()];
+    makeGame(a, 500, 2);
+    const created = await a.inbox.wait('gameCreated');
+    assert.deepEqual(ids(created), [a.id]);
+    const roomId = created.gameObject.roomId;
+    assert.equal(typeof roomId, 'string');
+
+    makeGame(b, 500, 2);
+    for (const p of [a, b]) {
+      const joined = await p.inbox.wait('gameJoined');
+      const g = joined.gameObject;
+      assert.equal(g.roomId, roomId);
+      assert.deepEqual(ids(joined), [a.id, b.id], 'owner first, every member listed');
+      assert.equal(g.bid_amount, '500');
+      assert.equal(g.gameStarted, false);
+      assert.deepEqual(g.allUsers, [a.id, b.id]);
+      const detail = g.players[1].player_detail[0];
+      assert.equal(detail.nick_name, 'Ben');
+      assert.equal(detail.avatar, '0');
+      assert.equal(typeof detail.id, 'number');
+      assert.equal(typeof detail.coins, 'number');
+      assert.equal(detail.email, '', 'strangers see no e-mail');
+    }
+    assert.equal(b.inbox.all('gameCreated').length, 0);
+
+    makeGame(c, 500, 2);
+    const other = await c.inbox.wait('gameCreated');
+    assert.notEqual(other.gameObject.roomId, roomId, 'a full room takes no one else');
+  });
+
+  test('tables are formed only from the same bid and seat count', async () => {
+    const [a, b, c, d] = [await player(), await player(), await player(), await player()];
+    makeGame(a, 2000, 2);
+    makeGame(b, 10000, 2);
+    makeGame(c, 2000, 4);
+    for (const p of [a, b, c]) await p.inbox.wait('gameCreated');
+    makeGame(d, 2000, 4);
+    const joined = await d.inbox.wait('gameJoined');
+    assert.deepEqual(ids(joined), [c.id, d.id]);
+    assert.equal(a.inbox.all('gameJoined').length + b.inbox.all('gameJoined').length, 0);
+  });
+
+  test('a four-seat table tells every member of each join and stops at four', async () => {
+    const ps = [await player(), await player(), await player(), await player(), await player()];
+    makeGame(ps[0], 250000, 4);
+    await ps[0].inbox.wait('gameCreated');
+    for (let k = 1; k < 4; k++) {
+      makeGame(ps[k], 250000, 4);
+      for (let j = 0; j <= k; j++) {
+        const joined = await ps[j].inbox.wait('gameJoined', (r) => r.gameObject.players.length === k + 1);
+        assert.deepEqual(ids(joined), ps.slice(0, k + 1).map((p) => p.id));
+      }
+    }
+    makeGame(ps[4], 250000, 4);
+    await ps[4].inbox.wait('gameCreated');
+  });
+
+  test('private rooms: a typeable code, joining by it, and refusals for unknown, full and started rooms', async () => {
+    const [owner, f1, f2, f3, late] = [await player(), await player(), await player(), await player(), await player()];
+    owner.send('privateRoom', { user_id: owner.id, bid_amount: '2000' });
+    const created = await owner.inbox.wait('gameCreated');
+    const code = created.gameObject.roomId;
+    assert.ok(code.length >= 8);
+    assert.ok([...code].every((ch) => CODE_ALPHABET.includes(ch)), code);
+    assert.ok(!/[01OIL]/.test(CODE_ALPHABET));
+
+    late.send('joinRoom', { user_id: late.id, game_id: 'ZZZZ9999' });
+    assert.deepEqual(await late.inbox.wait('errorRaised'), { tag: 'no_game_found' });
+
+    f1.send('joinRoom', { user_id: f1.id, game_id: code.toLowerCase() });
+    for (const p of [owner, f1]) assert.deepEqual(ids(await p.inbox.wait('gameJoined')), [owner.id, f1.id]);
+    f2.send('joinRoom', { user_id: f2.id, game_id: code });
+    f3.send('joinRoom', { user_id: f3.id, game_id: code });
+    await owner.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 4);
+    late.send('joinRoom', { user_id: late.id, game_id: code });
+    assert.deepEqual(await late.inbox.wait('errorRaised'), { tag: 'no_game_found' }, 'full');
+
+    // a started private room takes no one, even after a seat frees up
+    owner.send('StartPrivateGame', { user_id: owner.id, game_id: code });
+    f3.send('leaveGame', { game_id: code, user_id: f3.id });
+    await owner.inbox.wait('playerDisconnected');
+    late.send('joinRoom', { user_id: late.id, game_id: code });
+    assert.deepEqual(await late.inbox.wait('errorRaised'), { tag: 'no_game_found' }, 'started');
+
+    // a random table's id is no room code
+    const r = await player();
+    makeGame(r, 500, 4);
+    const table = (await r.inbox.wait('gameCreated')).gameObject.roomId;
+    late.send('joinRoom', { user_id: late.id, game_id: table });
+    assert.deepEqual(await late.inbox.wait('errorRaised'), { tag: 'no_game_found' });
+  });
+
+  test('events reach the other members of the sender\'s room only', async () => {
+    const [a, b, c, x, y] = [await player(), await player(), await player(), await player(), await player()];
+    a.send('privateRoom', { user_id: a.id, bid_amount: '500' });
+    const code = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    b.send('joinRoom', { user_id: b.id, game_id: code });
+    c.send('joinRoom', { user_id: c.id, game_id: code });
+    await a.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+    x.send('privateRoom', { user_id: x.id, bid_amount: '500' });
+    const other = (await x.inbox.wait('gameCreated')).gameObject.roomId;
+    y.send('joinRoom', { user_id: y.id, game_id: other });
+    await x.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+
+    const events = [['50', '6;2'], ['51', '3;0;5'], ['172', '1'], ['175', ';D;Ann'], ['173', '4,1,6;2.1,2.25,2'], ['178', a.id]];
+    for (const [eventCode, data] of events) a.send('eventData', { eventCode, data, game_id: code });
+    // an outsider naming this room is not relayed
+    x.send('eventData', { eventCode: '50', data: 'from outside', game_id: code });
+    for (const p of [b, c]) {
+      for (const [eventCode, data] of events) {
+        assert.deepEqual(await p.inbox.wait('eventData_lisner', (e) => e.eventCode === eventCode), { eventCode, data });
+      }
+    }
+    // an empty content travels as empty
+    a.send('eventData', { eventCode: '174', data: null, game_id: code });
+    assert.deepEqual(await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174'), { eventCode: '174', data: '' });
+
+    // barriers: whatever leaked would have come before these
+    b.send('eventData', { eventCode: '172', data: 'barrier', game_id: code });
+    await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
+    y.send('eventData', { eventCode: '172', data: 'barrier2', game_id: other });
+    await x.inbox.wait('eventData_lisner', (e) => e.data === 'barrier2');
+    assert.ok(a.inbox.all('eventData_lisner').every((e) => e.data === 'barrier'), 'never back to the sender');
+    assert.ok(x.inbox.all('eventData_lisner').every((e) => e.data === 'barrier2'), 'never into another room');
+    assert.ok(y.inbox.all('eventData_lisner').length === 0);
+    assert.ok(![b, c].some((p) => p.inbox.all('eventData_lisner').some((e) => e.data === 'from outside')));
+  });
+
+  test('departures: one notice each, privateRoomLeave in a private lobby, empty rooms removed', async () => {
+    // private lobby: leave, then drop
+    const [o, m1, m2] = [await player(), await player(), await player()];
+    o.send('privateRoom', { user_id: o.id, bid_amount: '500' });
+    const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
+    m1.send('joinRoom', { user_id: m1.id, game_id: code });
+    m2.send('joinRoom', { user_id: m2.id, game_id: code });
+    await o.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+    m1.send('leaveGame', { game_id: code, user_id: m1.id });
+    m1.socket.disconnect();
+    assert.deepEqual(await o.inbox.wait('privateRoomLeave'), { user_id: m1.id });
+    assert.deepEqual(await m2.inbox.wait('privateRoomLeave'), { user_id: m1.id });
+    m2.socket.disconnect();
+    assert.deepEqual(await o.inbox.wait('privateRoomLeave'), { user_id: m2.id });
+    // the owner leaves last: the room is gone
+    o.send('leaveGame', { game_id: code, user_id: o.id });
+    const probe = await player();
+    probe.send('joinRoom', { user_id: probe.id, game_id: code });
+    assert.deepEqual(await probe.inbox.wait('errorRaised'), { tag: 'no_game_found' });
+    assert.equal(o.inbox.all('playerDisconnected').length, 0, 'no second notice in the lobby');
+
+    // random table in a match: leave + disconnect is one departure; a drop is one too
+    const [a, b, c, d] = [await player(), await player(), await player(), await player()];
+    for (const p of [a, b, c, d]) makeGame(p, 5000000, 4);
+    await a.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 4);
+    const room = (await d.inbox.wait('gameJoined')).gameObject.roomId;
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await b.inbox.wait('eventData_lisner');
+    b.send('leaveGame', { game_id: room, user_id: b.id });
+    b.socket.disconnect();
+    c.socket.disconnect();
+    for (const p of [a, d]) {
+      await p.inbox.wait('playerDisconnected', (e) => e.user_id === b.id);
+      await p.inbox.wait('playerDisconnected', (e) => e.user_id === c.id);
+    }
+    d.send('eventData', { eventCode: '172', data: 'barrier', game_id: room });
+    await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
+    assert.equal(a.inbox.all('playerDisconnected').length, 2);
+    assert.equal(a.inbox.all('privateRoomLeave').length, 0);
+  });
+
+  test('connections: a bad or missing token and a user id that is not the token\'s get noUserFound', async () => {
+    const good = await t.signUp('auth@example.com', 'Auth');
+    for (const token of [undefined, 'not-a-token', '']) {
+      const p = await t.connect(token);
+      p.send('afterConnect', { user_id: String(good.user.id) });
+      await p.inbox.wait('noUserFound');
+      p.send('makeGame', { user_id: String(good.user.id), bid_amount: '500', game_type: '2' });
+      await p.inbox.wait('noUserFound');
+      assert.equal(p.inbox.all('gameCreated').length, 0);
+    }
+    const other = await t.signUp('auth2@example.com', 'Auth2');
+    const p = await t.connect(good.token);
+    p.send('afterConnect', { user_id: String(other.user.id) });
+    await p.inbox.wait('noUserFound');
+    p.send('privateRoom', { user_id: String(other.user.id), bid_amount: '500' });
+    await p.inbox.wait('noUserFound');
+    p.send('afterConnect', { user_id: String(good.user.id) });
+    p.send('privateRoom', { user_id: String(good.user.id), bid_amount: '500' });
+    const created = await p.inbox.wait('gameCreated');
+    assert.deepEqual(ids(created), [String(good.user.id)]);
+    assert.equal(p.inbox.all('noUserFound').length, 2);
+  });
+
+  test('malformed payloads are dropped and leave the server working', async () => {
+    const p = await player();
+    const bad = [
+      ['makeGame', { user_id: p.id, bid_amount: '500', game_type: '2' }], // an object, not a JSON string
+      ['makeGame', '{"user_id":'],
+      ['makeGame', 'null'],
+      ['makeGame', '[1,2,3]'],
+      ['makeGame', JSON.stringify({ user_id: p.id, bid_amount: '500' })],
+      ['makeGame', JSON.stringify({ user_id: Number(p.id), bid_amount: '500', game_type: '2' })],
+      ['makeGame', JSON.stringify({ user_id: p.id, bid_amount: 500, game_type: '2' })],
+      ['makeGame', JSON.stringify({ user_id: p.id, bid_amount: '5e2', game_type: '2' })],
+      ['makeGame', JSON.stringify({ user_id: p.id, bid_amount: '500', game_type: '3' })],
+      ['makeGame', JSON.stringify({ user_id: p.id, bid_amount: '9999999999', game_type: '2' })],
+      ['privateRoom', JSON.stringify({ user_id: p.id, bid_amount: '-1' })],
+      ['joinRoom', JSON.stringify({ user_id: p.id, game_id: '../../etc' })],
+      ['eventData', JSON.stringify({ eventCode: 50, data: '1;0', game_id: 'X' })],
+      ['eventData', JSON.stringify({ eventCode: '50', data: 'x'.repeat(9000), game_id: 'X' })],
+      ['onGameWins', JSON.stringify({ game_id: {}, user_id: p.id })],
+      ['unknownEvent', '{}'],
+      ['makeGame'],
+    ];
+    for (const [event, arg] of bad) p.socket.emit(event, arg);
+    p.send('privateRoom', { user_id: p.id, bid_amount: '500' });
+    const created = await p.inbox.wait('gameCreated');
+    assert.deepEqual(ids(created), [p.id]);
+    assert.deepEqual(p.inbox.events.map((e) => e.name), ['gameCreated'], 'nothing answered the malformed ones');
+    assert.ok(p.socket.connected);
+
+    // a frame beyond the size limit ends only that connection
+    const q = await player();
+    q.socket.emit('eventData', 'x'.repeat(40000));
+    await new Promise((r) => q.socket.once('disconnect', r));
+    p.send('leaveGame', { game_id: created.gameObject.roomId, user_id: p.id });
+    p.send('privateRoom', { user_id: p.id, bid_amount: '500' });
+    await p.inbox.wait('gameCreated');
+  });
+
+  test('the payload checks accept the client\'s records and nothing looser', () => {
+    const cases = [
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2"}', { user_id: '17', bid_amount: '500', game_type: '2' }],
+      ['makeGame', '{"user_id":"17","bid_amount":"2000","game_type":"4","extra":1}', { user_id: '17', bid_amount: '2000', game_type: '4' }],
+      ['makeGame', '{"user_id":"017","bid_amount":"500","game_type":"2"}', null],
+      ['makeGame', '{"user_id":null,"bid_amount":"500","game_type":"2"}', null],
+      ['eventData', '{"eventCode":"50","data":"6;2","game_id":"ABCDEFGH"}', { eventCode: '50', data: '6;2', game_id: 'ABCDEFGH' }],
+      ['eventData', '{"eventCode":"171","data":null,"game_id":"ABCDEFGH"}', { eventCode: '171', data: '', game_id: 'ABCDEFGH' }],
+      ['eventData', '{"eventCode":"50x","data":"","game_id":"ABCDEFGH"}', null],
+      ['eventData', '{"eventCode":"50","data":"","game_id":"room 1"}', null],
+      ['throwDice', '{"user_id":"3","game_id":"hofnw3k5k9","dice_number":"4"}', { user_id: '3', game_id: 'hofnw3k5k9', dice_number: '4' }],
+      ['leaveGame', '{"game_id":"ABCDEFGH"}', null],
+    ];
+    for (const [event, arg, want] of cases) assert.deepEqual(parsePayload(event, arg), want, `${event} ${arg}`);
+  });
+});
+
+test('a connection that floods requests is cut down to its rate', async () => {
+  const t = await startTestServer({ SOCKET_RATE: '10' });
+  try {
+    const a = await t.player('fa@example.com');
+    const b = await t.player('fb@example.com');
+    a.send('privateRoom', { user_id: a.id, bid_amount: '500' });
+    const code = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    b.send('joinRoom', { user_id: b.id, game_id: code });
+    await a.inbox.wait('gameJoined');
+    for (let i = 0; i < 200; i++) a.send('eventData', { eventCode: '50', data: String(i), game_id: code });
+    a.send('eventData', { eventCode: '50', data: 'last', game_id: code });
+    await new Promise((r) => setTimeout(r, 300));
+    const got = b.inbox.all('eventData_lisner').length;
+    assert.ok(got >= 10 && got <= 30, `relayed ${got} of 201`);
+    assert.ok(t.logs.some((l) => l.includes('rate limit')));
+  } finally {
+    await t.close();
+  }
+});

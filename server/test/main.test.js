@@ -1,0 +1,64 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { once } from 'node:events';
+import { signUp, connectPlayer } from './helpers.js';
+
+const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
+
+function run(env) {
+  const child = spawn(process.execPath, [MAIN], { env: { PATH: process.env.PATH, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const listening = new Promise((resolve, reject) => {
+    child.stdout.on('data', () => {
+      const m = out.match(/^listening 127\.0\.0\.1:(\d+)$/m);
+      if (m) resolve(Number(m[1]));
+    });
+    child.once('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
+  });
+  return { child, listening, output: () => ({ out, err }) };
+}
+
+test('the server process starts from its settings, serves both protocols on one port and stops on SIGTERM', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-main-'));
+  const db = join(dir, 'play.sqlite');
+  const s = run({ PORT: '0', KESTROVA_DB: db, INITIAL_COINS: '321', SCRYPT_N: '1024' });
+  try {
+    const port = await s.listening;
+    assert.ok(port > 0);
+    assert.equal(s.output().out.split('\n')[0], `listening 127.0.0.1:${port}`);
+    const base = `http://127.0.0.1:${port}`;
+    const acc = await signUp(base, 'main@example.com', 'Main', 'pass-word-9');
+    assert.equal(acc.user.coins, 321);
+    const p = await connectPlayer(base, acc.token);
+    p.send('privateRoom', { user_id: String(acc.user.id), bid_amount: '500' });
+    await p.inbox.wait('gameCreated');
+    p.socket.disconnect();
+    assert.ok(existsSync(db));
+    s.child.kill('SIGTERM');
+    const [code] = await once(s.child, 'exit');
+    assert.equal(code, 0);
+    const { out, err } = s.output();
+    assert.ok(!`${out}${err}`.includes(acc.token) && !`${out}${err}`.includes('pass-word-9'));
+  } finally {
+    s.child.kill('SIGKILL');
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a bad setting stops the start with a message', async () => {
+  for (const env of [{ PORT: 'eighty' }, { INITIAL_COINS: '-1' }, { FB_GRAPH_URL: 'ftp://x' }, { SCRYPT_N: '1000' }]) {
+    const s = run({ KESTROVA_DB: ':memory:', ...env });
+    const [code] = await once(s.child, 'exit');
+    assert.equal(code, 2, JSON.stringify(env));
+    assert.match(s.output().err, /bad setting/);
+    s.listening.catch(() => {});
+  }
+});

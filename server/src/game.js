@@ -53,6 +53,20 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
   };
 
+  // The room if this connection holds a seat in it, else null. Asked of the
+  // store, not of socket.io's groups: a request queued before a drop is
+  // handled after socket.io has already taken the connection out of them.
+  const seatedIn = async (socket, roomId) => {
+    const room = await rooms.get(roomId);
+    return room?.members.some((m) => m.userId === socket.data.userId && m.socketId === socket.id) ? room : null;
+  };
+
+  // A connection that dropped while its request waited must not be put back
+  // into a broadcast group; its departure is handled right after.
+  const joinChannel = (socket, roomId) => {
+    if (socket.connected) socket.join(chan(roomId));
+  };
+
   const memberOf = (socket) => {
     const user = accounts.getUser(socket.data.userId);
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
@@ -68,8 +82,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
   };
 
   const handlers = {
+    // The user was settled from the token at connect; the id it names has
+    // already been checked against that account.
     afterConnect: async (socket, p) => {
-      socket.data.registered = true;
       log.debug('user registered', { user: p.user_id, socket: socket.id });
     },
 
@@ -78,7 +93,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
       announceLeave(r.left);
-      socket.join(chan(r.room.id));
+      joinChannel(socket, r.room.id);
       log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
       else io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
@@ -89,7 +104,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
       announceLeave(r.left);
-      socket.join(chan(r.room.id));
+      joinChannel(socket, r.room.id);
       log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
       socket.emit('gameCreated', roomData(r.room));
     },
@@ -105,23 +120,21 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       }
       announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
-      socket.join(chan(r.room.id));
+      joinChannel(socket, r.room.id);
       log.info('private room joined', { user: member.userId, room: r.room.id });
       io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
     },
 
     StartPrivateGame: async (socket, p) => {
-      if (!socket.rooms.has(chan(p.game_id))) return;
-      const room = await rooms.get(p.game_id);
-      if (room?.kind === 'private') await startMatch(socket, p.game_id);
+      const room = await seatedIn(socket, p.game_id);
+      if (room?.kind === 'private') await startMatch(socket, room.id);
     },
 
     eventData: async (socket, p) => {
-      const channel = chan(p.game_id);
-      if (!socket.rooms.has(channel)) return;
+      if (!(await seatedIn(socket, p.game_id))) return;
       if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
       else if (p.eventCode === BOTS_CODE) await rooms.close(p.game_id, socket.data.userId);
-      socket.to(channel).emit('eventData_lisner', { eventCode: p.eventCode, data: p.data });
+      socket.to(chan(p.game_id)).emit('eventData_lisner', { eventCode: p.eventCode, data: p.data });
     },
 
     leaveGame: async (socket, p) => {
@@ -129,8 +142,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     },
 
     onGameWins: async (socket, p) => {
-      if (!socket.rooms.has(chan(p.game_id))) return;
-      const room = await rooms.get(p.game_id);
+      const room = await seatedIn(socket, p.game_id);
       if (!room || room.matchId === null) return;
       const r = settlement.report(room.matchId, socket.data.userId);
       if (!r) return;
@@ -173,10 +185,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       queue = queue.then(() => handler(socket, p)).catch((e) => log.error('handler failed', { event, err: e?.message }));
     });
 
-    socket.on('disconnecting', (reason) => {
-      const joined = [...socket.rooms].filter((r) => r.startsWith('room:')).map((r) => r.slice(5));
+    // Queued behind the requests that came before the drop, so a room they
+    // seated the user in is left as well.
+    socket.on('disconnect', (reason) => {
       queue = queue.then(async () => {
-        for (const roomId of joined) announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
+        const roomId = await rooms.roomOf(socket.data.userId);
+        if (roomId) announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
       }).catch((e) => log.error('leave failed', { err: e?.message }));
       log.debug('disconnected', { socket: socket.id, user: socket.data.userId, reason });
     });

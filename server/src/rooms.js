@@ -136,12 +136,12 @@ export class MemoryRoomStore {
     return this.#removeMember(room, userId);
   }
 
-  async get(roomId) {
-    return copy(this.#rooms.get(roomId)) ?? null;
-  }
-
   async roomOf(userId) {
     return this.#userRoom.get(userId) ?? null;
+  }
+
+  async get(roomId) {
+    return copy(this.#rooms.get(roomId)) ?? null;
   }
 
   async count() {

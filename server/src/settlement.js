@@ -81,7 +81,5 @@ export function createSettlement(db) {
       q.depart.run(matchId, userId);
       return settleIfDone(matchId);
     }),
-
-    get: (matchId) => q.match.get(matchId),
   };
 }

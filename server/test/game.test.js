@@ -185,6 +185,16 @@ describe('game server rooms and relay', () => {
     assert.equal(a.inbox.all('privateRoomLeave').length, 0);
   });
 
+  test('a request sent just before a drop is handled, and its seat is freed by the drop', async () => {
+    const [o, a] = [await player(), await player()];
+    o.send('privateRoom', { user_id: o.id, bid_amount: '500' });
+    const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
+    a.send('joinRoom', { user_id: a.id, game_id: code });
+    a.socket.disconnect();
+    assert.deepEqual(ids(await o.inbox.wait('gameJoined')), [o.id, a.id]);
+    assert.deepEqual(await o.inbox.wait('privateRoomLeave'), { user_id: a.id });
+  });
+
   test('connections: a bad or missing token and a user id that is not the token\'s get noUserFound', async () => {
     const good = await t.signUp('auth@example.com', 'Auth');
     for (const token of [undefined, 'not-a-token', '']) {
@@ -272,10 +282,12 @@ test('a connection that floods requests is cut down to its rate', async () => {
     b.send('joinRoom', { user_id: b.id, game_id: code });
     await a.inbox.wait('gameJoined');
     for (let i = 0; i < 200; i++) a.send('eventData', { eventCode: '50', data: String(i), game_id: code });
-    a.send('eventData', { eventCode: '50', data: 'last', game_id: code });
-    await new Promise((r) => setTimeout(r, 300));
+    // the departure is handled after every event sent before it
+    a.socket.disconnect();
+    await b.inbox.wait('privateRoomLeave');
     const got = b.inbox.all('eventData_lisner').length;
-    assert.ok(got >= 10 && got <= 30, `relayed ${got} of 201`);
+    // a burst of 20 less the one request spent on the room, then 10 a second
+    assert.ok(got >= 19 && got < 100, `relayed ${got} of 200`);
     assert.ok(t.logs.some((l) => l.includes('rate limit')));
   } finally {
     await t.close();

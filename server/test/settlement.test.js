@@ -137,6 +137,16 @@ describe('stakes and prizes', () => {
     assert.equal((await profile(f2)).four_player_wins, 1, 'three seats count as a four-player table');
   });
 
+  test('a report sent just before the connection drops still counts', async () => {
+    const { ps: [a, b], room } = await table(2, 500);
+    event(a, room, '174');
+    await settle(a, room, b);
+    report(a, room);
+    a.socket.disconnect();
+    await b.inbox.wait('playerDisconnected', (e) => e.user_id === a.id);
+    assert.equal((await profile(a)).coins, 100500);
+  });
+
   test('reports from outside the room or for another user change nothing', async () => {
     const { ps: [a, b], room } = await table(2, 500);
     const x = await player();

@@ -61,9 +61,15 @@ function bearer(req) {
 // A nick name or e-mail that contains the word would otherwise lock its owner
 // out, so in success answers the letter is written as a JSON escape: the
 // parsed value is unchanged. (In JSON text these letters occur only inside
-// strings, where the escape is valid.)
+// strings, where the escape is valid.) Escapes already in the text are
+// stepped over whole, and the hex digits of a \uXXXX escape are written in
+// capitals, since "\u001e" before "rror" would spell the word too.
 export function encodeSuccess(body) {
-  return JSON.stringify(body).replace(/([eE])rror/g, (_, c) => (c === 'e' ? '\\u0065' : '\\u0045') + 'rror');
+  return JSON.stringify(body).replace(/\\u([0-9a-fA-F]{4})|\\[^u]|([eE])rror/g, (m, hex, c) => {
+    if (hex) return `\\u${hex.toUpperCase()}`;
+    if (c) return (c === 'e' ? '\\u0065' : '\\u0045') + 'rror';
+    return m;
+  });
 }
 
 function readBody(req) {

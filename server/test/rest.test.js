@@ -5,6 +5,7 @@ import { startTestServer } from './helpers.js';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
 import { SCHEMA_VERSION } from '../src/db.js';
+import { encodeSuccess } from '../src/rest.js';
 
 const USER_TYPES = {
   id: 'number', email: 'string', devise_id: 'string', devise_type: 'string', image: 'object',
@@ -138,6 +139,15 @@ describe('accounts over REST', () => {
     assert.equal(r.json.user.nick_name, 'Terror Error');
     assert.equal(r.json.user.email, 'error@example.com');
     assert.equal(r.json.error, undefined);
+  });
+
+  test('the success encoding keeps every value and never spells the word', () => {
+    const values = ['error', 'ERROR Error eRror', '\\error', '\\\\error', '"error"', 'a\u001error', '\ud83error', '\u001Error', '\\u0065rror'];
+    for (const v of values) {
+      const text = encodeSuccess({ user: { nick_name: v } });
+      assert.ok(!text.includes('error'), text);
+      assert.equal(JSON.parse(text).user.nick_name, v, text);
+    }
   });
 
   test('requests no client sends get a non-success status with an error body', async () => {

@@ -7,11 +7,13 @@ export const MAX_EVENT_DATA = 8 * 1024;
 // 3 × bid must fit the client's 32-bit prize amounts.
 export const MAX_BID = Math.floor(0x7fffffff / 3);
 
-const ID = /^[1-9][0-9]{0,15}$/;
 const ROOM = /^[A-Za-z0-9-]{1,64}$/;
 
 const field = {
-  user_id: (v) => typeof v === 'string' && ID.test(v),
+  // Any text (or null, for a client that has no user yet) passes here: the
+  // id is then compared with the connection's account, and a stranger is
+  // answered "noUserFound".
+  user_id: (v) => v === null || (typeof v === 'string' && v.length <= 32),
   bid_amount: (v) => typeof v === 'string' && /^[0-9]{1,10}$/.test(v) && Number(v) <= MAX_BID,
   game_type: (v) => v === '2' || v === '4',
   game_id: (v) => typeof v === 'string' && ROOM.test(v),

@@ -207,15 +207,17 @@ describe('game server rooms and relay', () => {
     }
     const other = await t.signUp('auth2@example.com', 'Auth2');
     const p = await t.connect(good.token);
-    p.send('afterConnect', { user_id: String(other.user.id) });
-    await p.inbox.wait('noUserFound');
+    for (const user_id of [String(other.user.id), null, `0${good.user.id}`]) {
+      p.send('afterConnect', { user_id });
+      await p.inbox.wait('noUserFound');
+    }
     p.send('privateRoom', { user_id: String(other.user.id), bid_amount: '500' });
     await p.inbox.wait('noUserFound');
     p.send('afterConnect', { user_id: String(good.user.id) });
     p.send('privateRoom', { user_id: String(good.user.id), bid_amount: '500' });
     const created = await p.inbox.wait('gameCreated');
     assert.deepEqual(ids(created), [String(good.user.id)]);
-    assert.equal(p.inbox.all('noUserFound').length, 2);
+    assert.equal(p.inbox.all('noUserFound').length, 4);
   });
 
   test('malformed payloads are dropped and leave the server working', async () => {
@@ -259,8 +261,10 @@ describe('game server rooms and relay', () => {
     const cases = [
       ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2"}', { user_id: '17', bid_amount: '500', game_type: '2' }],
       ['makeGame', '{"user_id":"17","bid_amount":"2000","game_type":"4","extra":1}', { user_id: '17', bid_amount: '2000', game_type: '4' }],
-      ['makeGame', '{"user_id":"017","bid_amount":"500","game_type":"2"}', null],
-      ['makeGame', '{"user_id":null,"bid_amount":"500","game_type":"2"}', null],
+      ['makeGame', '{"user_id":"017","bid_amount":"500","game_type":"2"}', { user_id: '017', bid_amount: '500', game_type: '2' }],
+      ['afterConnect', '{"user_id":null}', { user_id: '' }],
+      ['afterConnect', '{"user_id":17}', null],
+      ['afterConnect', '{}', null],
       ['eventData', '{"eventCode":"50","data":"6;2","game_id":"ABCDEFGH"}', { eventCode: '50', data: '6;2', game_id: 'ABCDEFGH' }],
       ['eventData', '{"eventCode":"171","data":null,"game_id":"ABCDEFGH"}', { eventCode: '171', data: '', game_id: 'ABCDEFGH' }],
       ['eventData', '{"eventCode":"50x","data":"","game_id":"ABCDEFGH"}', null],

@@ -41,7 +41,6 @@ export async function startServer(config, { logSink, rooms = new MemoryRoomStore
     path: '/socket.io/',
     serveClient: false,
     maxHttpBufferSize: MAX_PAYLOAD + 1024,
-    connectionStateRecovery: undefined,
   });
   attachGame(io, { accounts, settlement, rooms, log, config });
 

@@ -2,7 +2,7 @@
 // typo fails at start instead of somewhere in a request.
 
 const DEFAULTS = {
-  PORT: '3000',
+  PORT: '8080',
   HOST: '127.0.0.1',
   KESTROVA_DB: 'kestrova.sqlite',
   INITIAL_COINS: '10000',

@@ -1,1 +1,146 @@
-int main(){return 0;}
+// Plays a fixed set of seeded offline matches headless through the real
+// controllers and prints the figures and a signature over every match's
+// final board and finishing order. Same arguments, same signature.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/HeadlessPlayer.h"
+#include "app/OfflineMatch.h"
+#include "match/MatchRecord.h"
+#include "platform/Log.h"
+#include "rules/LudoRules.h"
+#include "session/GameManager.h"
+
+using namespace kestrova;
+
+namespace {
+
+// Counts rolls and folds each match's end into the signature; forwards
+// everything to the match record when one is written.
+class BenchObserver : public MatchObserver {
+public:
+    explicit BenchObserver(MatchObserver* record) : record_(record) {}
+    std::uint64_t rolls = 0, signature = 0xcbf29ce484222325ull;
+    bool ended = false;
+
+    void matchStarted(MyGameMode m, const BoardState& b, const std::vector<bool>& bots) override {
+        ended = false;
+        if (record_) record_->matchStarted(m, b, bots);
+    }
+    void turnGiven(int seat) override {
+        if (record_) record_->turnGiven(seat);
+    }
+    void rolled(int seat, int value, const std::vector<int>& movable) override {
+        ++rolls;
+        if (record_) record_->rolled(seat, value, movable);
+    }
+    void moveStarted(int seat, int pawn, int steps) override {
+        if (record_) record_->moveStarted(seat, pawn, steps);
+    }
+    void boardSettled(const BoardState& b, const std::array<bool, 4>& canEnterHome) override {
+        if (record_) record_->boardSettled(b, canEnterHome);
+    }
+    void timedOut(int seat) override {
+        if (record_) record_->timedOut(seat);
+    }
+    void seatFinished(int seat, int place) override {
+        if (record_) record_->seatFinished(seat, place);
+    }
+    void matchEnded(const std::vector<int>& places, const std::string& hash) override {
+        ended = true;
+        for (char c : hash) mix(static_cast<unsigned char>(c));
+        for (int p : places) mix(static_cast<unsigned>(p));
+        mix(0xff);
+        if (record_) record_->matchEnded(places, hash);
+    }
+
+private:
+    void mix(unsigned v) {
+        signature ^= v;
+        signature *= 0x100000001b3ull;
+    }
+    MatchObserver* record_;
+};
+
+struct Options {
+    long matches = 600;
+    std::uint64_t seed = 1;
+    std::string trace;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--matches" && hasValue) {
+            o.matches = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--seed" && hasValue) {
+            o.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--trace" && hasValue) {
+            o.trace = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: kestrova-bench [--matches N] [--seed S] [--trace FILE]\n");
+            return false;
+        }
+    }
+    return o.matches > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, options)) return 2;
+    Log::setLevel(LogLevel::Error);
+    registerScenes();
+
+    std::ofstream traceFile;
+    std::unique_ptr<MatchRecord> record;
+    if (!options.trace.empty()) {
+        traceFile.open(options.trace, std::ios::trunc);
+        if (!traceFile) {
+            std::fprintf(stderr, "kestrova-bench: cannot write %s\n", options.trace.c_str());
+            return 1;
+        }
+        record = std::make_unique<MatchRecord>(traceFile);
+    }
+    auto observer = std::make_shared<BenchObserver>(record.get());
+
+    // Every match of the set: 2 and 4 seats, each mode, a seed of its own.
+    constexpr MyGameMode kModes[] = {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick};
+    double fourSeatSeconds = 0;
+    long fourSeatMatches = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < options.matches; ++i) {
+        const int seats = i % 2 == 0 ? 4 : 2;
+        const MyGameMode mode = kModes[(i / 2) % 3];
+        const std::uint64_t seed = options.seed * 1000003u + static_cast<std::uint64_t>(i);
+        const auto matchStart = std::chrono::steady_clock::now();
+        GameManager::recreate();
+        GameManager::Instance().matchObserver = observer;
+        HeadlessEngine headless(seed);
+        HeadlessPlayer player(seed ^ 0x9e3779b97f4a7c15ull);
+        if (!playOfflineMatch(headless, player, seats, mode) || !observer->ended) {
+            std::fprintf(stderr, "kestrova-bench: match %ld (%d seats, %s) did not end\n", i, seats, toString(mode));
+            return 1;
+        }
+        if (seats == 4) {
+            fourSeatSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
+            ++fourSeatMatches;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    GameManager::recreate();
+
+    std::printf("matches: %ld\n", options.matches);
+    std::printf("matches/s: %.0f\n", static_cast<double>(options.matches) / seconds);
+    if (fourSeatMatches > 0)
+        std::printf("four-seat matches/s: %.0f\n", static_cast<double>(fourSeatMatches) / fourSeatSeconds);
+    std::printf("rolls/match: %.1f\n", static_cast<double>(observer->rolls) / static_cast<double>(options.matches));
+    std::printf("signature: %s\n", rules::hashText(observer->signature).c_str());
+    return 0;
+}

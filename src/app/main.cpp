@@ -1,1 +1,129 @@
-int main() { return 0; }
+// Kestrova. With the desktop front end built in, opens the window and plays
+// an offline four-seat match against three bots; without it, or with
+// --headless, plays an offline match headless and prints its progress.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HeadlessPlayer.h"
+#include "app/OfflineMatch.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/Log.h"
+#include "rules/LudoRules.h"
+#include "session/GameManager.h"
+
+#ifndef KESTROVA_HAS_DESKTOP
+#define KESTROVA_HAS_DESKTOP 0
+#endif
+#if KESTROVA_HAS_DESKTOP
+#include "platform/sdl/DesktopApp.h"
+#endif
+
+using namespace kestrova;
+
+namespace {
+
+// Prints the moments of a headless match a person would care about.
+class ProgressPrinter : public MatchObserver {
+public:
+    void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>&) override {
+        std::printf("Offline %s match, %d seats: you against %d bot%s\n", toString(mode), board.seats, board.seats - 1,
+                    board.seats == 2 ? "" : "s");
+    }
+    void turnGiven(int) override { ++turns_; }
+    void rolled(int, int, const std::vector<int>&) override {}
+    void moveStarted(int, int, int) override {}
+    void boardSettled(const BoardState& board, const std::array<bool, 4>&) override {
+        for (int s = 0; s < board.seats; ++s) {
+            const int home = board.pawnsAtGoal(s);
+            if (home > home_[static_cast<std::size_t>(s)])
+                std::printf("  turn %d: %s brings pawn %d home\n", turns_, seatName(s).c_str(), home);
+            home_[static_cast<std::size_t>(s)] = home;
+        }
+    }
+    void timedOut(int seat) override { std::printf("  turn %d: %s ran out of time\n", turns_, seatName(seat).c_str()); }
+    void seatFinished(int seat, int place) override {
+        std::printf("  turn %d: %s finishes, place %d\n", turns_, seatName(seat).c_str(), place);
+    }
+    void matchEnded(const std::vector<int>&, const std::string& hash) override {
+        std::printf("Match over after %d turns (board %s)\n", turns_, hash.c_str());
+    }
+
+private:
+    static std::string seatName(int seat) {
+        const auto& seats = GameManager::Instance().playerObjects;
+        if (seat < 0 || seat >= static_cast<int>(seats.size())) return "seat " + std::to_string(seat);
+        return seats[static_cast<std::size_t>(seat)]->name;
+    }
+    int turns_ = 0;
+    std::array<int, 4> home_{};
+};
+
+int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
+    Log::setLevel(LogLevel::Warning);
+    HeadlessEngine headless(seed);
+    HeadlessPlayer player(seed + 1);
+    GameManager::Instance().matchObserver = std::make_shared<ProgressPrinter>();
+    if (!playOfflineMatch(headless, player, seats, mode)) {
+        std::fprintf(stderr, "The match did not end.\n");
+        return 1;
+    }
+    // The result window, as its nodes show it.
+    const auto& gui = *GameManager::Instance().gameGUIController;
+    std::printf("Result:\n");
+    for (std::size_t i = 0; i < gui.playersFinished.size(); ++i)
+        std::printf("  %zu. %s\n", i + 1, gui.playersFinished[i]->name.c_str());
+    std::printf("Prizes: first %d, second %d (offline tables play for no coins)\n", gui.firstPlacePrize,
+                gui.secondPlacePrize);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerScenes();
+    bool headless = !KESTROVA_HAS_DESKTOP;
+    int seats = 4;
+    MyGameMode mode = MyGameMode::Classic;
+    std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            headless = true;
+        } else if (arg == "--seats" && i + 1 < argc) {
+            seats = std::strcmp(argv[++i], "2") == 0 ? 2 : 4;
+        } else if (arg == "--mode" && i + 1 < argc) {
+            const std::string m = argv[++i];
+            mode = m == "Master" ? MyGameMode::Master : m == "Quick" ? MyGameMode::Quick : MyGameMode::Classic;
+        } else if (arg == "--seed" && i + 1 < argc) {
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (headless) {
+        if (rest.size() > 1) {
+            std::fprintf(stderr, "usage: kestrova [--headless] [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n");
+            return 2;
+        }
+        return playHeadless(seats, mode, seed);
+    }
+#if KESTROVA_HAS_DESKTOP
+    const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
+    if (!options) return 2;
+    return sdl::runDesktop(*options, [seats, mode](Engine& engine) {
+        // Shown while the bots take their seats (until the lobby screen exists).
+        Node& waiting = engine.sceneRoot().addChild("Waiting");
+        waiting.size = {1000, 200};
+        waiting.add<Text>().text = "Setting up the table...";
+        startOfflineMatch(engine, seats, mode);
+    });
+#else
+    return 0;
+#endif
+}

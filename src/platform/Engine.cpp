@@ -249,9 +249,12 @@ void Engine::switchScene() {
     }
 }
 
-void Engine::frame(float realDelta) {
-    deltaTime_ = std::max(0.0f, realDelta) * timeScale;
-    time_ += deltaTime_;
+void Engine::frame(double realDelta) {
+    // Game time advances in double precision so timers and tweens meet exactly.
+    const double dt = std::max(0.0, realDelta) * timeScale;
+    deltaSeconds_ = dt;
+    deltaTime_ = static_cast<float>(dt);
+    time_ += dt;
     ++frames_;
 
     std::vector<std::function<void()>> work;
@@ -272,8 +275,8 @@ void Engine::frame(float realDelta) {
         Behaviour* b = behaviours_[i];
         if (b && b->wantsUpdate && b->started_ && b->node().activeInHierarchy()) b->update(deltaTime_);
     }
-    runTweens(deltaTime_);
-    runAnimators(deltaTime_);
+    runTweens(dt);
+    runAnimators(dt);
     timers_.fireDue(time_);
     flushDestroys();
     compact();

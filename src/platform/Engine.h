@@ -37,10 +37,12 @@ public:
     static Engine& current();
 
     // One frame: queue, input, updates, tweens and animators, timers, destroys, scene load.
-    void frame(float realDeltaSeconds);
+    void frame(double realDeltaSeconds);
 
     double time() const { return time_; }
     float deltaTime() const { return deltaTime_; }
+    // The same frame step in full precision (clocks that must meet a virtual time exactly).
+    double deltaSeconds() const { return deltaSeconds_; }
     float timeScale = 1;
     std::uint64_t frameCount() const { return frames_; }
 
@@ -129,6 +131,7 @@ private:
     TimerQueue timers_;
     double time_ = 0;
     float deltaTime_ = 0;
+    double deltaSeconds_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t nextTweenId_ = 1;
     bool building_ = false;

@@ -7,6 +7,7 @@
 #include "session/Enums.h"
 #include "session/EventSender.h"
 #include "session/IMiniGame.h"
+#include "session/MatchObserver.h"
 #include "session/PlayerObject.h"
 
 namespace kestrova {
@@ -105,6 +106,9 @@ public:
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;
     void sendEvent(const std::string& code, const std::string& data) const;
+
+    // Listens to the running match (the match record); none by default.
+    std::shared_ptr<MatchObserver> matchObserver;
 
 private:
     GameManager();

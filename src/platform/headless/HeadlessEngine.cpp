@@ -32,7 +32,7 @@ void HeadlessEngine::step(double limit) {
     const double wake = engine_.nextWake();
     const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
     const float scale = engine_.timeScale;
-    engine_.frame(scale > 0 ? static_cast<float>(dt / scale) : 0.0f);
+    engine_.frame(scale > 0 ? dt / scale : 0.0);
 }
 
 void HeadlessEngine::advance(double seconds) {
@@ -44,7 +44,7 @@ void HeadlessEngine::advance(double seconds) {
         // A behaviour that needs a frame at once, frame after frame, gets 60 a second.
         idle = engine_.time() == before ? idle + 1 : 0;
         if (idle > 1000) {
-            engine_.frame(static_cast<float>(std::min(kFrame, end - before)));
+            engine_.frame(std::min(kFrame, end - before));
             idle = 0;
         }
         if (engine_.timeScale <= 0) break;
@@ -60,7 +60,7 @@ bool HeadlessEngine::runUntil(const std::function<bool()>& done, double maxSecon
         step(end - before);
         idle = engine_.time() == before ? idle + 1 : 0;
         if (idle > 1000) {
-            engine_.frame(static_cast<float>(kFrame));
+            engine_.frame(kFrame);
             idle = 0;
         }
         if (engine_.timeScale <= 0) return done();

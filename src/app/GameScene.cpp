@@ -1,0 +1,262 @@
+#include "app/GameScene.h"
+
+#include <string>
+
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "rules/BoardData.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "rules/LudoPawnController.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr float kScreenWidth = 1080;
+constexpr float kScreenHeight = 1920;
+constexpr float kBoardWidth = 1040;  // the scaler area: the board fills the screen's width
+constexpr float kPawnSize = 44;
+
+// Screen corner of each slot's avatar panel (clockwise from the bottom left).
+constexpr Vec2 kPanelAt[4] = {{-300, 720}, {-300, -720}, {300, -720}, {300, 720}};
+
+Node& child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
+    Node& n = parent.addChild(name);
+    n.position = position;
+    n.size = size;
+    return n;
+}
+
+Image& picture(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size) {
+    Image& image = child(parent, name, position, size).add<Image>();
+    image.sprite = sprite;
+    return image;
+}
+
+Text& label(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size, float fontSize) {
+    Text& t = child(parent, name, position, size).add<Text>();
+    t.text = text;
+    t.fontSize = fontSize;
+    return t;
+}
+
+struct Built {
+    LudoGameController* rules = nullptr;
+    GameGUIController* gui = nullptr;
+    std::array<LudoPathObjectController*, board::kSquareCount> squares{};
+};
+
+void buildBoard(Node& root, Built& b) {
+    Node& scaler = child(root, "GameBoardScaler", {0, -40}, {kBoardWidth, kBoardWidth});
+    Node& boardNode = child(scaler, "GameBoard", {0, 0}, {board::kBoardSize, board::kBoardSize});
+    Image& art = picture(boardNode, "LudoBoard", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
+    b.gui->ludoBoard = art.node();
+    b.rules->gameBoard = boardNode;
+    b.rules->gameBoardScaler = scaler;
+
+    // Squares are invisible markers; the board picture shows them.
+    for (const auto& square : board::squares()) {
+        Node& marker = child(boardNode, "Square_" + std::to_string(square.id), board::squarePosition(square.id),
+                             {board::kCell, board::kCell});
+        b.squares[static_cast<std::size_t>(square.id)] =
+            &marker.add<LudoPathObjectController>(b.rules->board, square.id, square.isProtected);
+    }
+    for (int slot = 0; slot < board::kSlots; ++slot) {
+        // The lock sits on the first square of the slot's home column.
+        const int entrance = board::path(slot)[board::kPathLength - 6];
+        Image& lock = picture(boardNode, "HomeLock_" + std::to_string(slot), "home_lock",
+                              board::squarePosition(entrance), {board::kCell, board::kCell});
+        lock.node().setActive(false);
+        b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = lock.node();
+    }
+    for (int slot = 0; slot < board::kSlots; ++slot) {
+        auto& set = slot == 0 ? b.rules->Pawns1 : slot == 1 ? b.rules->Pawns2 : slot == 2 ? b.rules->Pawns3 : b.rules->Pawns4;
+        const auto s = static_cast<std::size_t>(slot);
+        for (int i = 0; i < 4; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            Node& n = child(boardNode, "Pawn_" + std::to_string(slot) + "_" + std::to_string(i),
+                            board::yardSpot(slot, i), {kPawnSize, kPawnSize});
+            n.add<Button>();
+            Image& ring = picture(n, "Highlight", "pawn_highlight", {0, 0}, {kPawnSize * 1.4f, kPawnSize * 1.4f});
+            ring.node().setActive(false);
+            Image& top = picture(n, "Top", "pawn_yellow", {0, 0}, {kPawnSize, kPawnSize});
+            Image& joint = picture(n, "TopMultiple", "pawn_yellow_multiple", {0, 0}, {kPawnSize, kPawnSize});
+            joint.node().setActive(false);
+            auto& pawn = n.add<LudoPawnController>();
+            pawn.index = i;
+            pawn.highlight = ring.node();
+            pawn.pawnTop = top.node();
+            pawn.pawnTopMultiple = joint.node();
+            const auto& path = board::path(slot);
+            for (int p = 0; p < board::kPathLength; ++p)
+                pawn.path[static_cast<std::size_t>(p)] = b.squares[static_cast<std::size_t>(path[static_cast<std::size_t>(p)])];
+            set[k] = pawn;
+            b.gui->PlayersPawns[s][k] = pawn;
+            b.gui->playersPawnsColors[s][k] = top;
+            b.gui->playersPawnsMultiple[s][k] = joint;
+        }
+    }
+}
+
+void buildPanel(Node& root, Built& b, int slot) {
+    const auto s = static_cast<std::size_t>(slot);
+    const std::string n = std::to_string(slot);
+    const bool left = slot == 0 || slot == 1;
+    Node& panelNode = child(root, "Player_" + n, kPanelAt[slot], {420, 300});
+    auto& avatarPanel = panelNode.add<PlayerAvatarController>();
+    Image& body = picture(panelNode, "MainObject", "panel", {0, 0}, {420, 300});
+    avatarPanel.MainObject = body.node();
+
+    const Vec2 avatarAt{left ? -90.0f : 90.0f, -20};
+    Image& clock = picture(panelNode, "Timer_" + n, "clock_ring", avatarAt, {196, 196});
+    clock.node().setActive(false);
+    auto& timer = clock.node().add<UpdatePlayerTimer>();
+    timer.timer = clock;
+    timer.GUIController = *b.gui;
+    timer.myTimer = slot == 0;
+    avatarPanel.Timer = clock.node();
+
+    Image& avatar = picture(panelNode, "Avatar", "avatar_0", avatarAt, {160, 160});
+    avatarPanel.Avatar = avatar;
+    picture(panelNode, "AvatarFrame", "avatar_frame", avatarAt, {172, 172});
+    Node& avatarButton = child(panelNode, "AvatarButton_" + n, avatarAt, {160, 160});
+    avatarButton.add<Button>();
+    Image& crown = picture(panelNode, "Crown", "crown", avatarAt + Vec2{0, -100}, {96, 64});
+    crown.node().setActive(false);
+    avatarPanel.Crown = crown.node();
+    Image& place = picture(panelNode, "Place", "place_1", avatarAt + Vec2{60, 60}, {72, 72});
+    place.node().setActive(false);
+    avatarPanel.Position = place;
+    Image& leftRoom = picture(panelNode, "LeftRoom", "left_room", avatarAt, {160, 160});
+    leftRoom.node().setActive(false);
+    avatarPanel.leftRoomObject = leftRoom.node();
+    Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
+    avatarPanel.Name = name;
+
+    // The die beside the avatar, towards the screen's middle.
+    Node& die = child(panelNode, "Dice_" + n, {left ? 100.0f : -100.0f, -20}, {130, 130});
+    die.add<Button>();
+    Image& background = picture(die, "Background", "dice_background", {0, 0}, {130, 130});
+    Image& face = picture(die, "Value", "dice_1", {0, 0}, {100, 100});
+    Image& rolling = picture(die, "Rolling", "dice_rolling", {0, 0}, {100, 100});
+    rolling.node().setActive(false);
+    rolling.node().add<Animator>();
+    Image& shadow = picture(die, "Shadow", "dice_shadow", {0, 0}, {130, 130});
+    Image& arrow = picture(die, "Arrow", "dice_arrow", {0, -100}, {60, 60});
+    arrow.node().setActive(false);
+    auto& dice = die.add<GameDiceController>();
+    dice.isMyDice = slot == 0;
+    dice.diceValueObject = face.node();
+    dice.diceAnim = rolling.node();
+    dice.arrowObject = arrow.node();
+    dice.notInteractable = shadow.node();
+    dice.controller = *b.rules;
+    rolling.node().add<DiceController2>().mainDice = dice;
+
+    // The chat bubble over the panel.
+    Image& bubble = picture(root, "ChatBubble_" + n, "bubble", kPanelAt[slot] + Vec2{0, slot == 0 || slot == 3 ? -230.0f : 230.0f},
+                            {360, 140});
+    bubble.node().setActive(false);
+    auto& bubbleAnimation = bubble.node().add<Animator>();
+    Text& bubbleText = label(bubble.node(), "Text", "", {0, 0}, {330, 110}, 34);
+    bubbleText.color = Color{40, 40, 40, 255};
+    Image& bubbleImage = picture(bubble.node(), "Image", "", {0, 0}, {100, 100});
+    bubbleImage.node().setActive(false);
+
+    auto& gui = *b.gui;
+    gui.Players[s] = avatarPanel;
+    gui.PlayersTimers[s] = timer;
+    gui.PlayersChatBubbles[s] = bubbleAnimation;
+    gui.PlayersChatBubblesText[s] = bubbleText.node();
+    gui.PlayersChatBubblesImage[s] = bubbleImage.node();
+    gui.PlayersAvatarsButton[s] = avatarButton;
+    gui.PlayersDices[s] = dice;
+    gui.diceBackgrounds[s] = background;
+    b.rules->dice[s] = dice;
+}
+
+void buildPrizes(Node& root, GameGUIController& gui) {
+    for (int i = 0; i < 2; ++i) {
+        Image& badge = picture(root, i == 0 ? "FirstPrize" : "SecondPrize", "badge_prize",
+                               {i == 0 ? -130.0f : 130.0f, -880}, {240, 110});
+        picture(badge.node(), "Coin", "coin", {-80, 0}, {56, 56});
+        Text& amount = label(badge.node(), "Amount", "0", {30, 0}, {150, 60}, 38);
+        amount.bold = true;
+        (i == 0 ? gui.firstPrizeObject : gui.SecondPrizeObject) = badge.node();
+        (i == 0 ? gui.firstPrizeText : gui.secondPrizeText) = amount;
+    }
+}
+
+void buildTip(Node& root, GameGUIController& gui) {
+    Image& tipButton = picture(root, "TIPButton", "button_round", {0, 880}, {120, 120});
+    tipButton.node().add<Button>().onClick.add([&gui] { gui.TIPButton(); });
+    label(tipButton.node(), "Label", "?", {0, 0}, {100, 100}, 60).bold = true;
+    tipButton.node().setActive(false);
+    Image& tip = picture(root, "TipPanel", "tip_panel", {0, 700}, {900, 200});
+    label(tip.node(), "Text", "You have finished! Watch the others play on, or leave the match.", {0, 0}, {840, 160}, 34);
+    tip.node().setActive(false);
+    gui.TIPButtonObject = tipButton.node();
+    gui.TIPObject = tip.node();
+}
+
+void buildFinishWindow(Node& root, GameGUIController& gui) {
+    Node& holder = child(root, "GameFinishWindow", {0, 0}, {kScreenWidth, kScreenHeight});
+    Image& window = picture(holder, "Window", "window", {0, 0}, {940, 1240});
+    window.node().setActive(false);
+    window.raycastTarget = true;  // the board beneath takes no taps
+    auto& result = holder.add<GameFinishWindowController>();
+    result.Window = window.node();
+    label(window.node(), "Title", "RESULTS", {0, -540}, {800, 90}, 64).bold = true;
+    for (int i = 0; i < 4; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        Node& row = child(window.node(), "Row_" + std::to_string(i), {0, -340.0f + 190.0f * static_cast<float>(i)}, {860, 170});
+        Image& highlight = picture(row, "Background", "panel", {0, 0}, {860, 170});
+        highlight.color = Color{255, 220, 120, 255};
+        highlight.node().setActive(false);
+        Image& badge = picture(row, "Place", "place_" + std::to_string(i + 1), {-350, 0}, {100, 100});
+        Image& avatar = picture(row, "Avatar", "avatar_0", {-210, 0}, {130, 130});
+        Text& name = label(row, "Name", "", {110, 0}, {480, 80}, 42);
+        name.align = Align::Left;
+        result.AvatarsMain[k] = row;
+        result.AvatarsImage[k] = avatar;
+        result.Names[k] = name;
+        result.Backgrounds[k] = highlight.node();
+        result.placeIndicators[k] = badge.node();
+    }
+    for (int i = 0; i < 2; ++i) {
+        Image& prize = picture(window.node(), "Prize_" + std::to_string(i), "badge_prize",
+                               {i == 0 ? -200.0f : 200.0f, 480}, {300, 120});
+        picture(prize.node(), "Coin", "coin", {-100, 0}, {60, 60});
+        Text& amount = label(prize.node(), "Amount", "0", {30, 0}, {200, 70}, 42);
+        amount.bold = true;
+        result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
+        result.prizeText[static_cast<std::size_t>(i)] = amount;
+    }
+    gui.GameFinishWindow = result;
+}
+
+}  // namespace
+
+void buildGameScene(Engine&, Node& root) {
+    root.size = {kScreenWidth, kScreenHeight};
+    picture(root, "Background", "background", {0, 0}, {kScreenWidth, kScreenHeight});
+
+    Built b;
+    // The rules controller comes first: everything else finds it at creation.
+    b.rules = &child(root, "GameSpecific", {0, 0}, {0, 0}).add<LudoGameController>();
+    Node& guiNode = child(root, "GameGUI", {0, 0}, {0, 0});
+    b.gui = &guiNode.add<GameGUIController>();
+
+    buildBoard(root, b);
+    for (int slot = 0; slot < 4; ++slot) buildPanel(root, b, slot);
+    buildPrizes(root, *b.gui);
+    buildTip(root, *b.gui);
+    buildFinishWindow(root, *b.gui);
+    b.rules->gUIController = *b.gui;
+}
+
+}  // namespace kestrova

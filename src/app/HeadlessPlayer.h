@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/Random.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "session/Enums.h"
+
+namespace kestrova {
+
+// Plays the local seat in headless runs through the same taps a person
+// makes: the die when it is ready, then one of the highlighted pawns
+// (a seeded choice) when there is a choice.
+class HeadlessPlayer {
+public:
+    explicit HeadlessPlayer(std::uint64_t seed) : random_(seed) {}
+    // Makes at most one tap; true when it tapped.
+    bool act(HeadlessEngine& headless);
+    std::uint64_t taps() const { return taps_; }
+
+private:
+    Ref<Node> die_;
+    std::array<Ref<Node>, 4> pawns_;
+    Random random_;
+    std::uint64_t taps_ = 0;
+};
+
+// Starts an offline match and plays it to its result window with `player` at
+// the local seat. False when it has not ended within `maxSeconds` of game time.
+bool playOfflineMatch(HeadlessEngine& headless, HeadlessPlayer& player, int seats, MyGameMode mode,
+                      double maxSeconds = 50000);
+
+}  // namespace kestrova

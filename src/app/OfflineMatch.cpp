@@ -1,0 +1,44 @@
+#include "app/OfflineMatch.h"
+
+#include "account/StaticGameVariablesController.h"
+#include "app/GameScene.h"
+#include "online/PlayFabManager.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+void registerScenes() { Engine::registerScene("GameScene", buildGameScene); }
+
+void ensureSessionObjects(Engine& engine) {
+    if (!engine.find("StaticGameVariablesContainer")) {
+        Node& statics = engine.sceneRoot().addChild("StaticGameVariablesContainer");
+        statics.add<StaticGameVariablesController>();
+        engine.keepAcrossScenes(statics);
+    }
+    if (!GameManager::Instance().playfabManager) {
+        Node& manager = engine.sceneRoot().addChild("PlayFabManager");
+        manager.add<PlayFabManager>();
+        engine.keepAcrossScenes(manager);
+    }
+}
+
+void startOfflineMatch(Engine& engine, int seats, MyGameMode mode) {
+    ensureSessionObjects(engine);
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    gm.mode = mode;
+    gm.type = seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    gm.requiredPlayers = seats;
+    gm.tableNumber = seats;
+    gm.payoutCoins = 0;
+    gm.offlineMode = true;
+    gm.isOfflineMode = true;
+    gm.roomOwner = true;
+    gm.firstPlayerInGame = 0;
+    gm.currentPlayersCount = 1;  // the local player's own seat
+    if (gm.nameMy.empty()) gm.nameMy = "You";
+    if (gm.avatarMy.empty()) gm.avatarMy = "avatar_0";
+    gm.playfabManager->StartGameWithBotsOffline();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,35 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+
+namespace kestrova {
+
+class PlayerObject;
+
+// The result window: finished seats in order, then those still playing, and
+// the two prizes.
+class GameFinishWindowController : public Behaviour {
+public:
+    Ref<Node> Window;
+    std::array<Ref<Node>, 4> AvatarsMain;
+    std::array<Ref<Image>, 4> AvatarsImage;
+    std::array<Ref<Text>, 4> Names;
+    std::array<Ref<Node>, 4> Backgrounds;
+    std::array<Ref<Node>, 2> PrizeMainObjects;
+    std::array<Ref<Text>, 2> prizeText;
+    std::array<Ref<Node>, 4> placeIndicators;
+
+    void awake() override;
+    void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
+                    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int firstPlacePrize,
+                    int secondPlacePrize);
+
+private:
+    void showRow(int row, const PlayerObject& seat);
+};
+
+}  // namespace kestrova

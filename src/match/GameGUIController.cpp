@@ -1,0 +1,507 @@
+#include "match/GameGUIController.h"
+
+#include <algorithm>
+
+#include "account/StaticGameVariablesController.h"
+#include "match/GameFinishWindowController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
+#include "session/EventContent.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+namespace {
+
+// Ids compare by UTF-16 code units, as every client of a match sorts them.
+std::u16string utf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        ++i;
+        for (; extra > 0 && i < s.size(); --extra, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+bool isBotId(const std::string& id) { return id.find("_BOT") != std::string::npos; }
+
+}  // namespace
+
+void GameGUIController::awake() { GameManager::Instance().gameGUIController = this; }
+
+void GameGUIController::start() {
+    auto& gm = GameManager::Instance();
+    paintColours();
+    currentPlayerIndex = 0;
+    if (auto* statics = StaticGameVariablesController::find()) emojiSprites = statics->emoji;
+    buildSeats();
+    placeSeats();
+
+    gm.playerObjects = playerObjects;
+    if (auto& observer = gm.matchObserver) {
+        std::vector<bool> bots;
+        for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
+        observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
+    }
+    const int first = gm.firstPlayerInGame;
+    currentPlayerIndex = first >= 0 && first < static_cast<int>(playerObjects.size()) ? first : 0;
+    gm.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (gm.currentPlayer) SetTurn();
+
+    CheckPlayersIfShouldFinishGame();
+    computePrizes();
+
+    const bool locks = gm.mode == MyGameMode::Master || gm.mode == MyGameMode::Quick;
+    for (const auto& seat : playerObjects)
+        if (seat->homeLockObjects) seat->homeLockObjects->setActive(locks);
+    gm.needToKillOpponentToEnterHome = locks;
+}
+
+void GameGUIController::paintColours() {
+    colourTurn = engine().random().range(0, 4);
+    const std::array<std::string, 4> pawnSprites{colorYellow, colorGreen, colorRed, colorBlue};
+    const std::array<Color, 4> tints{colorYellowD, colorGreenD, colorRedD, colorBlueD};
+    if (ludoBoard) ludoBoard->rotation = -90.0f * static_cast<float>(colourTurn);
+    for (int slot = 0; slot < 4; ++slot) {
+        const auto colour = static_cast<std::size_t>(((slot - colourTurn) % 4 + 4) % 4);
+        const auto s = static_cast<std::size_t>(slot);
+        if (diceBackgrounds[s]) diceBackgrounds[s]->color = tints[colour];
+        for (auto& picture : playersPawnsColors[s])
+            if (picture) picture->sprite = pawnSprites[colour];
+        for (auto& picture : playersPawnsMultiple[s])
+            if (picture) picture->sprite = pawnSprites[colour] + "_multiple";
+    }
+}
+
+void GameGUIController::buildSeats() {
+    auto& gm = GameManager::Instance();
+    myId = gm.UserID;
+    PlayersIDs = {gm.UserID};
+    for (const auto& id : gm.opponentsIDs)
+        if (!id.empty()) PlayersIDs.push_back(id);
+    // The session's own lists take the local player in front.
+    gm.opponentsAvatars.insert(gm.opponentsAvatars.begin(), gm.avatarMy);
+    gm.opponentsNames.insert(gm.opponentsNames.begin(), gm.nameMy);
+    avatars = gm.opponentsAvatars;
+    names = gm.opponentsNames;
+    playerObjects.clear();
+    for (std::size_t i = 0; i < PlayersIDs.size(); ++i)
+        playerObjects.push_back(std::make_shared<PlayerObject>(i < names.size() ? names[i] : std::string(), PlayersIDs[i],
+                                                               i < avatars.size() ? avatars[i] : std::string()));
+    // Bubble sort: equal ids (every bot is "_BOT") keep their order on every client.
+    const std::size_t n = playerObjects.size();
+    for (std::size_t pass = 0; pass < n; ++pass)
+        for (std::size_t j = 0; j + 1 < n; ++j)
+            if (utf16(playerObjects[j]->id) > utf16(playerObjects[j + 1]->id))
+                std::swap(playerObjects[j], playerObjects[j + 1]);
+}
+
+void GameGUIController::placeSeats() {
+    auto& gm = GameManager::Instance();
+    const int n = static_cast<int>(playerObjects.size());
+    ActivePlayersInRoom = n;
+    std::vector<int> panels;
+    std::vector<int> hidden;
+    if (n >= 4) {
+        panels = {0, 1, 2, 3};
+    } else if (n == 3) {
+        panels = {0, 1, 2};
+        hidden = {3};
+    } else if (SecondPlayerOnDiagonal) {
+        panels = {0, 2};
+        hidden = {1, 3};
+    } else {
+        panels = {0, 1};
+        hidden = {2, 3};
+    }
+    if (n < 2) {
+        panels = {0};
+        hidden = {1, 2, 3};
+    }
+    for (int slot : hidden) {
+        const auto s = static_cast<std::size_t>(slot);
+        if (Players[s]) Players[s]->node().setActive(false);
+        for (auto& p : PlayersPawns[s])
+            if (p) p->node().setActive(false);
+    }
+    ActivePlayers.clear();
+    for (int slot : panels) ActivePlayers.push_back(Players[static_cast<std::size_t>(slot)]);
+
+    myIndex = 0;
+    for (int i = 0; i < n; ++i)
+        if (playerObjects[static_cast<std::size_t>(i)]->id == gm.UserID) {
+            myIndex = i;
+            break;
+        }
+    gm.myPlayerIndex = myIndex;
+
+    auto& rulesController = *gm.ludoGameController;
+    rulesController.board = BoardState();
+    for (int k = 0; k < n; ++k) {
+        const int seatIndex = (myIndex + k) % n;
+        PlayerObject& seat = *playerObjects[static_cast<std::size_t>(seatIndex)];
+        const int slot = n == 2 && k == 1 && SecondPlayerOnDiagonal ? 2 : k;
+        const auto s = static_cast<std::size_t>(slot);
+        seat.timer = PlayersTimers[s];
+        seat.ChatBubble = PlayersChatBubbles[s];
+        seat.ChatBubbleText = PlayersChatBubblesText[s];
+        seat.ChatbubbleImage = PlayersChatBubblesImage[s];
+        seat.dice = PlayersDices[s];
+        seat.homeLockObjects = HomeLockObjects[s];
+        rulesController.seatOnSlot(seatIndex, slot);
+        for (std::size_t i = 0; i < 4; ++i) {
+            seat.pawns[i] = PlayersPawns[s][i];
+            if (seat.pawns[i]) seat.pawns[i]->setPlayerIndex(seatIndex);
+        }
+        if (slot != 0 && PlayersAvatarsButton[s])
+            if (auto* button = PlayersAvatarsButton[s]->get<Button>()) {
+                button->onClick.clear();
+                const std::string id = seat.id;
+                button->onClick.add([this, id] { ButtonClick(id); });
+            }
+        if (static_cast<std::size_t>(k) < ActivePlayers.size() && ActivePlayers[static_cast<std::size_t>(k)]) {
+            seat.AvatarObject = ActivePlayers[static_cast<std::size_t>(k)];
+            auto& avatarPanel = *seat.AvatarObject;
+            if (avatarPanel.Name) avatarPanel.Name->text = seat.name;
+            if (avatarPanel.Avatar && !seat.avatar.empty()) avatarPanel.Avatar->sprite = seat.avatar;
+        }
+    }
+}
+
+void GameGUIController::computePrizes() {
+    const int b = GameManager::Instance().payoutCoins;
+    switch (ActivePlayersInRoom) {
+        case 2: firstPlacePrize = 2 * b, secondPlacePrize = 0; break;
+        case 3: firstPlacePrize = 2 * b, secondPlacePrize = b; break;
+        case 4: firstPlacePrize = 3 * b, secondPlacePrize = b; break;
+        default: firstPlacePrize = b, secondPlacePrize = 0; break;
+    }
+    if (firstPrizeText) firstPrizeText->text = std::to_string(firstPlacePrize);
+    if (secondPrizeText) secondPrizeText->text = std::to_string(secondPlacePrize);
+    if (secondPlacePrize == 0 && SecondPrizeObject) {
+        SecondPrizeObject->setActive(false);
+        // The single prize stands where the second one would be.
+        if (firstPrizeObject) firstPrizeObject->position = SecondPrizeObject->position;
+    }
+}
+
+PlayerAvatarController* GameGUIController::panel(int seat) const {
+    if (seat < 0 || seat >= static_cast<int>(playerObjects.size())) return nullptr;
+    return playerObjects[static_cast<std::size_t>(seat)]->AvatarObject.get();
+}
+
+// ---- Turns ----
+
+void GameGUIController::SetTurn() {
+    auto& gm = GameManager::Instance();
+    for (const auto& seat : playerObjects)
+        if (seat->dice) seat->dice->EnableDiceShadow();
+    PlayerObject& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (seat.dice) seat.dice->DisableDiceShadow();
+    gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (auto& observer = gm.matchObserver) observer->turnGiven(currentPlayerIndex);
+    if (seat.id == myId) {
+        if (seat.dice) seat.dice->setTappable(true);
+        SetMyTurn();
+    } else if (seat.isBot) {
+        BotTurn();
+    } else {
+        if (seat.dice) seat.dice->setTappable(false);
+        SetOpponentTurn();
+    }
+}
+
+void GameGUIController::SetMyTurn() {
+    auto& gm = GameManager::Instance();
+    gm.isMyTurn = true;
+    if (gm.miniGame) gm.miniGame->setMyTurn();
+    StartTimer();
+}
+
+void GameGUIController::SetOpponentTurn() {
+    engine().audio().play(oppoTurnSource);
+    GameManager::Instance().isMyTurn = false;
+    StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+    auto& gm = GameManager::Instance();
+    engine().audio().play(oppoTurnSource);
+    gm.isMyTurn = false;
+    StartTimer();
+    if (gm.miniGame) gm.miniGame->BotTurn(true);
+}
+
+void GameGUIController::SendFinishTurn() {
+    auto& gm = GameManager::Instance();
+    if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+    logTurnEnd();
+    if (gm.currentPlayer && gm.currentPlayer->isBot) {
+        BotDelay();
+        return;
+    }
+    gm.sendEvent("172", std::to_string(myIndex));
+    setCurrentPlayerIndex(myIndex);
+    SetTurn();
+    gm.isMyTurn = false;
+    if (gm.miniGame) gm.miniGame->setOpponentTurn();
+}
+
+void GameGUIController::BotDelay() {
+    if (FinishWindowActive) return;
+    setCurrentPlayerIndex(currentPlayerIndex);
+    SetTurn();
+}
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+    auto& gm = GameManager::Instance();
+    const int n = static_cast<int>(playerObjects.size());
+    if (n == 0) return;
+    // Looks at every seat once, `current` last; with none active it stays on `current`.
+    for (int k = current + 1; k <= current + n; ++k) {
+        currentPlayerIndex = ((k % n) + n) % n;
+        gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+        const PlayerAvatarController* p = panel(currentPlayerIndex);
+        if (p && p->Active) return;
+    }
+}
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i)
+        if (playerObjects[i]->id == id) return static_cast<int>(i);
+    return -1;
+}
+
+void GameGUIController::logTurnEnd() const {
+    if (!Log::enabled(LogLevel::Info)) return;
+    const auto& rulesController = GameManager::Instance().ludoGameController;
+    if (!rulesController) return;
+    Log::info("Turn end of seat ", currentPlayerIndex, ", board ",
+              rules::hashText(rules::boardHash(rulesController->board, rulesController->canEnterHome(),
+                                               currentPlayerIndex)));
+}
+
+void GameGUIController::OnEvent(const std::string& eventcode, const std::string& content) {
+    if (eventcode == "172") {
+        if (FinishWindowActive) return;
+        std::array<int, 1> seat{};
+        if (!readIntFields(content, seat) || seat[0] >= static_cast<int>(playerObjects.size())) {
+            Log::warning("Ignored a malformed next turn event: \"", content, "\"");
+            return;
+        }
+        logTurnEnd();
+        setCurrentPlayerIndex(seat[0]);
+        SetTurn();
+    } else if (eventcode == "175" || eventcode == "176") {
+        showChatBubble(content, eventcode == "176");
+    } else if (eventcode == "178") {
+        SetFinishGame(content, false);
+    }
+}
+
+void GameGUIController::ButtonClick(const std::string& id) {
+    // The player information window shows nothing for an opponent's avatar.
+    CurrentPlayerID = id;
+}
+
+// ---- Seat clocks ----
+
+void GameGUIController::StartTimer() {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i)
+        if (auto& clock = playerObjects[i]->timer)
+            clock->node().setActive(static_cast<int>(i) == currentPlayerIndex);
+}
+
+void GameGUIController::PauseTimers() {
+    const auto& seat = GameManager::Instance().currentPlayer;
+    if (seat && seat->timer) seat->timer->Pause();
+}
+
+void GameGUIController::restartTimer() {
+    const auto& seat = GameManager::Instance().currentPlayer;
+    if (seat && seat->timer) seat->timer->restartTimer();
+}
+
+void GameGUIController::StopTimers() {
+    for (const auto& seat : playerObjects)
+        if (seat->timer) seat->timer->node().setActive(false);
+}
+
+// ---- Finishing ----
+
+void GameGUIController::FinishedGame() {
+    if (playerObjects.empty()) return;
+    const auto& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    finishSeat(currentPlayerIndex, seat.id == GameManager::Instance().UserID);
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+    const int seat = GetPlayerPosition(id);
+    if (seat < 0) {
+        if (!me) Log::warning("Ignored a finish of a player who is not in this match");
+        return;
+    }
+    finishSeat(seat, me);
+}
+
+void GameGUIController::finishSeat(int seatIndex, bool me) {
+    auto& gm = GameManager::Instance();
+    if (me && iFinished) return;
+    const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
+    --ActivePlayersInRoom;
+    playersFinished.push_back(seat);
+    const int place = static_cast<int>(playersFinished.size());
+    if (auto& observer = gm.matchObserver) observer->seatFinished(seatIndex, place);
+    PlayerAvatarController* p = panel(seatIndex);
+    if (p) {
+        if (p->Name) p->Name->text.clear();
+        p->Active = false;
+        p->finished = true;
+        if (place == 1 && p->Crown) p->Crown->setActive(true);
+    }
+    if (seat->dice) seat->dice->node().setActive(false);
+    if (me) {
+        iFinished = true;
+        if (ActivePlayersInRoom >= 0) {
+            gm.sendEvent("178", gm.UserID);
+            if (gm.eventSender && !gm.isOfflineMode) gm.eventSender->sendGameResult(gm.UserID);
+            SendFinishTurn();
+        }
+        if (place == 1) engine().audio().play(WinSound);
+    } else if (gm.currentPlayer && gm.currentPlayer->isBot) {
+        SendFinishTurn();
+    }
+    if (p) p->setPositionSprite(place);
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+    if (FinishWindowActive) return;
+    if (ActivePlayersInRoom == 0) {
+        StopAndFinishGame();
+    } else if (ActivePlayersInRoom == 1) {
+        if (!iFinished) {
+            StopAndFinishGame();
+        } else if (CheckIfOtherPlayerIsBot()) {
+            AddBotToListOfWinners();
+            StopAndFinishGame();
+        }
+    } else if (ActivePlayersInRoom >= 2 && iFinished) {
+        if (TIPButtonObject) TIPButtonObject->setActive(true);
+    }
+}
+
+void GameGUIController::StopAndFinishGame() {
+    StopTimers();
+    SetFinishGame(GameManager::Instance().UserID, true);
+    ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+    FinishWindowActive = true;
+    std::vector<std::shared_ptr<PlayerObject>> others;
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        const PlayerAvatarController* p = panel(static_cast<int>(i));
+        if (p && p->Active && !p->finished) others.push_back(playerObjects[i]);
+    }
+    if (GameFinishWindow) GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+    auto& gm = GameManager::Instance();
+    if (gm.matchObserver && !endReported_) {
+        endReported_ = true;
+        const auto& rulesController = gm.ludoGameController;
+        const std::string hash = rulesController ? rules::hashText(rules::boardHash(rulesController->board,
+                                                                                    rulesController->canEnterHome(),
+                                                                                    currentPlayerIndex))
+                                                 : std::string();
+        gm.matchObserver->matchEnded(seatIndices(playersFinished), hash);
+    }
+}
+
+std::vector<int> GameGUIController::seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const {
+    std::vector<int> out;
+    for (const auto& s : seats)
+        for (std::size_t i = 0; i < playerObjects.size(); ++i)
+            if (playerObjects[i] == s) out.push_back(static_cast<int>(i));
+    return out;
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        PlayerAvatarController* p = panel(static_cast<int>(i));
+        if (isBotId(playerObjects[i]->id) && p && p->Active) {
+            p->finished = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+    auto& observer = GameManager::Instance().matchObserver;
+    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+        const PlayerAvatarController* p = panel(static_cast<int>(i));
+        if (isBotId(playerObjects[i]->id) && p && p->Active) {
+            playersFinished.push_back(playerObjects[i]);
+            if (observer) observer->seatFinished(static_cast<int>(i), static_cast<int>(playersFinished.size()));
+        }
+    }
+}
+
+void GameGUIController::TIPButton() {
+    if (TIPObject) TIPObject->setActive(!TIPObject->active());
+}
+
+void GameGUIController::ShareScreenShot() {
+    const std::string link = std::string(KESTROVA_DEFAULT_STORE_LINK_PREFIX) + "com.olvarin.kestrova";
+    engine().share().share(link, "I finished game in Kestrova. Join me and download Kestrova : " + link);
+}
+
+// ---- Chat ----
+
+void GameGUIController::showChatBubble(const std::string& content, bool emoji) {
+    const std::vector<std::string> fields = splitFields(content);
+    if (fields.size() < 2) {
+        Log::warning("Ignored a chat event without a sender name");
+        return;
+    }
+    const std::string& name = fields[1];
+    std::string sprite;
+    if (emoji) {
+        std::array<int, 1> number{};
+        if (!readIntFields(fields[0], number) || emojiSprites.empty()) {
+            Log::warning("Ignored an emoji event with no usable emoji number");
+            return;
+        }
+        sprite = emojiSprites[std::min<std::size_t>(static_cast<std::size_t>(number[0]), emojiSprites.size() - 1)];
+    }
+    for (const auto& seat : playerObjects) {
+        if (seat->name != name) continue;
+        if (seat->ChatBubbleText) {
+            seat->ChatBubbleText->setActive(!emoji);
+            if (auto* text = seat->ChatBubbleText->get<Text>(); text && !emoji) text->text = fields[0];
+        }
+        if (seat->ChatbubbleImage) {
+            seat->ChatbubbleImage->setActive(emoji);
+            if (auto* image = seat->ChatbubbleImage->get<Image>(); image && emoji) image->sprite = sprite;
+        }
+        if (seat->ChatBubble) seat->ChatBubble->play("MessageBubbleAnimation");
+    }
+}
+
+}  // namespace kestrova

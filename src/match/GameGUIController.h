@@ -1,0 +1,125 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+
+namespace kestrova {
+
+class GameDiceController;
+class GameFinishWindowController;
+class LudoPawnController;
+class PlayerAvatarController;
+class PlayerObject;
+class UpdatePlayerTimer;
+
+// The match controller: turns the session's player list into seats, puts
+// them on screen slots (the local player always on slot 0), paints the
+// colours, passes turns, owns the seat clocks, the finishing order and the
+// end of the match, the prizes and the chat bubbles.
+//
+// Two index spaces never mix: the seat index (position in the seats sorted by
+// id, the same on every device) and the screen slot (0..3 from the local
+// player's own position); every per-position scene part is indexed by slot.
+class GameGUIController : public Behaviour {
+public:
+    // Scene parts, indexed by screen slot.
+    std::array<Ref<PlayerAvatarController>, 4> Players;
+    std::array<Ref<UpdatePlayerTimer>, 4> PlayersTimers;
+    std::array<Ref<Animator>, 4> PlayersChatBubbles;
+    std::array<Ref<Node>, 4> PlayersChatBubblesText;
+    std::array<Ref<Node>, 4> PlayersChatBubblesImage;
+    std::array<Ref<Node>, 4> PlayersAvatarsButton;
+    std::array<Ref<GameDiceController>, 4> PlayersDices;
+    std::array<std::array<Ref<LudoPawnController>, 4>, 4> PlayersPawns;
+    std::array<Ref<Node>, 4> HomeLockObjects;
+    std::array<Ref<Image>, 4> diceBackgrounds;
+    std::array<std::array<Ref<Image>, 4>, 4> playersPawnsColors;
+    std::array<std::array<Ref<Image>, 4>, 4> playersPawnsMultiple;
+
+    // Further scene parts.
+    Ref<Node> ludoBoard;
+    std::string colorRed = "pawn_red", colorBlue = "pawn_blue", colorYellow = "pawn_yellow",
+                colorGreen = "pawn_green";
+    Color colorRedD{250, 12, 12, 255}, colorBlueD{0, 86, 255, 255}, colorYellowD{255, 163, 0, 255},
+        colorGreenD{8, 174, 30, 255};
+    std::string oppoTurnSource = "opponent_turn";
+    std::string myTurnSource = "my_turn";
+    std::string WinSound = "win";
+    bool SecondPlayerOnDiagonal = true;
+    Ref<GameFinishWindowController> GameFinishWindow;
+    Ref<Node> TIPButtonObject;
+    Ref<Node> TIPObject;
+    Ref<Node> firstPrizeObject, SecondPrizeObject;
+    Ref<Text> firstPrizeText, secondPrizeText;
+
+    // State.
+    std::vector<std::string> PlayersIDs;
+    std::vector<std::string> names;
+    std::vector<std::string> avatars;
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    int myIndex = 0;
+    std::string myId;
+    int currentPlayerIndex = 0;
+    int ActivePlayersInRoom = 0;
+    std::vector<Ref<PlayerAvatarController>> ActivePlayers;
+    std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+    bool iFinished = false;
+    bool FinishWindowActive = false;
+    int firstPlacePrize = 0;
+    int secondPlacePrize = 0;
+    std::string CurrentPlayerID;
+    std::vector<std::string> emojiSprites;
+    // The colour drawn for this match: screen slot i has colour (i - r) mod 4.
+    int colourTurn = 0;
+
+    void awake() override;
+    void start() override;
+
+    void SetTurn();
+    void SetMyTurn();
+    void SetOpponentTurn();
+    void BotTurn();
+    void SendFinishTurn();
+    void BotDelay();
+    void setCurrentPlayerIndex(int current);
+    int GetCurrentPlayerIndex() const { return currentPlayerIndex; }
+    int GetPlayerPosition(const std::string& id) const;
+    void OnEvent(const std::string& eventcode, const std::string& content);
+    void ButtonClick(const std::string& id);
+
+    // Seat clocks.
+    void StartTimer();
+    void PauseTimers();
+    void restartTimer();
+    void StopTimers();
+
+    // Finishing and the end of the match.
+    void FinishedGame();
+    void SetFinishGame(const std::string& id, bool me);
+    void CheckPlayersIfShouldFinishGame();
+    void StopAndFinishGame();
+    void ShowGameFinishWindow();
+    bool CheckIfOtherPlayerIsBot();
+    void AddBotToListOfWinners();
+    void TIPButton();
+    void ShareScreenShot();
+
+private:
+    void buildSeats();
+    void placeSeats();
+    void paintColours();
+    void computePrizes();
+    void finishSeat(int seat, bool me);
+    void showChatBubble(const std::string& content, bool emoji);
+    void logTurnEnd() const;
+    PlayerAvatarController* panel(int seat) const;
+    std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
+
+    bool endReported_ = false;
+};
+
+}  // namespace kestrova

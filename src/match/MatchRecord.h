@@ -1,0 +1,29 @@
+#pragma once
+#include <ostream>
+
+#include "session/MatchObserver.h"
+
+namespace kestrova {
+
+// Writes a match as JSON lines, one object a line, so that it can be
+// replayed and checked move by move on any device:
+//   {"t":"match",...} {"t":"turn",...} {"t":"roll",...} {"t":"move",...}
+//   {"t":"board",...} {"t":"timeout",...} {"t":"finish",...} {"t":"end",...}
+class MatchRecord : public MatchObserver {
+public:
+    explicit MatchRecord(std::ostream& out) : out_(out) {}
+
+    void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) override;
+    void turnGiven(int seat) override;
+    void rolled(int seat, int value, const std::vector<int>& movable) override;
+    void moveStarted(int seat, int pawn, int steps) override;
+    void boardSettled(const BoardState& board, const std::array<bool, 4>& canEnterHome) override;
+    void timedOut(int seat) override;
+    void seatFinished(int seat, int place) override;
+    void matchEnded(const std::vector<int>& places, const std::string& hash) override;
+
+private:
+    std::ostream& out_;
+};
+
+}  // namespace kestrova

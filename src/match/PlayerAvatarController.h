@@ -1,0 +1,30 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "platform/Components.h"
+#include "platform/Node.h"
+
+namespace kestrova {
+
+// One avatar panel of the match screen: name, picture, clock, crown, place
+// badge and the flags turn passing reads.
+class PlayerAvatarController : public Component {
+public:
+    Ref<Text> Name;
+    Ref<Image> Avatar;
+    Ref<Node> Timer;
+    Ref<Node> leftRoomObject;
+    Ref<Node> MainObject;
+    Ref<Node> Crown;
+    Ref<Image> Position;
+    std::array<std::string, 4> PositionSprites{"place_1", "place_2", "place_3", "place_4"};
+    bool Active = true;
+    bool finished = false;
+    std::string PlayerLeftRoomAudio = "player_left";
+
+    // Shows the place badge of place `index` (1 = first).
+    void setPositionSprite(int index);
+};
+
+}  // namespace kestrova

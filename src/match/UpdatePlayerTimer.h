@@ -1,0 +1,45 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+
+namespace kestrova {
+
+class GameGUIController;
+
+// The clock around a seat's avatar. It runs while shown and not paused,
+// warns once per match when a quarter is left, and only the local player's
+// own clock ends the turn when it runs out.
+class UpdatePlayerTimer : public Behaviour {
+public:
+    UpdatePlayerTimer() { wantsUpdate = true; }
+
+    float playerTime = 20;
+    Ref<Image> timer;
+    bool timeSoundsStarted = false;
+    std::vector<std::string> audioSources{"time_warning"};
+    Ref<GameGUIController> GUIController;
+    bool myTimer = false;
+    bool paused = false;
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void update(float deltaTime) override;
+    double nextFrameIn() const override;
+
+    void restartTimer();
+    void Pause();
+    float fill() const { return static_cast<float>(fill_); }
+
+private:
+    void updateClock(double dt);
+    void setFill(double f);
+
+    double fill_ = 1;  // kept in double so the clock empties exactly on a virtual clock
+    bool ranOut_ = false;
+};
+
+}  // namespace kestrova

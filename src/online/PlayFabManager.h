@@ -1,0 +1,40 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+
+namespace kestrova {
+
+// Starts matches: fills the opponent slots of the table being formed (from
+// the game server's rooms, or with bots), and once the table is complete has
+// the room's owner load the match scene. Kept across scenes.
+class PlayFabManager : public Behaviour {
+public:
+    std::vector<std::string> avatarSprites;
+
+    void awake() override;
+    void start() override;
+
+    // The bot move table: 100 die values, ";", 100 pauses.
+    std::string generateBotMoves();
+    // Replaces the session's bot lists; a table that cannot drive bots is
+    // refused (false), leaving both lists empty so no bot acts on it.
+    bool extractBotMoves(const std::string& data);
+    void LoadBots();
+    void AddBot(int i);
+    int GetFirstFreeSlot() const;
+
+    void StartGame();
+    void startGameScene();
+    void LoadGameScene();
+    void StartGameWithBotsOffline();
+
+    void OnEvent(const std::string& eventcode, const std::string& data);
+
+private:
+    void takeAvatars();
+    TimerHandle startScene_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,91 @@
+#include "rules/GameDiceController.h"
+
+#include "match/GameGUIController.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+#include "rules/LudoGameController.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+namespace {
+GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
+}  // namespace
+
+void GameDiceController::awake() {
+    if (auto* button = node().get<Button>()) button->onClick.add([this] { RollDice(); });
+}
+
+void GameDiceController::RollDice() {
+    if (!isMyDice) return;
+    controller->nextShotPossible = false;
+    gui().PauseTimers();
+    setTappable(false);
+    if (arrowObject) arrowObject->setActive(false);
+    const int value = engine().random().range(1, 7);
+    RollDiceStart(value);
+    GameManager::Instance().sendEvent("50", std::to_string(value) + ";" + std::to_string(gui().GetCurrentPlayerIndex()));
+}
+
+void GameDiceController::RollDiceStart(int value) {
+    engine().audio().play(rollSound);
+    steps = value;
+    if (diceValueObject) diceValueObject->setActive(false);
+    if (diceAnim) diceAnim->get<Animator>()->play("RollDiceAnimation");
+}
+
+void GameDiceController::RollDiceBot(int value) {
+    controller->nextShotPossible = false;
+    gui().PauseTimers();
+    RollDiceStart(value);
+}
+
+void GameDiceController::SetDiceValue() {
+    if (diceValueObject) {
+        diceValueObject->setActive(true);
+        if (auto* face = diceValueObject->get<Image>()) face->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
+    }
+    if (diceAnim) diceAnim->setActive(false);
+    gui().restartTimer();
+    if (isMyDice || controller->currentSeatIsBot()) controller->HighlightPawnsToMove(steps);
+}
+
+void GameDiceController::EnableShot() {
+    auto& gm = GameManager::Instance();
+    if (controller->currentSeatIsBot()) {
+        if (gm.miniGame) gm.miniGame->BotTurn(false);
+        DisableDiceShadow();
+        return;
+    }
+    // Vibrations are on unless the player switched them off.
+    if (engine().prefs().getInt("EnableVibrations", 0) == 0) engine().vibration().vibrate();
+    engine().audio().play(gui().myTurnSource);
+    DisableDiceShadow();
+    setTappable(true);
+    if (arrowObject) arrowObject->setActive(true);
+}
+
+void GameDiceController::EnableDiceShadow() {
+    if (notInteractable) notInteractable->setActive(true);
+}
+
+void GameDiceController::DisableDiceShadow() {
+    if (notInteractable) notInteractable->setActive(false);
+}
+
+void GameDiceController::setTappable(bool on) {
+    if (auto* button = node().get<Button>()) button->interactable = on;
+}
+
+void DiceController2::awake() {
+    if (auto* animator = node().get<Animator>())
+        animator->onEnd.add([this](const std::string& state) {
+            if (state == "RollDiceAnimation") FinishAnim();
+        });
+}
+
+void DiceController2::FinishAnim() {
+    if (mainDice) mainDice->SetDiceValue();
+}
+
+}  // namespace kestrova

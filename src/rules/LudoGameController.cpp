@@ -1,0 +1,254 @@
+#include "rules/LudoGameController.h"
+
+#include <algorithm>
+
+#include "match/GameGUIController.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoPawnController.h"
+#include "session/EventContent.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+namespace {
+constexpr double kTurnEndDelay = 1.0;
+}  // namespace
+
+void LudoGameController::awake() {
+    auto& gm = GameManager::Instance();
+    gm.miniGame = MiniGameRef(*this, *this);
+    gm.ludoGameController = this;
+}
+
+void LudoGameController::start() {
+    // The board fills the width of its scaler area.
+    if (gameBoard && gameBoardScaler && gameBoard->size.x > 0) {
+        const float k = gameBoardScaler->size.x / gameBoard->size.x;
+        gameBoard->scale = {k, k};
+    }
+    gUIController = GameManager::Instance().gameGUIController;
+}
+
+const std::array<Ref<LudoPawnController>, 4>& LudoGameController::slotPawns(int slot) const {
+    switch (slot) {
+        case 0: return Pawns1;
+        case 1: return Pawns2;
+        case 2: return Pawns3;
+        default: return Pawns4;
+    }
+}
+
+void LudoGameController::seatOnSlot(int seat, int slot) {
+    board.slotOfSeat[seat] = slot;
+    board.seats = std::max(board.seats, seat + 1);
+}
+
+LudoPawnController& LudoGameController::pawn(int seat, int index) const {
+    return *GameManager::Instance().playerObjects[seat]->pawns[index];
+}
+
+rules::RuleSet LudoGameController::ruleSet() const {
+    const auto& gm = GameManager::Instance();
+    return rules::RuleSet::of(gm.mode, gm.needToKillOpponentToEnterHome);
+}
+
+PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance().currentPlayer.get(); }
+
+bool LudoGameController::currentSeatIsBot() const {
+    const PlayerObject* seat = currentSeat();
+    return seat && seat->isBot;
+}
+
+std::array<bool, 4> LudoGameController::canEnterHome() const {
+    std::array<bool, 4> out{};
+    const auto& seats = GameManager::Instance().playerObjects;
+    for (std::size_t s = 0; s < seats.size() && s < out.size(); ++s) out[s] = seats[s]->canEnterHome;
+    return out;
+}
+
+void LudoGameController::arrivalProcessed() {
+    if (pendingArrivals_ > 0 && --pendingArrivals_ > 0) return;
+    const auto& gm = GameManager::Instance();
+    if (!gm.matchObserver) return;
+    gm.matchObserver->boardSettled(board, canEnterHome());
+}
+
+void LudoGameController::HighlightPawnsToMove(int value) {
+    auto& gm = GameManager::Instance();
+    botPawns.clear();
+    gUIController->restartTimer();
+    steps = value;
+    const int seat = gUIController->GetCurrentPlayerIndex();
+    auto& observer = gm.matchObserver;
+
+    if (steps == 6) {
+        nextShotPossible = true;
+        if (++SixStepsCount == 3) {
+            nextShotPossible = false;
+            if (observer) observer->rolled(seat, steps, {});
+            after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+            return;
+        }
+    } else {
+        nextShotPossible = false;
+        SixStepsCount = 0;
+    }
+
+    std::vector<int> movable;
+    for (auto& p : gm.currentPlayer->pawns)
+        if (p->CheckIfCanMove(steps)) {
+            botPawns.push_back(p.get());
+            movable.push_back(p->index);
+        }
+    if (observer) observer->rolled(seat, steps, movable);
+
+    const bool bot = currentSeatIsBot();
+    const std::size_t c = botPawns.size();
+    if (c == 0) {
+        gUIController->PauseTimers();
+        after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        return;
+    }
+    LudoPawnController* only = nullptr;
+    if (c == 1) only = botPawns.back();
+    // Both pawns of one joint answer alike: the joint is the only choice.
+    if (c == 2 && botPawns.back()->pawnInJoint() == botPawns.front())
+        only = botPawns.back()->mainInJoint() ? botPawns.front() : botPawns.back();
+    if (only) {
+        if (bot)
+            movePawn(*only, false);
+        else
+            only->MakeMove();
+        return;
+    }
+    if (!bot) return;  // the player taps one of the highlighted pawns
+    LudoPawnController* best = botPawns.front();
+    int bestScore = best->GetMoveScore(steps);
+    for (std::size_t i = 1; i < c; ++i) {
+        const int score = botPawns[i]->GetMoveScore(steps);
+        if (score > bestScore) {
+            best = botPawns[i];
+            bestScore = score;
+        }
+    }
+    movePawn(*best, true);
+}
+
+float LudoGameController::nextBotDelay() const {
+    const auto& delays = GameManager::Instance().botDelays;
+    return delays[static_cast<std::size_t>(botCounter + 1) % delays.size()];
+}
+
+void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
+    if (!delay) {
+        p.MakeMovePC();
+        return;
+    }
+    Ref<LudoPawnController> chosen(p);
+    after(nextBotDelay(), [this, chosen] {
+        ++botCounter;
+        if (chosen) chosen->MakeMovePC();
+    });
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+    if (gUIController) gUIController->SendFinishTurn();
+}
+
+void LudoGameController::Unhighlight() {
+    for (const auto* set : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+        for (const auto& p : *set)
+            if (p) p->Highlight(false);
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    const auto& gm = GameManager::Instance();
+    const std::size_t i = static_cast<std::size_t>(botCounter + 1) % gm.botDelays.size();
+    currentSeat()->dice->RollDiceBot(gm.botDiceValues[i]);
+}
+
+void LudoGameController::setMyTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    dice[0]->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    dice[0]->DisableShot();
+    Unhighlight();
+}
+
+void LudoGameController::BotTurn(bool first) {
+    const auto& gm = GameManager::Instance();
+    if (first) SixStepsCount = 0;
+    if (gm.botDelays.empty() || gm.botDiceValues.size() != gm.botDelays.size()) {
+        // Only a table read and checked by extractBotMoves can drive a bot.
+        Log::error("No bot move table: the bot's turn is passed on without a move");
+        after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+        return;
+    }
+    after(nextBotDelay(), [this] { RollDiceWithDelay(); });
+    ++botCounter;
+}
+
+void LudoGameController::OnEvent(const std::string& eventcode, const std::string& content) {
+    if (eventcode != "50" && eventcode != "51" && eventcode != "52") return;
+    Log::info("Received event Ludo: ", eventcode);
+    if (eventcode == "50")
+        applyRemoteRoll(content);
+    else if (eventcode == "51")
+        applyRemoteMove(content);
+    else
+        applyRemoteRemove(content);
+}
+
+void LudoGameController::applyRemoteRoll(const std::string& content) {
+    std::array<int, 2> f{};  // value; seat
+    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
+    if (!readIntFields(content, f) || f[0] < 1 || f[0] > 6 || f[1] >= seats) {
+        Log::warning("Ignored a malformed dice roll event: \"", content, "\"");
+        return;
+    }
+    gUIController->PauseTimers();
+    steps = f[0];
+    GameManager::Instance().playerObjects[f[1]]->dice->RollDiceStart(f[0]);
+}
+
+void LudoGameController::applyRemoteMove(const std::string& content) {
+    std::array<int, 3> f{};  // pawn; seat; steps
+    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
+    if (!readIntFields(content, f) || f[0] > 3 || f[1] >= seats || f[2] < 1 || f[2] > 6) {
+        Log::warning("Ignored a malformed pawn move event: \"", content, "\"");
+        return;
+    }
+    LudoPawnController& p = pawn(f[1], f[0]);
+    // Legality is the sender's; only a move that stays on the path can be shown.
+    const int from = board.position[f[1]][f[0]];
+    const int to = from == BoardState::kYard ? 0 : from + rules::stepsFor(board, f[1], f[0], f[2]);
+    if (p.moving() || to > BoardState::kGoal || from == BoardState::kGoal) {
+        Log::warning("Ignored a pawn move event that leaves the path or meets a moving pawn: \"", content, "\"");
+        return;
+    }
+    steps = f[2];
+    p.MakeMovePC();
+}
+
+void LudoGameController::applyRemoteRemove(const std::string& content) {
+    std::array<int, 2> f{};  // seat; pawn
+    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
+    if (!readIntFields(content, f) || f[0] >= seats || f[1] > 3) {
+        Log::warning("Ignored a malformed pawn remove event: \"", content, "\"");
+        return;
+    }
+    LudoPawnController& p = pawn(f[0], f[1]);
+    if (p.moving() || board.position[f[0]][f[1]] == BoardState::kYard) return;
+    std::array<std::uint8_t, 2> gone{};
+    const int n = rules::sendHome(board, f[0], f[1], gone.data());
+    for (int k = 0; k < n; ++k) pawn(f[0], BoardState::pawnOf(gone[k])).GoToInitPosition();
+}
+
+}  // namespace kestrova

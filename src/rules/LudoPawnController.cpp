@@ -1,0 +1,242 @@
+#include "rules/LudoPawnController.h"
+
+#include "match/GameGUIController.h"
+#include "platform/Engine.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+namespace {
+constexpr float kSpread = 20;     // board units over which pawns on one square are spread
+constexpr float kStepScale = 1.2f;  // a walking pawn is lifted a little
+constexpr double kTurnEndDelay = 1.0;
+
+GameGUIController* gui() { return GameManager::Instance().gameGUIController.get(); }
+}  // namespace
+
+int LudoPawnController::currentPosition() const {
+    return ludoController ? ludoController->board.position[playerIndex][index] : BoardState::kYard;
+}
+
+LudoPawnController* LudoPawnController::pawnInJoint() const {
+    if (!ludoController) return nullptr;
+    const int partner = ludoController->board.partner[playerIndex][index];
+    return partner < 0 ? nullptr : &ludoController->pawn(playerIndex, partner);
+}
+
+bool LudoPawnController::mainInJoint() const {
+    return ludoController && ludoController->board.mainInJoint[playerIndex][index];
+}
+
+void LudoPawnController::awake() {
+    if (Node* game = engine().find("GameSpecific")) ludoController = game->get<LudoGameController>();
+    initPosition = node().position;
+    initScale = node().scale;
+    if (auto* button = node().get<Button>()) {
+        button->interactable = false;
+        button->onClick.add([this] { MakeMove(); });
+    }
+    canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
+}
+
+bool LudoPawnController::CheckIfCanMove(int steps) {
+    auto& c = *ludoController;
+    const bool canEnter = c.canEnterHome()[playerIndex];
+    if (!rules::canMove(c.board, c.ruleSet(), playerIndex, index, steps, canEnter)) return false;
+    Highlight(true);
+    return true;
+}
+
+void LudoPawnController::MakeMove() {
+    auto& gm = GameManager::Instance();
+    auto& c = *ludoController;
+    gm.sendEvent("51", std::to_string(index) + ";" + std::to_string(gui()->GetCurrentPlayerIndex()) + ";" +
+                           std::to_string(c.steps));
+    gm.diceShot = true;
+    myTurn = true;
+    gui()->PauseTimers();
+    c.Unhighlight();
+    startMoving();
+}
+
+void LudoPawnController::MakeMovePC() {
+    myTurn = false;
+    startMoving();
+}
+
+void LudoPawnController::startMoving() {
+    auto& c = *ludoController;
+    const int dieValue = c.steps;
+    if (auto& observer = GameManager::Instance().matchObserver) observer->moveStarted(playerIndex, index, dieValue);
+    if (pawnInJoint()) c.steps /= 2;
+    const rules::MoveStart m = rules::startMove(c.board, playerIndex, index, dieValue);
+    c.moveStarted(m.count);
+    // The main pawn first, so that its arrival is processed first.
+    for (int k = 0; k < m.count; ++k) {
+        auto& mover = c.pawn(playerIndex, m.movers[k].pawn);
+        mover.myTurn = myTurn;
+        mover.moving_ = true;
+        mover.isOnBoard = true;
+        if (m.movers[k].from == BoardState::kYard)
+            mover.GoToStartPosition();
+        else
+            mover.MoveBySteps(m.movers[k].to - m.movers[k].from);
+    }
+}
+
+void LudoPawnController::MoveBySteps(int steps) {
+    const int to = currentPosition();
+    const int from = to - steps;
+    LudoPathObjectController& left = *path[from];
+    RepositionPawns(left.count(), from);
+    node().setAsLastSibling();
+    for (int i = 0; i < steps; ++i)
+        TimedStep(i, path[from + i]->node().position, path[from + i + 1]->node().position, singlePathSpeed,
+                  i == steps - 1, true);
+}
+
+void LudoPawnController::GoToStartPosition() {
+    node().setAsLastSibling();
+    TimedStep(0, initPosition, path[0]->node().position, MoveToStartPositionSpeed, true, true);
+}
+
+void LudoPawnController::GoToInitPosition() {
+    engine().audio().play(killedPawnSound);
+    node().setAsLastSibling();
+    isOnBoard = false;
+    showJointTop(false);
+    moving_ = true;
+    TimedStep(0, node().position, initPosition, MoveToStartPositionSpeed, true, false);
+}
+
+void LudoPawnController::TimedStep(int delay, Vec2 from, Vec2 to, float duration, bool last, bool withSound) {
+    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    auto walk = [this, from, to, duration, last, withSound] {
+        if (withSound && !sound.empty()) {
+            engine().audio().play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
+            ++currentAudioSource;
+        }
+        engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); },
+                       last ? std::function<void()>([this] { MoveFinished(); }) : nullptr);
+    };
+    if (delay == 0)
+        walk();
+    else
+        after(delay * static_cast<double>(singlePathSpeed), walk);
+}
+
+void LudoPawnController::MoveFinished() {
+    resetScale();
+    moving_ = false;
+    auto& c = *ludoController;
+    if (currentPosition() == BoardState::kYard) return;  // back in the yard after a capture
+
+    LudoPawnController* partner = pawnInJoint();  // a joint that dissolves here forgets it
+    const rules::Arrival a = rules::arrive(c.board, c.ruleSet(), playerIndex, index);
+    auto& gm = GameManager::Instance();
+    for (int k = 0; k < a.sentHomeCount; ++k)
+        c.pawn(BoardState::seatOf(a.sentHome[k]), BoardState::pawnOf(a.sentHome[k])).GoToInitPosition();
+    if (a.captured) {
+        c.nextShotPossible = true;
+        auto& seat = *gm.playerObjects[playerIndex];
+        seat.canEnterHome = true;
+        if (seat.homeLockObjects) seat.homeLockObjects->setActive(false);
+    }
+    if (a.jointFormed) {
+        showJointTop(true);
+        pawnInJoint()->showJointTop(true);
+    }
+    if (a.jointDissolved) {
+        showJointTop(false);
+        partner->showJointTop(false);
+    }
+    const int position = currentPosition();
+    if (a.skipped) {
+        c.arrivalProcessed();
+        return;  // a joint's second pawn: its main pawn's arrival did the work
+    }
+    if (pawnInJoint())
+        UpdatePosition(path[position]->node().position);
+    else
+        RepositionPawns(path[position]->count(), position);
+    c.arrivalProcessed();
+
+    if (a.atGoal) engine().audio().play(inHomeSound);
+    if ((myTurn || c.currentSeatIsBot()) && a.atGoal) {
+        PlayerObject& seat = *c.currentSeat();
+        ++seat.finishedPawns;
+        const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+        if (seat.finishedPawns == needed) {
+            gui()->FinishedGame();
+            return;
+        }
+        c.nextShotPossible = true;  // a pawn home earns another roll
+    }
+    conclude(a.mayConclude);
+}
+
+void LudoPawnController::conclude(bool mayConclude) {
+    auto& c = *ludoController;
+    const auto& gm = GameManager::Instance();
+    const bool drives = (myTurn && gm.diceShot) || c.currentSeatIsBot();
+    if (!mayConclude || !drives) {
+        gui()->restartTimer();
+        return;
+    }
+    if (c.nextShotPossible) {
+        c.currentSeat()->dice->EnableShot();
+        gui()->restartTimer();
+    } else {
+        after(kTurnEndDelay, [] {
+            if (auto* g = gui()) g->SendFinishTurn();
+        });
+    }
+}
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+    if (otherCount <= 0) return;
+    auto& c = *ludoController;
+    const LudoPathObjectController& square = *path[position];
+    const int me = GameManager::Instance().myPlayerIndex;
+    std::array<int, 16> order{};
+    int n = 0;
+    for (int i = otherCount - 1; i >= 0; --i)
+        if (BoardState::seatOf(static_cast<std::uint8_t>(square.pawnAt(i))) != me) order[n++] = square.pawnAt(i);
+    for (int i = 0; i < otherCount; ++i)
+        if (BoardState::seatOf(static_cast<std::uint8_t>(square.pawnAt(i))) == me) order[n++] = square.pawnAt(i);
+    const float w = kSpread / static_cast<float>(n);
+    const float scale = 1.05f - 0.05f * static_cast<float>(n);
+    for (int k = 0; k < n; ++k) {
+        const auto code = static_cast<std::uint8_t>(order[k]);
+        LudoPawnController& p = c.pawn(BoardState::seatOf(code), BoardState::pawnOf(code));
+        p.UpdatePosition(square.node().position + Vec2{-kSpread / 2 + w * (static_cast<float>(k) + 0.5f), 0});
+        p.node().scale = {p.initScale.x * scale, p.initScale.y * scale};
+        p.node().setAsLastSibling();
+    }
+}
+
+void LudoPawnController::Highlight(bool active) {
+    const bool on = active && !ludoController->currentSeatIsBot();
+    if (auto* button = node().get<Button>()) button->interactable = on;
+    if (highlight) highlight->setActive(on);
+}
+
+void LudoPawnController::resetScale() { node().scale = initScale; }
+
+void LudoPawnController::UpdatePosition(Vec2 point) { node().position = point; }
+
+int LudoPawnController::GetMoveScore(int steps) const {
+    auto& c = *ludoController;
+    const int current = gui()->GetCurrentPlayerIndex();
+    return rules::moveScore(c.board, c.ruleSet(), playerIndex, index, steps, c.canEnterHome()[current]);
+}
+
+void LudoPawnController::showJointTop(bool joint) {
+    if (pawnTop) pawnTop->setActive(!joint);
+    if (pawnTopMultiple) pawnTopMultiple->setActive(joint);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,73 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+#include "rules/BoardData.h"
+
+namespace kestrova {
+
+class LudoGameController;
+class LudoPathObjectController;
+
+// One pawn: whether it may move, its move square by square, and what happens
+// when it arrives. Where it stands is kept in the match's board state; this
+// controller animates it and concludes the moves its own client drives.
+class LudoPawnController : public Behaviour {
+public:
+    std::array<LudoPathObjectController*, board::kPathLength> path{};
+    int index = 0;
+    int playerIndex = 0;
+    bool isOnBoard = false;
+    bool canMakeJoint = false;
+    bool myTurn = false;
+    Ref<LudoGameController> ludoController;
+    Ref<Node> highlight;
+    Ref<Node> pawnTop;
+    Ref<Node> pawnTopMultiple;
+    std::vector<std::string> sound{"step"};
+    int currentAudioSource = 0;
+    std::string killedPawnSound = "capture";
+    std::string inHomeSound = "home";
+    float singlePathSpeed = 0.13f;
+    float MoveToStartPositionSpeed = 0.25f;
+    Vec2 initPosition;
+    Vec2 initScale{1, 1};
+
+    // Read from the board state.
+    int currentPosition() const;
+    LudoPawnController* pawnInJoint() const;
+    bool mainInJoint() const;
+    // True from the start of a move until its arrival has been processed.
+    bool moving() const { return moving_; }
+
+    void awake() override;
+
+    bool CheckIfCanMove(int steps);
+    void MakeMove();
+    void MakeMovePC();
+    // Animates the last `steps` squares of the move the board state already holds.
+    void MoveBySteps(int steps);
+    void GoToStartPosition();
+    // The picture's way home; the board state was updated by the capture.
+    void GoToInitPosition();
+    void MoveFinished();
+    void RepositionPawns(int otherCount, int position);
+    void Highlight(bool active);
+    void resetScale();
+    void UpdatePosition(Vec2 point);
+    void setPlayerIndex(int seat) { playerIndex = seat; }
+    int GetMoveScore(int steps) const;
+
+private:
+    void startMoving();
+    void TimedStep(int delay, Vec2 from, Vec2 to, float duration, bool last, bool withSound);
+    void showJointTop(bool joint);
+    void conclude(bool mayConclude);
+
+    bool moving_ = false;
+};
+
+}  // namespace kestrova

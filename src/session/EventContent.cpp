@@ -1,0 +1,60 @@
+#include "session/EventContent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrova {
+
+std::string joinFields(const std::vector<std::string>& fields) {
+    std::string out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ';';
+        for (char ch : fields[i]) {
+            if (ch == ';' || ch == '\\') out += '\\';
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> splitFields(std::string_view content) {
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char ch = content[i];
+        if (ch == '\\' && i + 1 < content.size()) {
+            fields.back() += content[++i];
+        } else if (ch == ';') {
+            fields.emplace_back();
+        } else {
+            fields.back() += ch;
+        }
+    }
+    return fields;
+}
+
+std::string formatReal(double value) {
+    if (!std::isfinite(value)) return "0";
+    const double magnitude = std::fabs(value);
+    const int before = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+    // Beyond 7 digits before the point the number is written whole.
+    const int decimals = std::max(0, 7 - std::max(before, 1));
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "0";
+    std::string text(buf, end);
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
+}
+
+bool readReal(std::string_view text, float& out) {
+    if (text.empty()) return false;
+    const char* end = text.data() + text.size();
+    auto [next, ec] = std::from_chars(text.data(), end, out, std::chars_format::fixed);
+    return ec == std::errc() && next == end && std::isfinite(out);
+}
+
+}  // namespace kestrova

@@ -31,7 +31,7 @@ const copy = (room) => room && {
 export class MemoryRoomStore {
   #rooms = new Map();
   #userRoom = new Map();
-  // open random rooms by "bid:seats", oldest first
+  // random rooms that take players, by "bid:seats", oldest first
   #queues = new Map();
 
   #removeMember(room, userId) {
@@ -40,10 +40,9 @@ export class MemoryRoomStore {
     const [member] = room.members.splice(i, 1);
     this.#userRoom.delete(userId);
     const removed = room.members.length === 0;
-    if (removed) {
-      this.#rooms.delete(room.id);
-      if (room.kind === 'random') this.#queues.get(`${room.bid}:${room.seats}`)?.delete(room.id);
-    }
+    if (removed) this.#rooms.delete(room.id);
+    // a seat freed in a table still waiting for players is offered again
+    this.#syncQueue(room);
     return { room: copy(room), member, removed, wasStarted: room.started };
   }
 
@@ -60,24 +59,36 @@ export class MemoryRoomStore {
   }
 
   #joinable(room) {
-    return !room.started && !room.closed && room.members.length < room.seats;
+    return this.#rooms.has(room.id) && !room.started && !room.closed && room.members.length < room.seats;
+  }
+
+  // Keeps a random room in its matchmaking queue exactly while it takes
+  // players; an emptied queue is dropped, so odd bids leave nothing behind.
+  #syncQueue(room) {
+    if (room.kind !== 'random') return;
+    const key = `${room.bid}:${room.seats}`;
+    let queue = this.#queues.get(key);
+    if (this.#joinable(room)) {
+      if (!queue) this.#queues.set(key, (queue = new Set()));
+      queue.add(room.id);
+    } else if (queue) {
+      queue.delete(room.id);
+      if (queue.size === 0) this.#queues.delete(key);
+    }
   }
 
   async seatRandom({ bid, seats, member }) {
     const left = this.#leaveCurrent(member.userId);
-    const key = `${bid}:${seats}`;
-    let queue = this.#queues.get(key);
-    if (!queue) this.#queues.set(key, (queue = new Set()));
-    for (const id of queue) {
-      const room = this.#rooms.get(id);
-      if (!this.#joinable(room)) { queue.delete(id); continue; }
+    const waiting = this.#queues.get(`${bid}:${seats}`)?.values().next().value;
+    if (waiting) {
+      const room = this.#rooms.get(waiting);
       room.members.push(member);
-      this.#userRoom.set(member.userId, id);
-      if (!this.#joinable(room)) queue.delete(id);
+      this.#userRoom.set(member.userId, room.id);
+      this.#syncQueue(room);
       return { room: copy(room), created: false, left };
     }
     const room = this.#open('random', randomUUID(), bid, seats, member);
-    queue.add(room.id);
+    this.#syncQueue(room);
     return { room: copy(room), created: true, left };
   }
 
@@ -112,6 +123,7 @@ export class MemoryRoomStore {
     const room = this.#rooms.get(roomId);
     if (!room || room.started || room.members[0]?.userId !== userId) return null;
     room.started = true;
+    this.#syncQueue(room);
     return copy(room);
   }
 
@@ -123,7 +135,10 @@ export class MemoryRoomStore {
   // Takes no more players: the owner fills the empty seats with bots.
   async close(roomId, userId) {
     const room = this.#rooms.get(roomId);
-    if (room && room.members[0]?.userId === userId) room.closed = true;
+    if (room && room.members[0]?.userId === userId) {
+      room.closed = true;
+      this.#syncQueue(room);
+    }
   }
 
   // The user leaves the room roomId, if they sit there on that connection (a

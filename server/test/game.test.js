@@ -73,6 +73,27 @@ describe('game server rooms and relay', () => {
     await ps[4].inbox.wait('gameCreated');
   });
 
+  test('a seat freed at a waiting table is offered again; a started table takes no one', async () => {
+    const [a, b, c, d] = [await player(), await player(), await player(), await player()];
+    makeGame(a, 700, 2);
+    await a.inbox.wait('gameCreated');
+    makeGame(b, 700, 2);
+    const room = (await a.inbox.wait('gameJoined')).gameObject.roomId;
+    b.send('leaveGame', { game_id: room, user_id: b.id });
+    await a.inbox.wait('playerDisconnected', (e) => e.user_id === b.id);
+    makeGame(c, 700, 2);
+    const joined = await c.inbox.wait('gameJoined');
+    assert.equal(joined.gameObject.roomId, room);
+    assert.deepEqual(ids(joined), [a.id, c.id]);
+
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await c.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    c.send('leaveGame', { game_id: room, user_id: c.id });
+    await a.inbox.wait('playerDisconnected', (e) => e.user_id === c.id);
+    makeGame(d, 700, 2);
+    assert.notEqual((await d.inbox.wait('gameCreated')).gameObject.roomId, room);
+  });
+
   test('private rooms: a typeable code, joining by it, and refusals for unknown, full and started rooms', async () => {
     const [owner, f1, f2, f3, late] = [await player(), await player(), await player(), await player(), await player()];
     owner.send('privateRoom', { user_id: owner.id, bid_amount: '2000' });

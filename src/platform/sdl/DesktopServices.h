@@ -1,0 +1,60 @@
+#pragma once
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Services.h"
+#include "platform/sdl/Presentation.h"
+
+namespace kestrova::sdl {
+
+// Rumble on a connected game controller; with none, the local die ("Dice_0")
+// shakes on screen instead.
+class DesktopVibration : public Vibration {
+public:
+    DesktopVibration(Presentation& presentation, double (*clock)()) : presentation_(presentation), clock_(clock) {}
+    ~DesktopVibration() override;
+    void vibrate() override;
+    // Window events about controllers coming and going.
+    void handle(const SDL_Event& event);
+    void setEngine(Engine* engine) { engine_ = engine; }
+
+private:
+    Presentation& presentation_;
+    double (*clock_)();
+    Engine* engine_ = nullptr;
+    std::vector<SDL_GameController*> controllers_;
+};
+
+// The text goes to the clipboard and a short toast says so.
+class DesktopShareSheet : public ShareSheet {
+public:
+    DesktopShareSheet(Presentation& presentation, double (*clock)()) : presentation_(presentation), clock_(clock) {}
+    void share(const std::string& title, const std::string& text) override;
+
+private:
+    Presentation& presentation_;
+    double (*clock_)();
+};
+
+// The desktop program schedules no local notifications (there is no
+// notification daemon it could rely on), so cancelling only notes it in the log.
+class DesktopNotifications : public Notifications {
+public:
+    void cancel(int id) override;
+};
+
+// The decimal mark of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG),
+// read once without changing the process's own locale.
+class DesktopNumberLocale : public NumberLocale {
+public:
+    DesktopNumberLocale();
+    char decimalMark() const override { return mark_; }
+
+private:
+    char mark_ = '.';
+};
+
+}  // namespace kestrova::sdl

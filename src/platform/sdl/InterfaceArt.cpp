@@ -1,0 +1,291 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sdl/CairoKit.h"
+#include "platform/sdl/SpriteArt.h"
+
+namespace kestrova::sdl {
+
+namespace {
+
+const Rgb kNight = Rgb::bytes(34, 22, 84);
+const Rgb kViolet = Rgb::bytes(88, 52, 180);
+
+// Glossy pill or rounded box: drop shadow, body gradient, top shine, rim.
+void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bottom, Rgb rim) {
+    const double depth = std::max(3.0, h * 0.07);
+    roundedRect(cr, 2, depth + 1, w - 4, h - depth - 3, radius);
+    setColor(cr, bottom.shade(-0.45));
+    cairo_fill(cr);
+    roundedRect(cr, 2, 2, w - 4, h - depth - 4, radius);
+    fillVertical(cr, 2, h - depth, top, bottom);
+    roundedRect(cr, 2 + h * 0.08, 4, w - 4 - h * 0.16, (h - depth) * 0.42, radius * 0.8);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    cairo_fill(cr);
+    roundedRect(cr, 3, 3, w - 6, h - depth - 6, radius);
+    setColor(cr, rim, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+void paintButton(cairo_t* cr, double w, double h) {
+    glossyBox(cr, w, h, h / 2, Rgb::bytes(120, 230, 80), Rgb::bytes(20, 150, 40), Rgb::bytes(200, 255, 170));
+}
+
+void paintRoundButton(cairo_t* cr) {
+    circle(cr, 48, 52, 44);
+    setColor(cr, Rgb::bytes(150, 60, 0));
+    cairo_fill(cr);
+    circle(cr, 48, 46, 44);
+    fillRadial(cr, 48, 46, 52, 34, 28, Rgb::bytes(255, 210, 90), Rgb::bytes(240, 110, 10));
+    cairo_save(cr);
+    cairo_translate(cr, 48, 26);
+    cairo_scale(cr, 28, 14);
+    circle(cr, 0, 0, 1);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    cairo_fill(cr);
+    circle(cr, 48, 46, 43);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+void paintPanel(cairo_t* cr, double w, double h) {
+    const double r = std::min(28.0, std::min(w, h) * 0.25);
+    roundedRect(cr, 2, 6, w - 4, h - 8, r);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_fill(cr);
+    roundedRect(cr, 2, 2, w - 4, h - 8, r);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0.36, 0.24, 0.74, 0.92);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.16, 0.09, 0.42, 0.92);
+    cairo_set_source(cr, p);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_source_rgba(cr, 0.75, 0.65, 1, 0.8);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+void paintWindow(cairo_t* cr, double w, double h) {
+    const double r = std::min(44.0, std::min(w, h) * 0.1);
+    roundedRect(cr, 4, 14, w - 8, h - 16, r);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+    cairo_fill(cr);
+    roundedRect(cr, 4, 4, w - 8, h - 16, r);
+    fillVertical(cr, 4, h - 12, Rgb::bytes(255, 214, 90), Rgb::bytes(214, 120, 10));
+    roundedRect(cr, 16, 16, w - 32, h - 40, r * 0.75);
+    fillVertical(cr, 16, h - 24, kViolet.shade(0.1), kNight);
+    // A light band behind the title.
+    roundedRect(cr, 16, 16, w - 32, std::min(150.0, h * 0.16), r * 0.75);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.1);
+    cairo_fill(cr);
+    roundedRect(cr, 16, 16, w - 32, h - 40, r * 0.75);
+    cairo_set_source_rgba(cr, 0.35, 0.2, 0, 0.8);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+}
+
+void paintBubble(cairo_t* cr, double w, double h) {
+    const double tail = std::min(30.0, h * 0.25);
+    const double bh = h - tail;
+    const double r = std::min(30.0, bh * 0.4);
+    roundedRect(cr, 3, 5, w - 6, bh - 6, r);
+    cairo_move_to(cr, w * 0.2, bh - 8);
+    cairo_line_to(cr, w * 0.14, h - 2);
+    cairo_line_to(cr, w * 0.36, bh - 8);
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    roundedRect(cr, 3, 2, w - 6, bh - 6, r);
+    cairo_move_to(cr, w * 0.2, bh - 10);
+    cairo_line_to(cr, w * 0.13, h - 5);
+    cairo_line_to(cr, w * 0.36, bh - 10);
+    cairo_close_path(cr);
+    fillVertical(cr, 2, h, Rgb{1, 1, 1}, Rgb::bytes(232, 236, 248));
+}
+
+void paintPrizeBadge(cairo_t* cr, double w, double h) {
+    // A banner with folded ends.
+    const double fold = std::min(h * 0.5, w * 0.12);
+    for (int side = 0; side < 2; ++side) {
+        const double x = side ? w - fold * 1.6 : 0;
+        cairo_move_to(cr, x, h * 0.3);
+        cairo_line_to(cr, x + fold * 1.6, h * 0.3);
+        cairo_line_to(cr, x + fold * 1.6, h);
+        cairo_line_to(cr, x, h);
+        cairo_line_to(cr, side ? x + fold * 1.6 - fold * 0.6 + fold * 0.6 : x + fold * 0.6, h * 0.65);
+        cairo_close_path(cr);
+        setColor(cr, Rgb::bytes(170, 20, 40));
+        cairo_fill(cr);
+    }
+    roundedRect(cr, fold * 0.8, 0, w - fold * 1.6, h * 0.82, h * 0.2);
+    fillVertical(cr, 0, h * 0.82, Rgb::bytes(255, 90, 90), Rgb::bytes(200, 20, 40));
+    roundedRect(cr, fold * 0.8 + 4, 4, w - fold * 1.6 - 8, h * 0.82 - 8, h * 0.17);
+    cairo_set_source_rgba(cr, 1, 0.85, 0.4, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+void paintCoin(cairo_t* cr) {
+    circle(cr, 32, 35, 29);
+    setColor(cr, Rgb::bytes(170, 90, 0));
+    cairo_fill(cr);
+    circle(cr, 32, 31, 29);
+    fillRadial(cr, 32, 31, 34, 22, 20, Rgb::bytes(255, 246, 160), Rgb::bytes(235, 150, 0));
+    circle(cr, 32, 31, 21);
+    setColor(cr, Rgb::bytes(200, 120, 0), 0.8);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    star(cr, 32, 32, 13, 6);
+    setColor(cr, Rgb::bytes(255, 250, 210));
+    cairo_fill(cr);
+}
+
+void paintLeftRoom(cairo_t* cr) {
+    circle(cr, 48, 48, 44);
+    fillRadial(cr, 48, 48, 50, 36, 30, Rgb::bytes(255, 120, 110), Rgb::bytes(180, 20, 30));
+    circle(cr, 48, 48, 43);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    // A door with an arrow leaving it.
+    roundedRect(cr, 26, 24, 26, 48, 3);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 42, 48);
+    cairo_line_to(cr, 70, 48);
+    cairo_move_to(cr, 61, 38);
+    cairo_line_to(cr, 71, 48);
+    cairo_line_to(cr, 61, 58);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+void paintTipPanel(cairo_t* cr, double w, double h) {
+    const double r = std::min(22.0, h * 0.3);
+    roundedRect(cr, 2, 5, w - 4, h - 7, r);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_fill(cr);
+    roundedRect(cr, 2, 2, w - 4, h - 7, r);
+    fillVertical(cr, 2, h - 5, Rgb::bytes(255, 250, 230), Rgb::bytes(250, 226, 170));
+    roundedRect(cr, 3, 3, w - 6, h - 9, r);
+    setColor(cr, Rgb::bytes(200, 140, 40));
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+void paintBackground(cairo_t* cr, double w, double h) {
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_pattern_t* p = cairo_pattern_create_radial(w / 2, h * 0.42, w * 0.1, w / 2, h * 0.45, h * 0.75);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.42, 0.3, 0.86);
+    cairo_pattern_add_color_stop_rgb(p, 0.55, 0.2, 0.12, 0.52);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.08, 0.05, 0.24);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    // Rays from the centre, faint.
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h * 0.45);
+    for (int i = 0; i < 24; i += 2) {
+        const double a0 = i * M_PI / 12, a1 = (i + 1) * M_PI / 12;
+        cairo_move_to(cr, 0, 0);
+        cairo_arc(cr, 0, 0, h, a0, a1);
+        cairo_close_path(cr);
+    }
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.035);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    // Scattered sparkles.
+    unsigned seed = 7;
+    for (int i = 0; i < 70; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double x = (seed >> 8) % 1000 / 1000.0 * w;
+        seed = seed * 1103515245u + 12345u;
+        const double y = (seed >> 8) % 1000 / 1000.0 * h;
+        const double r = 1.5 + (i % 4);
+        circle(cr, x, y, r);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.06 + (i % 5) * 0.03);
+        cairo_fill(cr);
+    }
+}
+
+void paintClockRing(cairo_t* cr) {
+    circle(cr, 100, 100, 98);
+    circle(cr, 100, 100, 82);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 200, 200);
+    cairo_pattern_add_color_stop_rgb(p, 0, 0.55, 1, 0.35);
+    cairo_pattern_add_color_stop_rgb(p, 1, 0.05, 0.7, 0.2);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    circle(cr, 100, 100, 97);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+// The front end's own pieces.
+void paintMissing(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 1, 1, w - 2, h - 2, std::min(16.0, std::min(w, h) * 0.2));
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_fill(cr);
+}
+
+void paintToast(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 1, 1, w - 2, h - 2, h / 2);
+    cairo_set_source_rgba(cr, 0.08, 0.06, 0.16, 0.88);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.4);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+}
+
+void paintInputBox(cairo_t* cr, double w, double h) {
+    roundedRect(cr, 2, 2, w - 4, h - 4, std::min(18.0, h * 0.3));
+    fillVertical(cr, 2, h - 2, Rgb::bytes(236, 232, 248), Rgb{1, 1, 1});
+    roundedRect(cr, 2, 2, w - 4, h - 4, std::min(18.0, h * 0.3));
+    setColor(cr, kViolet.shade(0.2));
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+}
+
+void paintToggle(cairo_t* cr, double w, double h, bool on) {
+    const double r = h / 2 - 2;
+    roundedRect(cr, 2, 2, w - 4, h - 4, r);
+    if (on)
+        fillVertical(cr, 2, h - 2, Rgb::bytes(90, 220, 90), Rgb::bytes(20, 150, 40));
+    else
+        fillVertical(cr, 2, h - 2, Rgb::bytes(150, 150, 165), Rgb::bytes(100, 100, 115));
+    const double kx = on ? w - 2 - r : 2 + r;
+    circle(cr, kx, h / 2, r - 4);
+    fillRadial(cr, kx, h / 2, r, kx - r * 0.3, h / 2 - r * 0.3, Rgb{1, 1, 1}, Rgb::bytes(210, 210, 220));
+}
+
+}  // namespace
+
+void addInterfaceArt(SpriteTable& table) {
+    table["clock_ring"] = {{200, 200}, paintClockRing};
+    table["panel"] = {{320, 160}, SpriteDef::BoxPainter(paintPanel)};
+    table["window"] = {{900, 1000}, SpriteDef::BoxPainter(paintWindow)};
+    table["button"] = {{360, 120}, SpriteDef::BoxPainter(paintButton)};
+    table["button_round"] = {{96, 96}, paintRoundButton};
+    table["bubble"] = {{320, 140}, SpriteDef::BoxPainter(paintBubble)};
+    table["badge_prize"] = {{320, 90}, SpriteDef::BoxPainter(paintPrizeBadge)};
+    table["coin"] = {{64, 64}, paintCoin};
+    table["left_room"] = {{96, 96}, paintLeftRoom};
+    table["tip_panel"] = {{400, 100}, SpriteDef::BoxPainter(paintTipPanel)};
+    table["background"] = {{1080, 1920}, SpriteDef::BoxPainter(paintBackground)};
+    table["ui_missing"] = {{64, 64}, SpriteDef::BoxPainter(paintMissing)};
+    table["ui_toast"] = {{600, 90}, SpriteDef::BoxPainter(paintToast)};
+    table["ui_input"] = {{600, 100}, SpriteDef::BoxPainter(paintInputBox)};
+    table["ui_toggle_on"] = {{120, 64}, SpriteDef::BoxPainter([](cairo_t* cr, double w, double h) { paintToggle(cr, w, h, true); })};
+    table["ui_toggle_off"] = {{120, 64}, SpriteDef::BoxPainter([](cairo_t* cr, double w, double h) { paintToggle(cr, w, h, false); })};
+}
+
+}  // namespace kestrova::sdl

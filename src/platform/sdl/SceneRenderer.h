@@ -1,0 +1,79 @@
+#pragma once
+#include <SDL.h>
+
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/Engine.h"
+#include "platform/sdl/Presentation.h"
+#include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/TextRenderer.h"
+
+namespace kestrova::sdl {
+
+// Design resolution of the portrait screen; the scene root's origin is its centre.
+inline constexpr float kDesignWidth = 1080;
+inline constexpr float kDesignHeight = 1920;
+
+// Draws the scene graph into the window, letterboxed: images with tint, fill
+// and rotation, text, buttons' pressed and disabled looks, toggles, input
+// fields, the animator states, and the presentation extras (shake, toast).
+class SceneRenderer {
+public:
+    SceneRenderer(SDL_Renderer* renderer, SpriteCache& sprites, TextRenderer& text, Presentation& presentation);
+
+    // The window's drawable size changed.
+    void setOutputSize(int w, int h);
+    float pixelsPerUnit() const { return ppu_; }
+    Vec2 toDesign(float px, float py) const;
+
+    void render(Engine& engine, double now);
+    // Seconds of real time until the picture changes by itself; 0 while
+    // something on screen is animating, infinity when it is still.
+    double nextChange(double now) const;
+
+private:
+    struct Xform {
+        Vec2 pos;             // design units, world
+        Vec2 scale{1, 1};     // world scale, effects included
+        float rot = 0;        // degrees counter-clockwise
+        float alpha = 1;
+        float tint = 1;       // brightness multiplier for pressed and disabled looks
+        float effect = 1;     // product of effect scales (not part of the layout)
+    };
+    struct Motion {
+        Ref<Node> node;
+        Vec2 last;
+        double movingSince = -1;
+        double lastMove = -1;
+        bool seen = false;
+    };
+
+    void drawNode(Node& node, const Xform& parent, double now, double gameTime);
+    void applyAnimator(const Animator& anim, Xform& x, std::string& sprite, double now) const;
+    void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);
+    void drawRadial(SDL_Texture* tex, SDL_FPoint centre, float w, float h, float rot, SDL_Color c, float fill);
+    void drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now);
+    void drawText(const Text& text, const Xform& x, Vec2 size, const std::string& content, Color color,
+                  bool wrap = true);
+    void drawInputField(Node& node, InputField& field, const Xform& x, double now);
+    void drawToast(double now);
+    float hop(Node& node, double gameTime);
+    SDL_FPoint toPixels(Vec2 design) const;
+    SDL_FPoint corner(SDL_FPoint centre, float w, float h, float rot, float u, float v) const;
+    void wantFrameAt(double t) { nextTimed_ = std::min(nextTimed_, t); }
+
+    SDL_Renderer* renderer_;
+    SpriteCache& sprites_;
+    TextRenderer& text_;
+    Presentation& presentation_;
+    int outW_ = 1, outH_ = 1;
+    float ppu_ = 1;  // pixels per design unit
+    float offX_ = 0, offY_ = 0;
+    bool animating_ = false;
+    double nextTimed_ = std::numeric_limits<double>::infinity();
+    std::unordered_map<const Node*, Motion> motions_;
+};
+
+}  // namespace kestrova::sdl

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace kestrova {
+class Engine;
+}
+
+namespace kestrova::sdl::preview {
+
+// Registers "SdlPreview" (a four-seat match in play: board, pawns, dice, seat
+// panels with a running clock, a chat bubble) and "SdlPreviewResult" (the
+// result window), laid out with the node and sprite names the game uses.
+void registerPreviewScenes();
+
+}  // namespace kestrova::sdl::preview

@@ -1,5 +1,6 @@
 #include "rules/LudoRules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kestrova::rules {
@@ -72,9 +73,11 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
     for (int q : {first, second}) {
         if (q < 0) continue;
         const int from = b.position[seat][q];
+        // Another client's move is not checked here; it still never walks past the goal.
+        const int to = std::min(from + s, L - 1);
         b.removePawn(b.squareAt(seat, from), seat, q);
-        b.position[seat][q] = static_cast<std::int8_t>(from + s);
-        m.movers[m.count++] = {q, from, from + s};
+        b.position[seat][q] = static_cast<std::int8_t>(to);
+        m.movers[m.count++] = {q, from, to};
     }
     return m;
 }
@@ -117,7 +120,8 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
             if (!listed(b.squares[square], other)) continue;  // gone home with a captured partner
             const int otherSeat = BoardState::seatOf(other), otherPawn = BoardState::pawnOf(other);
             if (otherSeat == seat) {
-                if (r.joints && !b.inJoint(seat, pawn)) {
+                // A joint is a pair: a pawn already in one is not taken from its partner.
+                if (r.joints && !b.inJoint(seat, pawn) && !b.inJoint(seat, otherPawn)) {
                     b.partner[seat][pawn] = static_cast<std::int8_t>(otherPawn);
                     b.partner[seat][otherPawn] = static_cast<std::int8_t>(pawn);
                     b.mainInJoint[seat][pawn] = true;

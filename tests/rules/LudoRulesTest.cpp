@@ -79,20 +79,21 @@ TEST(RulesBoardState, SquareListsKeepArrivalOrderAndRemoveFirstOccurrence) {
     EXPECT_EQ(b.countOnSquare(5, 1), 1);
 }
 
-struct LegalCase {
+// A position, seat 0's pawn and roll to ask about, and the answer expected.
+struct PositionCase {
     const char* name;
     MyGameMode mode;
     std::vector<Put> pawns;
     std::vector<Joined> joints;
     int pawn, roll;
     bool canEnterHome;
-    bool legal;
+    int expected;
 };
 
 TEST(RulesLegality, TableOfPositions) {
     ASSERT_TRUE(protectedAt(0));
     for (int at : {3, 5, 6, 10, 11, 12, 14, 15, 16}) ASSERT_FALSE(protectedAt(at)) << at;
-    const LegalCase cases[] = {
+    const PositionCase cases[] = {
         {"yard, six", Classic, {}, {}, 0, 6, false, true},
         {"yard, five", Classic, {}, {}, 0, 5, false, false},
         {"yard, one", Master, {}, {}, 0, 1, true, false},
@@ -155,7 +156,7 @@ TEST(RulesLegality, TableOfPositions) {
         SCOPED_TRACE(c.name);
         const BoardState b = makeBoard(c.pawns, c.joints);
         const RuleSet r = RuleSet::of(c.mode, c.mode != Classic);
-        EXPECT_EQ(canMove(b, r, 0, c.pawn, c.roll, c.canEnterHome), c.legal);
+        EXPECT_EQ(canMove(b, r, 0, c.pawn, c.roll, c.canEnterHome), c.expected != 0);
     }
 }
 
@@ -373,21 +374,11 @@ TEST(RulesMove, AMoveAnnouncedPastTheGoalStopsAtTheGoal) {
     }
 }
 
-struct ScoreCase {
-    const char* name;
-    MyGameMode mode;
-    std::vector<Put> pawns;
-    std::vector<Joined> joints;
-    int pawn, roll;
-    bool canEnterHome;
-    int score;
-};
-
 TEST(RulesBotScore, FirstRuleThatAppliesGivesTheScore) {
     for (int at : {3, 5, 7, 10, 12, 14}) ASSERT_FALSE(protectedAt(at)) << at;
     ASSERT_TRUE(protectedAt(kStar));
     ASSERT_TRUE(protectedAt(kOtherStart));
-    const ScoreCase cases[] = {
+    const PositionCase cases[] = {
         {"yard, six", Classic, {}, {}, 0, 6, false, 300},
         {"yard, six, in Quick after a capture", Quick, {}, {}, 0, 6, true, 300},
         {"yard, other value", Classic, {}, {}, 0, 3, false, 0},
@@ -415,7 +406,7 @@ TEST(RulesBotScore, FirstRuleThatAppliesGivesTheScore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const BoardState b = makeBoard(c.pawns, c.joints);
-        EXPECT_EQ(moveScore(b, RuleSet::of(c.mode, c.mode != Classic), 0, c.pawn, c.roll, c.canEnterHome), c.score);
+        EXPECT_EQ(moveScore(b, RuleSet::of(c.mode, c.mode != Classic), 0, c.pawn, c.roll, c.canEnterHome), c.expected);
     }
 }
 

@@ -182,7 +182,6 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
         view.setOutputSize(outW, outH);
-        sprites.warmUp(view.pixelsPerUnit());
         DesktopInput input(engine, view, presentation, realClock);
 
         start(engine);
@@ -190,7 +189,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         FrameStats stats;
         const double began = realClock();
         double lastFrame = began, lastDraw = -kInfinity;
-        bool running = true, needDraw = true;
+        bool running = true, needDraw = true, fullRedraw = true;
         auto handle = [&](const SDL_Event& e) {
             switch (e.type) {
                 case SDL_QUIT: running = false; break;
@@ -199,9 +198,10 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                         SDL_GetRendererOutputSize(renderer, &outW, &outH);
                         view.setOutputSize(outW, outH);
                         sprites.clear();
+                        fullRedraw = true;
                     }
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                        needDraw = true;
+                        needDraw = fullRedraw = true;
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                 case SDL_CONTROLLERDEVICEREMOVED: vibration->handle(e); break;
@@ -217,14 +217,23 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                 while (SDL_PollEvent(&e)) handle(e);
             }
         };
+        // The software renderer keeps its picture between frames, so only what
+        // changed is drawn and sent to the window; others redraw every frame.
+        const bool keepsPicture = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         auto produceFrame = [&](bool capture) {
             const double t0 = realClock();
             engine.frame(static_cast<float>(std::min(kLongestStep, t0 - lastFrame)));
             lastFrame = t0;
-            view.render(engine, t0);
+            const std::vector<SDL_Rect> changed = view.render(engine, t0, fullRedraw || !keepsPicture);
+            fullRedraw = false;
             if (capture && !saveScreenshot(renderer, options.screenshotPath)) exitCode = 1;
-            SDL_RenderPresent(renderer);
-            stats.addFrame(realClock() - t0);
+            if (!keepsPicture) {
+                SDL_RenderPresent(renderer);
+            } else if (!changed.empty()) {
+                SDL_RenderFlush(renderer);
+                SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));
+            }
+            stats.addFrame(realClock() - t0, !changed.empty());
             lastDraw = t0;
             needDraw = false;
         };

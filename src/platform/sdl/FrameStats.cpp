@@ -35,14 +35,17 @@ double FrameStats::percentile(std::vector<double> values, double p) {
 }
 
 std::string FrameStats::report(double wall) const {
-    const double mean = frames_.empty() ? 0 : std::accumulate(frames_.begin(), frames_.end(), 0.0) / frames_.size();
+    // The first frame rasterizes the art and is reported on its own.
+    const double first = frames_.empty() ? 0 : frames_.front();
+    const std::vector<double> rest(frames_.begin() + (frames_.empty() ? 0 : 1), frames_.end());
+    const double mean = rest.empty() ? 0 : std::accumulate(rest.begin(), rest.end(), 0.0) / rest.size();
     const double cpu = cpuSeconds() - cpuAtStart_;
     char line[256];
     std::snprintf(line, sizeof line,
-                  "frames %zu in %.2f s (%.1f drawn/s); frame time mean %.2f ms, p99 %.2f ms; "
-                  "CPU %.1f %% of one core; peak resident %.1f MB",
-                  frames_.size(), wall, wall > 0 ? frames_.size() / wall : 0.0, mean * 1e3,
-                  percentile(frames_, 99) * 1e3, wall > 0 ? cpu / wall * 100 : 0.0, peakResidentKb() / 1024.0);
+                  "frames %zu in %.2f s (%.1f/s, %zu with changes); first frame %.1f ms; then frame time "
+                  "mean %.2f ms, p99 %.2f ms; CPU %.1f %% of one core; peak resident %.1f MB",
+                  frames_.size(), wall, wall > 0 ? frames_.size() / wall : 0.0, changed_, first * 1e3, mean * 1e3,
+                  percentile(rest, 99) * 1e3, wall > 0 ? cpu / wall * 100 : 0.0, peakResidentKb() / 1024.0);
     return line;
 }
 

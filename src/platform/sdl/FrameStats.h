@@ -9,9 +9,13 @@ namespace kestrova::sdl {
 class FrameStats {
 public:
     FrameStats();
-    // Seconds spent producing one drawn frame (game update, drawing, presenting).
-    void addFrame(double seconds) { frames_.push_back(seconds); }
-    // Mean and 99th percentile frame time, frames drawn per second of the run,
+    // Seconds spent on one frame (game update, drawing, presenting); `changed`:
+    // something on screen changed and was drawn.
+    void addFrame(double seconds, bool changed) {
+        frames_.push_back(seconds);
+        if (changed) ++changed_;
+    }
+    // Mean and 99th percentile frame time, frames per second of the run,
     // CPU use (user + system, % of one core) and peak resident memory.
     std::string report(double wallSeconds) const;
 
@@ -19,6 +23,7 @@ public:
 
 private:
     std::vector<double> frames_;
+    std::size_t changed_ = 0;
     double cpuAtStart_ = 0;
 };
 

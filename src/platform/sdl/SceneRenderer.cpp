@@ -61,29 +61,34 @@ double SceneRenderer::nextChange(double now) const {
     return std::max(0.0, nextTimed_ - now);
 }
 
-void SceneRenderer::render(Engine& engine, double now) {
+std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool full) {
     animating_ = false;
     nextTimed_ = std::numeric_limits<double>::infinity();
     for (auto& [n, m] : motions_) m.seen = false;
 
-    SDL_SetRenderDrawColor(renderer_, 14, 8, 34, 255);
-    SDL_RenderClear(renderer_);
+    const SDL_Rect whole{0, 0, outW_, outH_};
+    list_.begin(whole);
+    list_.fill({0, 0, static_cast<float>(outW_), static_cast<float>(outH_)}, {14, 8, 34, 255});
     const SDL_Rect screen{static_cast<int>(std::lround(offX_)), static_cast<int>(std::lround(offY_)),
                           static_cast<int>(std::lround(kDesignWidth * ppu_)),
                           static_cast<int>(std::lround(kDesignHeight * ppu_))};
-    SDL_RenderSetClipRect(renderer_, &screen);
-    SDL_SetRenderDrawColor(renderer_, 30, 18, 72, 255);
-    SDL_RenderFillRect(renderer_, &screen);
+    list_.pushClip(screen);
+    list_.fill({static_cast<float>(screen.x), static_cast<float>(screen.y), static_cast<float>(screen.w),
+                static_cast<float>(screen.h)},
+               {30, 18, 72, 255});
 
     const double gameTime = engine.time();
     // Objects kept across scenes (dialogs) lie above the scene.
     drawNode(engine.sceneRoot(), Xform{}, now, gameTime);
     drawNode(engine.persistentRoot(), Xform{}, now, gameTime);
     drawToast(now);
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    list_.popClip();
+    std::vector<SDL_Rect> changed = list_.draw(renderer_, full);
 
     std::erase_if(motions_, [](const auto& e) { return !e.second.seen || !e.second.node; });
     text_.endFrame();
+    sprites_.endFrame();
+    return changed;
 }
 
 float SceneRenderer::hop(Node& node, double gameTime) {
@@ -221,17 +226,13 @@ void SceneRenderer::drawSprite(std::string_view sprite, const Xform& x, Vec2 siz
 
     const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_ / effect, q);
     if (!tex.texture) return;
-    SDL_SetTextureColorMod(tex.texture, mul(color.r, x.tint), mul(color.g, x.tint), mul(color.b, x.tint));
-    SDL_SetTextureAlphaMod(tex.texture, static_cast<std::uint8_t>(std::lround(alpha * 255)));
-
+    const SDL_Color mod{mul(color.r, x.tint), mul(color.g, x.tint), mul(color.b, x.tint),
+                        static_cast<std::uint8_t>(std::lround(alpha * 255))};
     if (fill < 1) {
-        const SDL_Color vc{mul(color.r, x.tint), mul(color.g, x.tint), mul(color.b, x.tint),
-                           static_cast<std::uint8_t>(std::lround(alpha * 255))};
-        SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex.texture, 255);
-        drawRadial(tex.texture, c, w, h, x.rot, vc, fill);
+        drawRadial(tex.texture, c, w, h, x.rot, mod, fill);
         return;
     }
+    const SDL_BlendMode blend = tex.opaque && mod.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     int flip = SDL_FLIP_NONE;
     if (w < 0) flip |= SDL_FLIP_HORIZONTAL;
     if (h < 0) flip |= SDL_FLIP_VERTICAL;
@@ -239,13 +240,10 @@ void SceneRenderer::drawSprite(std::string_view sprite, const Xform& x, Vec2 siz
         const bool swap = q % 2 == 1;
         const float dw = std::abs(swap ? h : w), dh = std::abs(swap ? w : h);
         const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
-        if (flip == SDL_FLIP_NONE)
-            SDL_RenderCopyF(renderer_, tex.texture, nullptr, &dst);
-        else
-            SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        list_.copy(tex.texture, dst, mod, flip, 0, blend);
     } else {
         const SDL_FRect dst{c.x - std::abs(w) / 2, c.y - std::abs(h) / 2, std::abs(w), std::abs(h)};
-        SDL_RenderCopyExF(renderer_, tex.texture, nullptr, &dst, -x.rot, nullptr, static_cast<SDL_RendererFlip>(flip));
+        list_.copy(tex.texture, dst, mod, flip, -x.rot, SDL_BLENDMODE_BLEND);
     }
 }
 
@@ -276,7 +274,7 @@ void SceneRenderer::drawRadial(SDL_Texture* tex, SDL_FPoint c, float w, float h,
         verts.push_back(vertex(boundary(angles[i])));
         verts.push_back(vertex(boundary(angles[i + 1])));
     }
-    SDL_RenderGeometry(renderer_, tex, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
+    list_.geometry(tex, std::move(verts));
 }
 
 void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now) {
@@ -308,11 +306,7 @@ void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 si
         verts.insert(verts.end(), {a, b, e, a, e, d});
     }
     if (verts.empty()) return;
-    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_ADD);
-    SDL_SetTextureColorMod(tex.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex.texture, 255);
-    SDL_RenderGeometry(renderer_, tex.texture, verts.data(), static_cast<int>(verts.size()), nullptr, 0);
-    SDL_SetTextureBlendMode(tex.texture, SDL_BLENDMODE_BLEND);
+    list_.geometry(tex.texture, std::move(verts), SDL_BLENDMODE_ADD);
 }
 
 void SceneRenderer::drawText(const Text& text, const Xform& x, Vec2 size, const std::string& content, Color color,
@@ -331,8 +325,8 @@ void SceneRenderer::drawText(const Text& text, const Xform& x, Vec2 size, const 
     if (!block) return;
     const float alpha = color.a / 255.0f * x.alpha;
     if (alpha <= 0.003f) return;
-    SDL_SetTextureAlphaMod(block->texture, static_cast<std::uint8_t>(std::lround(alpha * 255)));
-    SDL_SetTextureColorMod(block->texture, mul(255, x.tint), mul(255, x.tint), mul(255, x.tint));
+    const SDL_Color mod{mul(255, x.tint), mul(255, x.tint), mul(255, x.tint),
+                        static_cast<std::uint8_t>(std::lround(alpha * 255))};
     const float bw = block->w * effect, bh = block->h * effect;
     // Place the block in the box by its alignment, centred vertically.
     float dx = 0;
@@ -342,10 +336,7 @@ void SceneRenderer::drawText(const Text& text, const Xform& x, Vec2 size, const 
     const Vec2 shift = rotated({dx, 0}, x.rot);
     const SDL_FPoint c = toPixels(x.pos);
     const SDL_FRect dst{c.x + shift.x - bw / 2, c.y + shift.y - bh / 2, bw, bh};
-    if (std::abs(x.rot) < 0.01f)
-        SDL_RenderCopyF(renderer_, block->texture, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(renderer_, block->texture, nullptr, &dst, -x.rot, nullptr, SDL_FLIP_NONE);
+    list_.copy(block->texture, dst, mod, SDL_FLIP_NONE, std::abs(x.rot) < 0.01f ? 0.0 : -x.rot);
 }
 
 void SceneRenderer::drawInputField(Node& node, InputField& field, const Xform& x, double now) {
@@ -384,16 +375,10 @@ void SceneRenderer::drawInputField(Node& node, InputField& field, const Xform& x
     }
     const float scroll = std::max(0.0f, caretX - (box.w - 4));
     SDL_Rect clip{static_cast<int>(box.x), static_cast<int>(box.y), static_cast<int>(box.w), static_cast<int>(box.h)};
-    SDL_Rect outer;
-    const bool hadClip = SDL_RenderIsClipEnabled(renderer_);
-    SDL_RenderGetClipRect(renderer_, &outer);
-    if (hadClip) SDL_IntersectRect(&clip, &outer, &clip);
-    SDL_RenderSetClipRect(renderer_, &clip);
+    list_.pushClip(clip);
     if (focused && presentation_.editing.hasSelection()) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, 90, 140, 255, static_cast<std::uint8_t>(120 * x.alpha));
         const SDL_FRect sel{box.x + selA - scroll, c.y - px * 0.62f, static_cast<float>(selB - selA), px * 1.24f};
-        SDL_RenderFillRectF(renderer_, &sel);
+        list_.fill(sel, {90, 140, 255, static_cast<std::uint8_t>(120 * x.alpha)});
     }
     if (!shown.empty()) {
         TextRenderer::Style st;
@@ -403,11 +388,9 @@ void SceneRenderer::drawInputField(Node& node, InputField& field, const Xform& x
         st.align = Align::Left;
         st.wrap = false;
         if (const auto* block = text_.get(shown, st, 1 << 20, 1 << 20)) {
-            SDL_SetTextureAlphaMod(block->texture, static_cast<std::uint8_t>(color.a * x.alpha));
-            SDL_SetTextureColorMod(block->texture, 255, 255, 255);
             const SDL_FRect dst{box.x - (empty ? 0 : scroll), c.y - block->h / 2.0f, static_cast<float>(block->w),
                                 static_cast<float>(block->h)};
-            SDL_RenderCopyF(renderer_, block->texture, nullptr, &dst);
+            list_.copy(block->texture, dst, {255, 255, 255, static_cast<std::uint8_t>(color.a * x.alpha)});
         }
     }
     if (focused) {
@@ -416,15 +399,11 @@ void SceneRenderer::drawInputField(Node& node, InputField& field, const Xform& x
         const bool on = inPeriod < kCaretPeriod * 0.6;
         wantFrameAt(now + (on ? kCaretPeriod * 0.6 - inPeriod : kCaretPeriod - inPeriod));
         if (on) {
-            SDL_SetRenderDrawColor(renderer_, 60, 40, 120, static_cast<std::uint8_t>(255 * x.alpha));
             const SDL_FRect caret{box.x + caretX - scroll, c.y - px * 0.6f, std::max(2.0f, px * 0.08f), px * 1.2f};
-            SDL_RenderFillRectF(renderer_, &caret);
+            list_.fill(caret, {60, 40, 120, static_cast<std::uint8_t>(255 * x.alpha)});
         }
     }
-    if (hadClip)
-        SDL_RenderSetClipRect(renderer_, &outer);
-    else
-        SDL_RenderSetClipRect(renderer_, nullptr);
+    list_.popClip();
 }
 
 void SceneRenderer::drawToast(double now) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/Engine.h"
+#include "platform/sdl/DisplayList.h"
 #include "platform/sdl/Presentation.h"
 #include "platform/sdl/SpriteCache.h"
 #include "platform/sdl/TextRenderer.h"
@@ -28,7 +29,9 @@ public:
     float pixelsPerUnit() const { return ppu_; }
     Vec2 toDesign(float px, float py) const;
 
-    void render(Engine& engine, double now);
+    // Draws the frame; with `full` all of it, else only what changed since the
+    // last one. Returns the window rectangles that changed (none: nothing did).
+    std::vector<SDL_Rect> render(Engine& engine, double now, bool full);
     // Seconds of real time until the picture changes by itself; 0 while
     // something on screen is animating, infinity when it is still.
     double nextChange(double now) const;
@@ -74,6 +77,7 @@ private:
     bool animating_ = false;
     double nextTimed_ = std::numeric_limits<double>::infinity();
     std::unordered_map<const Node*, Motion> motions_;
+    DisplayList list_;
 };
 
 }  // namespace kestrova::sdl

@@ -31,9 +31,24 @@ void unpremultiply(std::uint32_t* px, std::size_t count) {
 SpriteCache::~SpriteCache() { clear(); }
 
 void SpriteCache::clear() {
-    for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, e] : textures_) SDL_DestroyTexture(e.texture.texture);
     textures_.clear();
+    lastBake_.clear();
     bytes_ = 0;
+}
+
+void SpriteCache::endFrame() {
+    ++frame_;
+    constexpr std::uint64_t kKeepFrames = 300;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            bytes_ -= static_cast<std::size_t>(it->second.texture.w) * it->second.texture.h * 4;
+            SDL_DestroyTexture(it->second.texture.texture);
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 int SpriteCache::sizeStep(float pixels) {
@@ -54,21 +69,28 @@ const SpriteCache::Texture& SpriteCache::get(std::string_view sprite, float pixe
         sprite = kMissing;
         def = findSprite(sprite);
     }
-    int w, h;
-    if (def->boxed()) {
-        w = std::clamp(static_cast<int>(std::lround(pixelW)), 1, kMaxSide);
-        h = std::clamp(static_cast<int>(std::lround(pixelH)), 1, kMaxSide);
-    } else {
-        w = sizeStep(pixelW);
-        h = sizeStep(pixelH);
-    }
+    int w = std::clamp(static_cast<int>(std::lround(pixelW)), 1, kMaxSide);
+    int h = std::clamp(static_cast<int>(std::lround(pixelH)), 1, kMaxSide);
     quarterTurns = ((quarterTurns % 4) + 4) % 4;
     Key key{std::string(sprite), w, h, quarterTurns};
     auto it = textures_.find(key);
-    if (it != textures_.end()) return it->second;
-    Texture t = rasterize(sprite, w, h, pixelsPerUnit, quarterTurns);
-    bytes_ += static_cast<std::size_t>(t.w) * t.h * 4;
-    return textures_.emplace(std::move(key), t).first->second;
+    if (it == textures_.end() && !def->boxed()) {
+        // Resized again within a few frames: an animation; use the size steps.
+        auto last = lastBake_.find(sprite);
+        if (last != lastBake_.end() && frame_ - last->second < 10) {
+            std::get<1>(key) = w = sizeStep(pixelW);
+            std::get<2>(key) = h = sizeStep(pixelH);
+            it = textures_.find(key);
+        }
+    }
+    if (it == textures_.end()) {
+        Texture t = rasterize(sprite, w, h, pixelsPerUnit, quarterTurns);
+        bytes_ += static_cast<std::size_t>(t.w) * t.h * 4;
+        lastBake_[std::string(sprite)] = frame_;
+        it = textures_.emplace(std::move(key), Entry{t, frame_}).first;
+    }
+    it->second.lastUsed = frame_;
+    return it->second.texture;
 }
 
 SpriteCache::Texture SpriteCache::rasterize(std::string_view sprite, int w, int h, float pixelsPerUnit,
@@ -94,6 +116,13 @@ SpriteCache::Texture SpriteCache::rasterize(std::string_view sprite, int w, int 
     auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
     const int stride = cairo_image_surface_get_stride(surface);
     unpremultiply(px, static_cast<std::size_t>(stride / 4) * th);
+    bool opaque = true;
+    for (int y = 0; y < th && opaque; ++y)
+        for (int x = 0; x < tw; ++x)
+            if ((px[static_cast<std::size_t>(y) * (stride / 4) + x] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
     SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tw, th);
     if (texture) {
         SDL_UpdateTexture(texture, nullptr, px, stride);
@@ -103,12 +132,7 @@ SpriteCache::Texture SpriteCache::rasterize(std::string_view sprite, int w, int 
         Log::error("Could not make a texture for \"", sprite, "\": ", SDL_GetError());
     }
     cairo_surface_destroy(surface);
-    return {texture, tw, th};
-}
-
-void SpriteCache::warmUp(float pixelsPerUnit) {
-    for (const auto& [name, def] : spriteTable())
-        if (!def.boxed()) get(name, def.nominal.x * pixelsPerUnit, def.nominal.y * pixelsPerUnit, pixelsPerUnit, 0);
+    return {texture, tw, th, opaque};
 }
 
 }  // namespace kestrova::sdl

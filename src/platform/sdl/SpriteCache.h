@@ -9,16 +9,17 @@
 
 namespace kestrova::sdl {
 
-// Textures of the generated art at the sizes they are shown. A fixed picture
-// is rasterized at the next size step above what it needs (steps of about
-// 19 %, so a pawn growing by a fifth while it steps costs one more texture and
-// is always scaled down, never up); a boxed one at its exact box. Rasterized on
-// first use and kept until the window's scale changes.
+// Textures of the generated art at the sizes they are shown: rasterized on
+// first use at the exact pixel size, so drawing is a plain copy (the software
+// renderer pays dearly for scaling). A picture whose size keeps changing is
+// rasterized at size steps of about 19 % instead and scaled down from the step
+// above. Textures not drawn for a while are dropped.
 class SpriteCache {
 public:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
+        bool opaque = false;  // every pixel fully covered: drawn without blending
     };
 
     explicit SpriteCache(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -30,9 +31,9 @@ public:
     // turned by `quarterTurns` quarter turns counter-clockwise. An unknown name
     // gets a plain rounded box (and one warning in the log).
     const Texture& get(std::string_view sprite, float pixelW, float pixelH, float pixelsPerUnit, int quarterTurns);
-    // Draws every sprite once at its usual size, so play starts without a stall.
-    void warmUp(float pixelsPerUnit);
     void clear();
+    // Ends a drawn frame: drops textures unused for the last few hundred frames.
+    void endFrame();
     std::size_t size() const { return textures_.size(); }
     std::size_t bytes() const { return bytes_; }
 
@@ -40,10 +41,16 @@ public:
 
 private:
     using Key = std::tuple<std::string, int, int, int>;
+    struct Entry {
+        Texture texture;
+        std::uint64_t lastUsed = 0;
+    };
     Texture rasterize(std::string_view sprite, int w, int h, float pixelsPerUnit, int quarterTurns);
 
     SDL_Renderer* renderer_;
-    std::map<Key, Texture, std::less<>> textures_;
+    std::map<Key, Entry, std::less<>> textures_;
+    std::map<std::string, std::uint64_t, std::less<>> lastBake_;  // frame a sprite was last rasterized
+    std::uint64_t frame_ = 1000;
     std::set<std::string, std::less<>> warned_;
     std::size_t bytes_ = 0;
 };

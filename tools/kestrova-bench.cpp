@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     // Every match of the set: 2 and 4 seats, each mode, a seed of its own.
     constexpr MyGameMode kModes[] = {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick};
     double fourSeatSeconds = 0;
+    std::uint64_t frames = 0;
     long fourSeatMatches = 0;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < options.matches; ++i) {
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kestrova-bench: match %ld (%d seats, %s) did not end\n", i, seats, toString(mode));
             return 1;
         }
+        frames += headless.engine().frameCount();
         if (seats == 4) {
             fourSeatSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - matchStart).count();
             ++fourSeatMatches;
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     if (fourSeatMatches > 0)
         std::printf("four-seat matches/s: %.0f\n", static_cast<double>(fourSeatMatches) / fourSeatSeconds);
     std::printf("rolls/match: %.1f\n", static_cast<double>(observer->rolls) / static_cast<double>(options.matches));
+    std::printf("frames/match: %.0f\n", static_cast<double>(frames) / static_cast<double>(options.matches));
     std::printf("signature: %s\n", rules::hashText(observer->signature).c_str());
     return 0;
 }

@@ -59,8 +59,9 @@ void buildBoard(Node& root, Built& b) {
     b.rules->gameBoardScaler = scaler;
 
     // Squares are invisible markers; the board picture shows them.
+    Node& squares = child(boardNode, "Squares", {0, 0}, {board::kBoardSize, board::kBoardSize});
     for (const auto& square : board::squares()) {
-        Node& marker = child(boardNode, "Square_" + std::to_string(square.id), board::squarePosition(square.id),
+        Node& marker = child(squares, "Square_" + std::to_string(square.id), board::squarePosition(square.id),
                              {board::kCell, board::kCell});
         b.squares[static_cast<std::size_t>(square.id)] =
             &marker.add<LudoPathObjectController>(b.rules->board, square.id, square.isProtected);
@@ -73,12 +74,14 @@ void buildBoard(Node& root, Built& b) {
         lock.node().setActive(false);
         b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = lock.node();
     }
+    // The pawns' own layer: a pawn drawn on top moves among 16 siblings only.
+    Node& pawns = child(boardNode, "Pawns", {0, 0}, {board::kBoardSize, board::kBoardSize});
     for (int slot = 0; slot < board::kSlots; ++slot) {
         auto& set = slot == 0 ? b.rules->Pawns1 : slot == 1 ? b.rules->Pawns2 : slot == 2 ? b.rules->Pawns3 : b.rules->Pawns4;
         const auto s = static_cast<std::size_t>(slot);
         for (int i = 0; i < 4; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            Node& n = child(boardNode, "Pawn_" + std::to_string(slot) + "_" + std::to_string(i),
+            Node& n = child(pawns, "Pawn_" + std::to_string(slot) + "_" + std::to_string(i),
                             board::yardSpot(slot, i), {kPawnSize, kPawnSize});
             n.add<Button>();
             Image& ring = picture(n, "Highlight", "pawn_highlight", {0, 0}, {kPawnSize * 1.4f, kPawnSize * 1.4f});
@@ -139,7 +142,7 @@ void buildPanel(Node& root, Built& b, int slot) {
 
     // The die beside the avatar, towards the screen's middle.
     Node& die = child(panelNode, "Dice_" + n, {left ? 100.0f : -100.0f, -20}, {130, 130});
-    die.add<Button>();
+    die.add<Button>().interactable = false;  // until its seat's turn makes it ready
     Image& background = picture(die, "Background", "dice_background", {0, 0}, {130, 130});
     Image& face = picture(die, "Value", "dice_1", {0, 0}, {100, 100});
     Image& rolling = picture(die, "Rolling", "dice_rolling", {0, 0}, {100, 100});

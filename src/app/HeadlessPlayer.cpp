@@ -7,28 +7,28 @@
 namespace kestrova {
 
 namespace {
-bool ready(const Node& n) {
-    const auto* button = n.get<Button>();
-    return button && button->interactable && n.activeInHierarchy();
+bool ready(const HeadlessPlayer::Tappable& t) {
+    return t.node && t.button && t.button->interactable && t.node->activeInHierarchy();
 }
+HeadlessPlayer::Tappable tappable(Node* n) { return {n, n ? n->get<Button>() : nullptr}; }
 }  // namespace
 
 bool HeadlessPlayer::act(HeadlessEngine& headless) {
     Engine& engine = headless.engine();
-    if (!die_) {
+    if (!die_.node) {
         // A new match scene: find the local seat's die and pawns once.
-        die_ = engine.find("Dice_0");
-        if (!die_) return false;
-        for (int i = 0; i < 4; ++i) pawns_[static_cast<std::size_t>(i)] = engine.find("Pawn_0_" + std::to_string(i));
+        die_ = tappable(engine.find("Dice_0"));
+        if (!die_.node) return false;
+        for (int i = 0; i < 4; ++i) pawns_[static_cast<std::size_t>(i)] = tappable(engine.find("Pawn_0_" + std::to_string(i)));
     }
-    if (ready(*die_)) {
+    if (ready(die_)) {
         ++taps_;
-        return headless.tap(*die_);
+        return headless.tap(*die_.node);
     }
     std::array<Node*, 4> offered{};
     int n = 0;
     for (auto& p : pawns_)
-        if (p && ready(*p)) offered[static_cast<std::size_t>(n++)] = p.get();
+        if (ready(p)) offered[static_cast<std::size_t>(n++)] = p.node.get();
     if (n == 0) return false;
     ++taps_;
     return headless.tap(*offered[static_cast<std::size_t>(random_.range(0, n))]);

@@ -17,9 +17,15 @@ public:
     bool act(HeadlessEngine& headless);
     std::uint64_t taps() const { return taps_; }
 
+    // A node and its button (alive as long as the node is).
+    struct Tappable {
+        Ref<Node> node;
+        Button* button = nullptr;
+    };
+
 private:
-    Ref<Node> die_;
-    std::array<Ref<Node>, 4> pawns_;
+    Tappable die_;
+    std::array<Tappable, 4> pawns_;
     Random random_;
     std::uint64_t taps_ = 0;
 };

@@ -215,6 +215,14 @@ void GameGUIController::SetTurn() {
     PlayerObject& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     if (seat.dice) seat.dice->DisableDiceShadow();
     gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    if (gm.needToKillOpponentToEnterHome && gm.ludoGameController) {
+        std::vector<bool> playing;
+        for (std::size_t i = 0; i < playerObjects.size(); ++i) {
+            const PlayerAvatarController* p = panel(static_cast<int>(i));
+            playing.push_back(p && p->Active);
+        }
+        gm.ludoGameController->liftHomeRuleIfFrozen(playing);
+    }
     if (auto& observer = gm.matchObserver) observer->turnGiven(currentPlayerIndex);
     if (seat.id == myId) {
         if (seat.dice) seat.dice->setTappable(true);

@@ -16,6 +16,13 @@ public:
     void clear() { handlers_.clear(); }
     bool empty() const { return handlers_.empty(); }
     void operator()(Args... args) const {
+        // A handler may change the list while it runs, so it runs from a copy;
+        // the usual single handler is copied without touching the heap.
+        if (handlers_.size() == 1) {
+            auto only = handlers_.front();
+            only(args...);
+            return;
+        }
         auto copy = handlers_;
         for (auto& h : copy) h(args...);
     }

@@ -80,6 +80,7 @@ void Engine::cancelTween(TweenHandle handle) {
 void Engine::post(std::function<void()> fn) {
     std::lock_guard lock(queueMutex_);
     queue_.push_back(std::move(fn));
+    queued_.store(true, std::memory_order_release);
 }
 
 void Engine::tap(Node& node) {
@@ -118,6 +119,8 @@ Node* Engine::hitTest(Vec2 point) {
 void Engine::registerBehaviour(Behaviour& b) {
     b.slot_ = behaviours_.size();
     behaviours_.push_back(&b);
+    if (b.wantsUpdate) updaters_.push_back(&b);
+    startsDue_ = true;
     if (!building_) {
         b.awoken_ = true;
         b.awake();
@@ -131,6 +134,7 @@ void Engine::unregisterBehaviour(Behaviour& b) {
     if (b.awoken_) b.onDestroy();
     if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) behaviours_[b.slot_] = nullptr;
     std::replace(toStart_.begin(), toStart_.end(), &b, static_cast<Behaviour*>(nullptr));
+    if (b.wantsUpdate) std::replace(updaters_.begin(), updaters_.end(), &b, static_cast<Behaviour*>(nullptr));
     dirtyLists_ = true;
     objectDestroyed(b);
 }
@@ -150,27 +154,30 @@ void Engine::objectDestroyed(const Object& owner) {
 }
 
 void Engine::runStarts() {
-    if (toStart_.empty()) return;
-    std::vector<Behaviour*> pending;
-    pending.swap(toStart_);
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        Behaviour* b = pending[i];
+    // Behaviours on hidden objects wait; they are looked at again only after
+    // something new was registered or shown.
+    if (!startsDue_) return;
+    startsDue_ = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < toStart_.size(); ++i) {
+        Behaviour* b = toStart_[i];
         if (!b) continue;
         if (!b->node().activeInHierarchy()) {
-            toStart_.push_back(b);  // starts when its object is first shown
+            toStart_[kept++] = b;  // starts when its object is first shown
             continue;
         }
+        toStart_[i] = nullptr;
         b->started_ = true;
-        b->start();
-        // start() may destroy behaviours that are still waiting in `pending`.
-        if (dirtyLists_)
-            for (std::size_t j = i + 1; j < pending.size(); ++j)
-                if (pending[j] && pending[j]->destroyed_) pending[j] = nullptr;
+        b->start();  // may register, destroy or show behaviours; the list may grow
     }
+    // Entries appended during the loop were either started or kept above.
+    toStart_.resize(kept);
 }
 
 void Engine::runTweens(double dt) {
-    for (std::size_t i = 0; i < tweens_.size(); ++i) {
+    // Tweens started during this phase begin moving next frame.
+    const std::size_t running = tweens_.size();
+    for (std::size_t i = 0; i < running; ++i) {
         if (tweens_[i].id == 0) continue;
         Tween& t = tweens_[i];
         t.elapsed += dt;
@@ -221,6 +228,7 @@ void Engine::compact() {
     std::erase(behaviours_, nullptr);
     for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
     std::erase(toStart_, nullptr);
+    std::erase(updaters_, nullptr);
     std::erase(animators_, nullptr);
 }
 
@@ -257,12 +265,15 @@ void Engine::frame(double realDelta) {
     time_ += dt;
     ++frames_;
 
-    std::vector<std::function<void()>> work;
-    {
-        std::lock_guard lock(queueMutex_);
-        work.swap(queue_);
+    if (queued_.load(std::memory_order_acquire)) {
+        std::vector<std::function<void()>> work;
+        {
+            std::lock_guard lock(queueMutex_);
+            work.swap(queue_);
+            queued_.store(false, std::memory_order_relaxed);
+        }
+        for (auto& fn : work) fn();
     }
-    for (auto& fn : work) fn();
 
     if (!inputs_.empty()) {
         std::vector<std::function<void()>> taps;
@@ -271,9 +282,9 @@ void Engine::frame(double realDelta) {
     }
 
     runStarts();
-    for (std::size_t i = 0, n = behaviours_.size(); i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->wantsUpdate && b->started_ && b->node().activeInHierarchy()) b->update(deltaTime_);
+    for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
+        Behaviour* b = updaters_[i];
+        if (b && b->started_ && b->node().activeInHierarchy()) b->update(deltaTime_);
     }
     runTweens(dt);
     runAnimators(dt);
@@ -284,20 +295,18 @@ void Engine::frame(double realDelta) {
 }
 
 double Engine::nextWake() {
-    {
-        std::lock_guard lock(queueMutex_);
-        if (!queue_.empty()) return 0;
-    }
+    if (queued_.load(std::memory_order_acquire)) return 0;
     if (!inputs_.empty() || !pendingScene_.empty() || !toDestroy_.empty()) return 0;
-    for (Behaviour* b : toStart_)
-        if (b && b->node().activeInHierarchy()) return 0;
+    if (startsDue_)
+        for (Behaviour* b : toStart_)
+            if (b && b->node().activeInHierarchy()) return 0;
     double wake = timers_.nextDue() - time_;
     for (const auto& t : tweens_)
         if (t.id) wake = std::min(wake, t.duration - t.elapsed);
     for (Animator* a : animators_)
         if (a) wake = std::min(wake, a->remaining());
-    for (Behaviour* b : behaviours_)
-        if (b && b->wantsUpdate && b->started_ && b->node().activeInHierarchy())
+    for (Behaviour* b : updaters_)
+        if (b && b->started_ && b->node().activeInHierarchy())
             wake = std::min(wake, b->nextFrameIn());
     return std::max(0.0, wake);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -95,6 +96,10 @@ public:
     void registerAnimator(Animator& a);
     void unregisterAnimator(Animator& a);
     void objectDestroyed(const Object& owner);
+    // A node became live: behaviours waiting for their first start may run.
+    void nodeShown() {
+        if (!toStart_.empty()) startsDue_ = true;
+    }
     bool building() const { return building_; }
 
 private:
@@ -122,12 +127,15 @@ private:
     std::string pendingScene_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> toStart_;
+    std::vector<Behaviour*> updaters_;  // the few that asked for update() each frame
+    bool startsDue_ = false;
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;
     std::vector<Node*> toDestroy_;
     std::vector<std::function<void()>> inputs_;
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
+    std::atomic<bool> queued_{false};
     TimerQueue timers_;
     double time_ = 0;
     float deltaTime_ = 0;

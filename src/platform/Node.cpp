@@ -23,7 +23,7 @@ Node::Node(Engine& engine, std::string name) : engine_(&engine), name_(std::move
 
 Node::~Node() {
     for (auto& c : components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) engine_->unregisterBehaviour(*b);
+        if (Behaviour* b = c->behaviour_) engine_->unregisterBehaviour(*b);
     children_.clear();
     components_.clear();
     engine_->objectDestroyed(*this);
@@ -84,12 +84,14 @@ void Node::setActive(bool active) {
     if (active_ == active) return;
     const bool parentLive = !parent_ || parent_->activeInHierarchy();
     active_ = active;
-    if (parentLive) propagateActive(active);
+    if (!parentLive) return;
+    if (active) engine_->nodeShown();
+    propagateActive(active);
 }
 
 void Node::propagateActive(bool nowLive) {
     for (auto& c : components_) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        Behaviour* b = c->behaviour_;
         if (!b || !b->awoken_) continue;
         if (nowLive)
             b->onEnable();
@@ -103,7 +105,9 @@ void Node::propagateActive(bool nowLive) {
 void Node::attach(std::unique_ptr<Component> component) {
     component->node_ = this;
     components_.push_back(std::move(component));
-    if (auto* b = dynamic_cast<Behaviour*>(components_.back().get())) engine_->registerBehaviour(*b);
+    Component& added = *components_.back();
+    added.behaviour_ = dynamic_cast<Behaviour*>(&added);
+    if (added.behaviour_) engine_->registerBehaviour(*added.behaviour_);
 }
 
 Vec2 Node::worldPosition() const {

@@ -9,6 +9,7 @@
 
 namespace kestrova {
 
+class Behaviour;
 class Engine;
 class Node;
 
@@ -20,6 +21,7 @@ public:
 private:
     friend class Node;
     Node* node_ = nullptr;
+    Behaviour* behaviour_ = nullptr;  // this component as a behaviour, found once when attached
 };
 
 // One object of the scene graph. Owns its children and components; a node is

@@ -13,7 +13,10 @@ GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
 }  // namespace
 
 void GameDiceController::awake() {
-    if (auto* button = node().get<Button>()) button->onClick.add([this] { RollDice(); });
+    button_ = node().get<Button>();
+    if (button_) button_->onClick.add([this] { RollDice(); });
+    if (diceAnim) rolling_ = diceAnim->get<Animator>();
+    if (diceValueObject) face_ = diceValueObject->get<Image>();
 }
 
 void GameDiceController::RollDice() {
@@ -31,7 +34,7 @@ void GameDiceController::RollDiceStart(int value) {
     engine().audio().play(rollSound);
     steps = value;
     if (diceValueObject) diceValueObject->setActive(false);
-    if (diceAnim) diceAnim->get<Animator>()->play("RollDiceAnimation");
+    if (rolling_) rolling_->play("RollDiceAnimation");
 }
 
 void GameDiceController::RollDiceBot(int value) {
@@ -43,7 +46,7 @@ void GameDiceController::RollDiceBot(int value) {
 void GameDiceController::SetDiceValue() {
     if (diceValueObject) {
         diceValueObject->setActive(true);
-        if (auto* face = diceValueObject->get<Image>()) face->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
+        if (face_) face_->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
     }
     if (diceAnim) diceAnim->setActive(false);
     gui().restartTimer();
@@ -74,7 +77,7 @@ void GameDiceController::DisableDiceShadow() {
 }
 
 void GameDiceController::setTappable(bool on) {
-    if (auto* button = node().get<Button>()) button->interactable = on;
+    if (button_) button_->interactable = on;
 }
 
 void DiceController2::awake() {

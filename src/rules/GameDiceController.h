@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Behaviour.h"
+#include "platform/Components.h"
 
 namespace kestrova {
 
@@ -33,6 +34,12 @@ public:
     void EnableDiceShadow();
     void DisableDiceShadow();
     void setTappable(bool on);
+
+private:
+    // Parts of this die's own objects, found once.
+    Button* button_ = nullptr;
+    Ref<Animator> rolling_;
+    Ref<Image> face_;
 };
 
 // Sits on the rolling animation; its end shows the value on the die that owns it.

@@ -75,6 +75,23 @@ void LudoGameController::arrivalProcessed() {
     gm.matchObserver->boardSettled(board, canEnterHome());
 }
 
+void LudoGameController::liftHomeRuleIfFrozen(const std::vector<bool>& playing) {
+    auto& gm = GameManager::Instance();
+    if (!gm.needToKillOpponentToEnterHome) return;
+    const rules::RuleSet r = ruleSet();
+    const auto enter = canEnterHome();
+    for (int seat = 0; seat < board.seats; ++seat) {
+        if (!playing[static_cast<std::size_t>(seat)]) continue;
+        for (int p = 0; p < 4; ++p)
+            for (int value = 1; value <= 6; ++value)
+                if (rules::canMove(board, r, seat, p, value, enter[static_cast<std::size_t>(seat)])) return;
+    }
+    Log::info("No seat can move any more: pawns may now enter home without a capture");
+    gm.needToKillOpponentToEnterHome = false;
+    for (const auto& seat : gm.playerObjects)
+        if (seat->homeLockObjects) seat->homeLockObjects->setActive(false);
+}
+
 void LudoGameController::HighlightPawnsToMove(int value) {
     auto& gm = GameManager::Instance();
     botPawns.clear();

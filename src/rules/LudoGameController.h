@@ -64,6 +64,12 @@ public:
     void moveStarted(int movers) { pendingArrivals_ += movers; }
     void arrivalProcessed();
 
+    // A board on which no seat still playing could move with any die value
+    // can never change again; the capture rule for entering home is then
+    // lifted for the rest of the match so that it can end. Called at each
+    // turn start, which every device of a match reaches with the same board.
+    void liftHomeRuleIfFrozen(const std::vector<bool>& playing);
+
 private:
     const std::array<Ref<LudoPawnController>, 4>& slotPawns(int slot) const;
     float nextBotDelay() const;

@@ -35,16 +35,17 @@ void LudoPawnController::awake() {
     if (Node* game = engine().find("GameSpecific")) ludoController = game->get<LudoGameController>();
     initPosition = node().position;
     initScale = node().scale;
-    if (auto* button = node().get<Button>()) {
-        button->interactable = false;
-        button->onClick.add([this] { MakeMove(); });
+    button_ = node().get<Button>();
+    if (button_) {
+        button_->interactable = false;
+        button_->onClick.add([this] { MakeMove(); });
     }
     canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
     auto& c = *ludoController;
-    const bool canEnter = c.canEnterHome()[playerIndex];
+    const bool canEnter = GameManager::Instance().playerObjects[static_cast<std::size_t>(playerIndex)]->canEnterHome;
     if (!rules::canMove(c.board, c.ruleSet(), playerIndex, index, steps, canEnter)) return false;
     Highlight(true);
     return true;
@@ -90,17 +91,25 @@ void LudoPawnController::startMoving() {
 void LudoPawnController::MoveBySteps(int steps) {
     const int to = currentPosition();
     const int from = to - steps;
-    LudoPathObjectController& left = *path[from];
-    RepositionPawns(left.count(), from);
+    RepositionPawns(path[from]->count(), from);
     node().setAsLastSibling();
-    for (int i = 0; i < steps; ++i)
-        TimedStep(i, path[from + i]->node().position, path[from + i + 1]->node().position, singlePathSpeed,
-                  i == steps - 1, true);
+    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    walkAt_ = from;
+    walkTo_ = to;
+    nextStep();
+}
+
+void LudoPawnController::nextStep() {
+    // One square after another, each in singlePathSpeed with its own step
+    // sound; the next begins the moment the one before ends.
+    const int i = walkAt_++;
+    TimedStep(path[i]->node().position, path[i + 1]->node().position, singlePathSpeed, true, walkAt_ == walkTo_);
 }
 
 void LudoPawnController::GoToStartPosition() {
     node().setAsLastSibling();
-    TimedStep(0, initPosition, path[0]->node().position, MoveToStartPositionSpeed, true, true);
+    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    TimedStep(initPosition, path[0]->node().position, MoveToStartPositionSpeed, true, true);
 }
 
 void LudoPawnController::GoToInitPosition() {
@@ -109,23 +118,21 @@ void LudoPawnController::GoToInitPosition() {
     isOnBoard = false;
     showJointTop(false);
     moving_ = true;
-    TimedStep(0, node().position, initPosition, MoveToStartPositionSpeed, true, false);
+    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    TimedStep(node().position, initPosition, MoveToStartPositionSpeed, false, true);
 }
 
-void LudoPawnController::TimedStep(int delay, Vec2 from, Vec2 to, float duration, bool last, bool withSound) {
-    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
-    auto walk = [this, from, to, duration, last, withSound] {
-        if (withSound && !sound.empty()) {
-            engine().audio().play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
-            ++currentAudioSource;
-        }
-        engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); },
-                       last ? std::function<void()>([this] { MoveFinished(); }) : nullptr);
-    };
-    if (delay == 0)
-        walk();
-    else
-        after(delay * static_cast<double>(singlePathSpeed), walk);
+void LudoPawnController::TimedStep(Vec2 from, Vec2 to, float duration, bool withSound, bool last) {
+    if (withSound && !sound.empty()) {
+        engine().audio().play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
+        ++currentAudioSource;
+    }
+    engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); }, [this, last] {
+        if (last)
+            MoveFinished();
+        else
+            nextStep();
+    });
 }
 
 void LudoPawnController::MoveFinished() {
@@ -220,7 +227,7 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 
 void LudoPawnController::Highlight(bool active) {
     const bool on = active && !ludoController->currentSeatIsBot();
-    if (auto* button = node().get<Button>()) button->interactable = on;
+    if (button_) button_->interactable = on;
     if (highlight) highlight->setActive(on);
 }
 

@@ -63,11 +63,15 @@ public:
 
 private:
     void startMoving();
-    void TimedStep(int delay, Vec2 from, Vec2 to, float duration, bool last, bool withSound);
+    // One animated step; the last one ends the move.
+    void TimedStep(Vec2 from, Vec2 to, float duration, bool withSound, bool last);
+    void nextStep();
     void showJointTop(bool joint);
     void conclude(bool mayConclude);
 
     bool moving_ = false;
+    int walkAt_ = 0, walkTo_ = 0;  // path indices of the walk in progress
+    Button* button_ = nullptr;  // this node's own: lives as long as the pawn
 };
 
 }  // namespace kestrova

@@ -2,23 +2,15 @@
 
 namespace kestrova {
 
-namespace {
-std::unique_ptr<GameManager>& instance() {
-    static std::unique_ptr<GameManager> gm;
-    return gm;
-}
-}  // namespace
-
 GameManager::GameManager()
     : opponentsIDs(3), opponentsNames(3), opponentsAvatars(3) {}
 
-GameManager& GameManager::Instance() {
-    auto& gm = instance();
-    if (!gm) gm.reset(new GameManager());
-    return *gm;
+GameManager& GameManager::create() {
+    instance_.reset(new GameManager());
+    return *instance_;
 }
 
-void GameManager::recreate() { instance().reset(new GameManager()); }
+void GameManager::recreate() { create(); }
 
 void GameManager::resetAllData() {
     gameSceneStarted = false;

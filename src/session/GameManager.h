@@ -36,7 +36,7 @@ private:
 // the only channel between scenes.
 class GameManager {
 public:
-    static GameManager& Instance();
+    static GameManager& Instance() { return instance_ ? *instance_ : create(); }
     // Fresh session values (tests and tools that play many matches in one process).
     static void recreate();
 
@@ -112,6 +112,8 @@ public:
 
 private:
     GameManager();
+    static GameManager& create();
+    static inline std::unique_ptr<GameManager> instance_;
 };
 
 }  // namespace kestrova

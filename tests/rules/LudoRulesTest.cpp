@@ -474,6 +474,34 @@ TEST(RulesHash, IgnoresWhatDevicesDoNotShare) {
     EXPECT_EQ(boardHash(unused, unusedEnter, 0), h) << "seats that do not play";
 }
 
+TEST(RulesInvariants, ReportEachKindOfBrokenBoard) {
+    // The random-game checks below rely on this checker; it must see every fault.
+    const BoardState sound = makeBoard({{0, 0, 10}, {0, 1, 10}, {1, 2, 20}}, {{0, 0, 1}}, 2);
+    ASSERT_EQ(checkInvariants(sound), "");
+    struct Case {
+        const char* name;
+        std::function<void(BoardState&)> breakIt;
+    };
+    const Case cases[] = {
+        {"listed twice", [](BoardState& b) { b.addPawn(b.squareAt(1, b.position[1][2]), 1, 2); }},
+        {"not listed", [](BoardState& b) { b.removePawn(b.squareAt(1, b.position[1][2]), 1, 2); }},
+        {"listed on another square", [](BoardState& b) { b.addPawn(b.squareAt(1, 3), 1, 2); }},
+        {"listed while in the yard", [](BoardState& b) { b.addPawn(b.squareAt(1, 0), 1, 0); }},
+        {"a seat that does not play", [](BoardState& b) { b.addPawn(b.squareAt(0, 30), 2, 0); }},
+        {"past the goal", [](BoardState& b) { b.position[1][3] = L; }},
+        {"one-sided joint", [](BoardState& b) { b.partner[0][1] = -1; }},
+        {"joint partners apart", [](BoardState& b) { b.partner[1][2] = 3; b.partner[1][3] = 2; }},
+        {"two main pawns", [](BoardState& b) { b.mainInJoint[0][1] = true; }},
+        {"no main pawn", [](BoardState& b) { b.mainInJoint[0][0] = false; }},
+        {"main of no joint", [](BoardState& b) { b.mainInJoint[1][2] = true; }},
+    };
+    for (const auto& c : cases) {
+        BoardState b = sound;
+        c.breakIt(b);
+        EXPECT_NE(checkInvariants(b), "") << c.name;
+    }
+}
+
 TEST(RulesHash, TextIsSixteenHexDigits) {
     EXPECT_EQ(hashText(0x1), "0000000000000001");
     EXPECT_EQ(hashText(0xfedcba9876543210ull), "fedcba9876543210");

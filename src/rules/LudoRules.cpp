@@ -73,8 +73,8 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
     for (int q : {first, second}) {
         if (q < 0) continue;
         const int from = b.position[seat][q];
-        // Another client's move is not checked here; it still never walks past the goal.
-        const int to = std::min(from + s, L - 1);
+        // Another client's move is not checked here; it still never walks past the goal, nor back.
+        const int to = std::clamp(from + s, from, L - 1);
         b.removePawn(b.squareAt(seat, from), seat, q);
         b.position[seat][q] = static_cast<std::int8_t>(to);
         m.movers[m.count++] = {q, from, to};

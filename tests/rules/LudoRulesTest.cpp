@@ -347,19 +347,20 @@ TEST(RulesMove, SendHomeTakesTheJointPartnerOffItsSquareToo) {
     EXPECT_EQ(checkInvariants(b), "");
 }
 
-TEST(RulesMove, AMoveAnnouncedPastTheGoalStopsAtTheGoal) {
+TEST(RulesMove, AMoveAnnouncedByAnotherClientStaysOnThePath) {
     // Another client's move is carried out without a legality check; even one
     // that would walk past the goal must leave every pawn on its path.
     struct Case {
         const char* name;
         std::vector<Put> pawns;
         std::vector<Joined> joints;
-        int roll;
+        int roll, to;
     };
     const Case cases[] = {
-        {"single", {{0, 0, L - 3}}, {}, 6},
-        {"at the goal", {{0, 0, L - 1}}, {}, 1},
-        {"joint", {{0, 0, L - 2}, {0, 1, L - 2}}, {{0, 0, 1}}, 6},
+        {"single past the goal", {{0, 0, L - 3}}, {}, 6, L - 1},
+        {"from the goal", {{0, 0, L - 1}}, {}, 1, L - 1},
+        {"joint past the goal", {{0, 0, L - 2}, {0, 1, L - 2}}, {{0, 0, 1}}, 6, L - 1},
+        {"a negative value", {{0, 0, 3}}, {}, -2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +368,7 @@ TEST(RulesMove, AMoveAnnouncedPastTheGoalStopsAtTheGoal) {
         const RuleSet r = RuleSet::of(Master, true);
         const MoveStart m = startMove(b, 0, 0, c.roll);
         for (int i = 0; i < m.count; ++i) {
-            EXPECT_EQ(m.movers[i].to, L - 1);
+            EXPECT_EQ(m.movers[i].to, c.to);
             arrive(b, r, 0, m.movers[i].pawn);
         }
         EXPECT_EQ(checkInvariants(b), "");

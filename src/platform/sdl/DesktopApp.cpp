@@ -244,7 +244,8 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             if (quitIn <= 0) break;
             const double wake = engine.nextWake();
             const double realWake = wake <= 0 ? 0 : (engine.timeScale > 0 ? wake / engine.timeScale : kInfinity);
-            const double untilWork = needDraw ? 0 : std::min(realWake, view.nextChange(now));
+            // The game's clock moves only in frames: its next moment is counted from the last one.
+            const double untilWork = needDraw ? 0 : std::min(lastFrame + realWake - now, view.nextChange(now));
             if (untilWork > 0) {
                 waitEvents(std::min(untilWork, quitIn));
                 continue;

@@ -165,7 +165,7 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
 
     if (anim) applyAnimator(*anim, x, sprite, now);
     if (anim && anim->playing()) animating_ = true;
-    if (image && isPawnPicture(image->sprite)) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
+    if (node.name().rfind("Pawn_", 0) == 0) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
     if (image && image->sprite == "pawn_highlight") {
         const float k = 1 + 0.08f * static_cast<float>(std::sin(now * 2 * kPi * 1.2));
         x.scale = x.scale * k;
@@ -177,8 +177,12 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
         animating_ = true;
     }
     if (button) {
+        // Only controls look disabled: game pieces (and buttons that are only a
+        // tappable area over other pictures) are off most of the time.
+        const bool piece = isPawnPicture(sprite) || sprite.rfind("dice_", 0) == 0 || sprite.rfind("avatar_", 0) == 0;
+        const bool control = (image && !sprite.empty() && !piece) || textComp;
         if (!button->interactable) {
-            x.tint *= 0.62f;
+            if (control) x.tint *= 0.62f;
         } else if (presentation_.pressed.get() == &node && presentation_.pressedInside) {
             x.scale = x.scale * 0.94f;
             x.effect *= 0.94f;

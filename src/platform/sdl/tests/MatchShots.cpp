@@ -1,0 +1,116 @@
+// Plays an offline match in the desktop window, faster than real time, with
+// the local seat played by taps the way a person makes them, and ends at a
+// chosen moment so that --screenshot catches it:
+//   kestrova-sdl-shots start|capture|joint|result [Classic|Master|Quick] [--screenshot FILE] ...
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/OfflineMatch.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/DesktopInput.h"
+#include "rules/BoardState.h"
+#include "session/GameManager.h"
+#include "session/MatchObserver.h"
+
+using namespace kestrova;
+
+namespace {
+
+constexpr float kSpeed = 3;
+
+// Taps the local die when it is ready and the first highlighted pawn.
+class AutoPlayer : public Behaviour {
+public:
+    AutoPlayer() { wantsUpdate = true; }
+    void update(float dt) override {
+        wait_ -= dt;
+        if (wait_ > 0) return;
+        wait_ = 0.4f;
+        Engine& e = engine();
+        if (Node* die = sdl::DesktopInput::topMost(e, "Dice_0"))
+            if (auto* b = die->get<Button>(); b && b->interactable) {
+                e.tap(*die);
+                return;
+            }
+        if (Node* pawn = sdl::DesktopInput::highlightedPawn(e, 1)) e.tap(*pawn);
+    }
+    double nextFrameIn() const override { return wait_ > 0 ? wait_ : 0; }
+
+private:
+    float wait_ = 0.4f;
+};
+
+// Ends the run a little after the moment asked for.
+class MomentWatcher : public MatchObserver {
+public:
+    MomentWatcher(std::string moment, Engine& engine, Node& owner) : moment_(std::move(moment)), engine_(engine), owner_(owner) {}
+    void matchStarted(MyGameMode, const BoardState& board, const std::vector<bool>&) override { last_ = board; }
+    void turnGiven(int) override {
+        if (moment_ == "start" && !started_) {
+            started_ = true;
+            endIn(1.5);
+        }
+    }
+    void rolled(int, int, const std::vector<int>&) override {}
+    void moveStarted(int, int, int) override {}
+    void boardSettled(const BoardState& board, const std::array<bool, 4>&) override {
+        for (int s = 0; s < board.seats; ++s)
+            for (int p = 0; p < 4; ++p) {
+                const bool captured = last_.position[s][p] > 0 && board.position[s][p] == BoardState::kYard;
+                const bool joined = last_.partner[s][p] < 0 && board.partner[s][p] >= 0;
+                if ((moment_ == "capture" && captured) || (moment_ == "joint" && joined)) endIn(0.35);
+            }
+        last_ = board;
+    }
+    void timedOut(int) override {}
+    void seatFinished(int, int) override {}
+    void matchEnded(const std::vector<int>&, const std::string&) override {
+        if (moment_ == "result") endIn(2.0);
+    }
+
+private:
+    void endIn(double seconds) {
+        if (ending_) return;
+        ending_ = true;
+        std::printf("moment \"%s\" reached at game time %.1f s\n", moment_.c_str(), engine_.time());
+        engine_.after(owner_, seconds, [this] { engine_.device().quit(); });
+    }
+    std::string moment_;
+    Engine& engine_;
+    Node& owner_;
+    BoardState last_;
+    bool started_ = false, ending_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s start|capture|joint|result [Classic|Master|Quick] [desktop options]\n", argv[0]);
+        return 2;
+    }
+    const std::string moment = argv[1];
+    int first = 2;
+    MyGameMode mode = MyGameMode::Classic;
+    if (argc > 2 && std::string(argv[2]).rfind("--", 0) != 0) {
+        const std::string m = argv[2];
+        mode = m == "Master" ? MyGameMode::Master : m == "Quick" ? MyGameMode::Quick : MyGameMode::Classic;
+        first = 3;
+    }
+    std::vector<char*> rest{argv[0]};
+    for (int i = first; i < argc; ++i) rest.push_back(argv[i]);
+    const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
+    if (!options) return 2;
+    registerScenes();
+    return sdl::runDesktop(*options, [&](Engine& engine) {
+        startOfflineMatch(engine, 4, mode);
+        engine.timeScale = kSpeed;
+        Node& player = engine.sceneRoot().addChild("AutoPlayer");
+        player.add<AutoPlayer>();
+        engine.keepAcrossScenes(player);
+        GameManager::Instance().matchObserver = std::make_shared<MomentWatcher>(moment, engine, player);
+    });
+}

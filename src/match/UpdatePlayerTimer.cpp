@@ -21,6 +21,9 @@ void UpdatePlayerTimer::awake() {
 
 void UpdatePlayerTimer::onEnable() {
     if (!timer) timer = node().get<Image>();
+    // Shown by another clock running out in this frame's update phase: the
+    // frame's time passed before this clock was shown.
+    shownInFrame_ = engine().frameCount();
 }
 
 void UpdatePlayerTimer::onDisable() {
@@ -32,7 +35,7 @@ void UpdatePlayerTimer::onDisable() {
 }
 
 void UpdatePlayerTimer::update(float) {
-    if (!paused) updateClock(engine().deltaSeconds());
+    if (!paused && shownInFrame_ != engine().frameCount()) updateClock(engine().deltaSeconds());
 }
 
 double UpdatePlayerTimer::nextFrameIn() const {

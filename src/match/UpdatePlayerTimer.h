@@ -40,6 +40,7 @@ private:
 
     double fill_ = 1;  // kept in double so the clock empties exactly on a virtual clock
     bool ranOut_ = false;
+    std::uint64_t shownInFrame_ = 0;
 };
 
 }  // namespace kestrova

@@ -34,6 +34,7 @@ void GameDiceController::RollDiceStart(int value) {
     engine().audio().play(rollSound);
     steps = value;
     if (diceValueObject) diceValueObject->setActive(false);
+    if (diceAnim) diceAnim->setActive(true);
     if (rolling_) rolling_->play("RollDiceAnimation");
 }
 

@@ -1,0 +1,121 @@
+#include "match/GameFinishWindowController.h"
+#include "match/MatchFixture.h"
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+// The result window as a person reads it: each shown row's name, and whether its badge shows.
+std::vector<std::string> windowRows(Engine& e) {
+    std::vector<std::string> rows;
+    Node* window = e.find("GameFinishWindow")->child("Window");
+    if (!window->active()) return rows;
+    for (int i = 0; i < 4; ++i) {
+        Node* row = window->child("Row_" + std::to_string(i));
+        if (!row->active()) continue;
+        rows.push_back(row->child("Name")->get<Text>()->text + (row->child("Place")->active() ? "" : " (no place)"));
+    }
+    return rows;
+}
+}  // namespace
+
+TEST_F(MatchFixture, FourPeopleFinishingOneAfterAnotherOnTheLastOnesClient) {
+    start({.me = "4", .opponents = {"1", "2", "3"}});
+    for (const char* id : {"1", "2", "3"}) gui().OnEvent("178", id);
+    EXPECT_TRUE(gui().FinishWindowActive);
+    EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+    EXPECT_TRUE(seat(0).AvatarObject->Crown->active());
+    EXPECT_FALSE(seat(1).AvatarObject->Crown->active());
+    EXPECT_EQ(seat(3).AvatarObject->Position->sprite, "place_4");
+    // My own finish was reported, even as last.
+    EXPECT_EQ(sent->events.back(), (std::pair<std::string, std::string>{"178", "4"}));
+    EXPECT_EQ(sent->results, (std::vector<std::string>{"4"}));
+    // Only my own row is highlighted.
+    Node* window = h.engine().find("GameFinishWindow")->child("Window");
+    EXPECT_TRUE(window->child("Row_3")->child("Background")->active());
+    EXPECT_FALSE(window->child("Row_0")->child("Background")->active());
+    // No turn passes any more.
+    gui().OnEvent("172", "0");
+    EXPECT_EQ(recorded("end").size(), 1u);
+}
+
+TEST_F(MatchFixture, TheFirstFinisherWatchesUntilTheLastOneReports) {
+    start({.me = "1", .opponents = {"2", "3", "4"}});
+    ASSERT_EQ(current(), 0);
+    gui().FinishedGame();  // my last pawn is home
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"178", "172"}));
+    EXPECT_EQ(sent->results, (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(node("TIPButton").active());
+    EXPECT_EQ(h.audio().count("win"), 1u);
+    EXPECT_FALSE(node("Dice_0").active());
+    EXPECT_EQ(current(), 1);
+    gui().OnEvent("178", "2");
+    gui().OnEvent("178", "3");
+    EXPECT_FALSE(gui().FinishWindowActive);  // the last one is a person on another client
+    gui().OnEvent("178", "4");
+    EXPECT_TRUE(gui().FinishWindowActive);
+    EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+    gui().OnEvent("178", "99");  // not in this match: nothing
+    EXPECT_EQ(gui().playersFinished.size(), 4u);
+}
+
+TEST_F(MatchFixture, TwoPeopleTheLoserIsPlacedAtOnce) {
+    start({.me = "2", .opponents = {"1"}});
+    gui().OnEvent("178", "1");
+    EXPECT_TRUE(gui().FinishWindowActive);
+    EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2"}));
+    // Two seats: the second prize is hidden.
+    EXPECT_FALSE(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_1")->active());
+    EXPECT_EQ(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_0")->child("Amount")->get<Text>()->text,
+              "1000");
+}
+
+TEST_F(MatchFixture, APersonWithThreeBotsFinishesFirstAndTheLastBotIsPlacedLast) {
+    start({.me = "1", .opponents = {"_BOT0", "_BOT1", "_BOT2"}, .online = false});
+    gui().FinishedGame();
+    EXPECT_TRUE(node("TIPButton").active());
+    EXPECT_FALSE(gui().FinishWindowActive);
+    // Two bots finish, each on its own turn (the bot seat is taken by index, not id).
+    for (int bot : {3, 1}) {
+        gui().currentPlayerIndex = bot;
+        GameManager::Instance().currentPlayer = GameManager::Instance().playerObjects[static_cast<std::size_t>(bot)];
+        gui().FinishedGame();
+    }
+    EXPECT_TRUE(gui().FinishWindowActive);
+    ASSERT_EQ(gui().playersFinished.size(), 4u);
+    EXPECT_EQ(gui().playersFinished[1], GameManager::Instance().playerObjects[3]);
+    EXPECT_EQ(gui().playersFinished[2], GameManager::Instance().playerObjects[1]);
+    EXPECT_EQ(gui().playersFinished[3], GameManager::Instance().playerObjects[2]);
+    EXPECT_EQ(recorded("finish").size(), 4u);
+    EXPECT_EQ(recorded("end").front(), R"({"t":"end","places":[0,3,1,2],"hash":")" +
+                                           rules::hashText(rules::boardHash(rules().board, rules().canEnterHome(), 1)) +
+                                           "\"}");
+}
+
+TEST_F(MatchFixture, LeavingEarlyShowsTheOthersWithoutPlaces) {
+    start({.me = "1", .opponents = {"_BOT0", "_BOT1", "_BOT2"}, .online = false});
+    gui().FinishedGame();
+    gui().ShowGameFinishWindow();  // what leaving the match does once the player has finished
+    EXPECT_EQ(windowRows(h.engine()),
+              (std::vector<std::string>{"P1", seat(1).name + " (no place)", seat(2).name + " (no place)",
+                                        seat(3).name + " (no place)"}));
+}
+
+TEST_F(MatchFixture, ASingleSeatEndsTheMatchAtOnceWithNoPrize) {
+    start({.me = "1", .opponents = {}});
+    EXPECT_TRUE(gui().FinishWindowActive);
+    EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1"}));
+    EXPECT_EQ(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_0")->child("Amount")->get<Text>()->text,
+              "0");
+}
+
+TEST_F(MatchFixture, TheTipButtonTogglesTheTip) {
+    start({.me = "1", .opponents = {"2", "3"}});
+    gui().FinishedGame();
+    ASSERT_TRUE(node("TIPButton").active());
+    EXPECT_FALSE(node("TipPanel").active());
+    h.tap("TIPButton");
+    EXPECT_TRUE(node("TipPanel").active());
+    h.tap("TIPButton");
+    EXPECT_FALSE(node("TipPanel").active());
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/OfflineMatch.h"
+#include "match/GameGUIController.h"
+#include "match/MatchRecord.h"
+#include "match/PlayerAvatarController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "online/PlayFabManager.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "rules/GameDiceController.h"
+#include "platform/Preferences.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "rules/LudoPawnController.h"
+#include "session/EventContent.h"
+#include "session/GameManager.h"
+
+namespace kestrova::testing {
+
+// What the match sent to the game server.
+struct SentEvents : EventSender {
+    std::vector<std::pair<std::string, std::string>> events;
+    std::vector<std::string> results;
+    void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
+    void sendGameResult(const std::string& id) override { results.push_back(id); }
+    void OnLeaveGame() override {}
+    void disconnectSocket() override {}
+    std::vector<std::string> codes() const {
+        std::vector<std::string> out;
+        for (const auto& e : events) out.push_back(e.first);
+        return out;
+    }
+};
+
+struct MatchSetup {
+    std::string me = "1";
+    std::vector<std::string> opponents;  // ids; "_BOT<i>" for bots
+    MyGameMode mode = MyGameMode::Classic;
+    bool online = true;  // events go to a recording sender
+    std::string botTable = "6,6,6,1;2,2,2,2";
+    bool diagonal = true;
+    int payout = 500;
+};
+
+// The match scene as the app builds it, on a virtual clock.
+class MatchFixture : public ::testing::Test {
+protected:
+    HeadlessEngine h{7};
+    std::shared_ptr<SentEvents> sent = std::make_shared<SentEvents>();
+    std::ostringstream trace;
+
+    void SetUp() override { GameManager::recreate(); }
+    void TearDown() override { GameManager::recreate(); }
+
+    void start(const MatchSetup& s) {
+        auto& gm = GameManager::Instance();
+        gm.UserID = s.me;
+        gm.nameMy = "P" + s.me;
+        gm.avatarMy = "avatar_1";
+        for (std::size_t i = 0; i < s.opponents.size(); ++i) {
+            gm.opponentsIDs[i] = s.opponents[i];
+            gm.opponentsNames[i] = "P" + s.opponents[i];
+            gm.opponentsAvatars[i] = "avatar_" + std::to_string(i + 2);
+        }
+        gm.mode = s.mode;
+        gm.payoutCoins = s.payout;
+        gm.isOfflineMode = !s.online;
+        gm.eventSender = sent;
+        gm.matchObserver = std::make_shared<MatchRecord>(trace);
+        registerScenes();
+        ensureSessionObjects(h.engine());
+        ASSERT_TRUE(gm.playfabManager->extractBotMoves(s.botTable));
+        h.engine().loadScene("GameScene");
+        h.settle();  // the scene is built and awake
+        gui().SecondPlayerOnDiagonal = s.diagonal;
+        h.settle();  // and started: seats, first turn
+    }
+
+    static GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
+    static LudoGameController& rules() { return *GameManager::Instance().ludoGameController; }
+    static PlayerObject& seat(int i) { return *GameManager::Instance().playerObjects[static_cast<std::size_t>(i)]; }
+    static LudoPawnController& pawn(int s, int p) { return *seat(s).pawns[static_cast<std::size_t>(p)]; }
+    static int current() { return gui().currentPlayerIndex; }
+    Node& node(const std::string& name) {
+        Node* n = h.engine().find(name);
+        EXPECT_NE(n, nullptr) << name;
+        return *n;
+    }
+    // Puts a pawn on its path at `index` without animation (set-up of a position).
+    static void place(int s, int p, int index) {
+        BoardState& b = rules().board;
+        const int old = b.position[s][p];
+        if (old >= 0) b.removePawn(b.squareAt(s, old), s, p);
+        b.position[s][p] = static_cast<std::int8_t>(index);
+        if (index >= 0) {
+            b.addPawn(b.squareAt(s, index), s, p);
+            pawn(s, p).node().position = pawn(s, p).path[static_cast<std::size_t>(index)]->node().position;
+            pawn(s, p).isOnBoard = true;
+        }
+    }
+    // Lines of the match record with the given type, e.g. "roll".
+    std::vector<std::string> recorded(const std::string& type) const {
+        std::vector<std::string> out;
+        std::istringstream in(trace.str());
+        for (std::string line; std::getline(in, line);)
+            if (line.find("{\"t\":\"" + type + "\"") == 0) out.push_back(line);
+        return out;
+    }
+};
+
+}  // namespace kestrova::testing

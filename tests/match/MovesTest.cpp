@@ -1,0 +1,159 @@
+#include "match/MatchFixture.h"
+
+using namespace kestrova;
+using namespace kestrova::testing;
+
+namespace {
+bool anyHighlighted() {
+    for (const auto& seat : GameManager::Instance().playerObjects)
+        for (const auto& p : seat->pawns)
+            if (p->highlight->active()) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(MatchFixture, ARemoteRollAnimatesThatSeatsDieOnlyAndOffersNothing) {
+    start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
+    rules().OnEvent("50", "4;2");
+    Node& rolling = *node("Dice_2").child("Rolling");
+    EXPECT_TRUE(rolling.active());
+    EXPECT_FALSE(node("Dice_1").child("Rolling")->active());
+    h.advance(0.7);
+    EXPECT_FALSE(rolling.active());
+    EXPECT_EQ(node("Dice_2").child("Value")->get<Image>()->sprite, "dice_4");
+    EXPECT_FALSE(anyHighlighted());
+    EXPECT_TRUE(recorded("roll").empty());  // nothing was offered here
+}
+
+TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
+    start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().OnEvent("172", "1");
+    const BoardState before = rules().board;
+    const struct {
+        const char* code;
+        const char* content;
+    } bad[] = {{"50", "7;2"}, {"50", "0;2"}, {"50", "4;9"}, {"50", "4"}, {"50", "a;b"}, {"50", "4;2;1"},
+               {"50", ""},    {"51", "4;2;3"}, {"51", "0;4;3"}, {"51", "0;2;7"}, {"51", "0;2"}, {"51", "-1;2;3"},
+               {"51", "0;2;0"}, {"52", "9;0"}, {"52", "2;4"}, {"52", "2"}, {"52", ";"}};
+    for (const auto& e : bad) {
+        rules().OnEvent(e.code, e.content);
+        h.advance(1);
+        EXPECT_FALSE(node("Dice_2").child("Rolling")->active()) << e.code << " " << e.content;
+        EXPECT_EQ(rules::boardHash(rules().board, {}, 0), rules::boardHash(before, {}, 0)) << e.code << " " << e.content;
+    }
+    EXPECT_TRUE(recorded("move").empty());
+}
+
+TEST_F(MatchFixture, ARemoteMoveIsCarriedOutEvenWhenItWouldBeIllegalHere) {
+    start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().OnEvent("172", "1");
+    rules().OnEvent("51", "0;2;3");  // a yard pawn with a 3: not legal, still shown
+    h.advance(1);
+    EXPECT_EQ(rules().board.position[2][0], 0);
+    EXPECT_TRUE(pawn(2, 0).isOnBoard);
+    EXPECT_EQ(pawn(2, 0).node().position.x, pawn(2, 0).path[0]->node().position.x);
+    rules().OnEvent("51", "0;2;5");
+    h.advance(0.13 * 5 - 0.01);
+    EXPECT_TRUE(pawn(2, 0).moving());
+    h.advance(0.02);
+    EXPECT_EQ(rules().board.position[2][0], 5);
+    EXPECT_FALSE(pawn(2, 0).moving());
+    EXPECT_EQ(recorded("move").size(), 2u);
+    EXPECT_EQ(recorded("board").size(), 2u);
+    // A move that would leave the path is not shown.
+    place(2, 1, 54);
+    rules().OnEvent("51", "1;2;3");
+    h.advance(1);
+    EXPECT_EQ(rules().board.position[2][1], 54);
+    // The pawn removal event sends a pawn home.
+    rules().OnEvent("52", "2;0");
+    h.advance(0.3);
+    EXPECT_EQ(rules().board.position[2][0], BoardState::kYard);
+    EXPECT_EQ(pawn(2, 0).node().position.x, pawn(2, 0).initPosition.x);
+    EXPECT_EQ(rules::checkInvariants(rules().board), "");
+}
+
+TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
+    start({.me = "1", .opponents = {"2"}});
+    gui().OnEvent("172", "0");
+    ASSERT_EQ(current(), 1);
+    rules().OnEvent("51", "0;1;6");
+    h.advance(0.5);
+    rules().OnEvent("51", "1;1;6");
+    h.advance(0.5);
+    const Vec2 point = pawn(1, 0).path[0]->node().position;
+    // Another seat's pawns: the later arrival on the left.
+    EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x - 5);
+    EXPECT_FLOAT_EQ(pawn(1, 0).node().position.x, point.x + 5);
+    EXPECT_FLOAT_EQ(pawn(1, 0).node().scale.x, pawn(1, 0).initScale.x * 0.95f);
+    rules().OnEvent("51", "0;1;3");
+    h.advance(0.5);
+    EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x);
+    EXPECT_FLOAT_EQ(pawn(1, 1).node().scale.x, pawn(1, 1).initScale.x);
+}
+
+TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
+    start({.me = "1", .opponents = {"2"}, .mode = MyGameMode::Quick});
+    gui().OnEvent("172", "0");
+    ASSERT_EQ(current(), 1);
+    // Seat 1's pawn lands three squares on, where seat 0's pawn stands alone.
+    place(1, 0, 9);
+    const int target = rules().board.squareAt(1, 12);
+    int index0 = -1;
+    for (int i = 0; i < board::kPathLength; ++i)
+        if (rules().board.squareAt(0, i) == target) index0 = i;
+    ASSERT_GE(index0, 0);
+    place(0, 2, index0);
+    ASSERT_TRUE(seat(1).homeLockObjects->active());
+    rules().OnEvent("51", "0;1;3");
+    h.advance(1);
+    EXPECT_EQ(rules().board.position[0][2], BoardState::kYard);
+    EXPECT_EQ(pawn(0, 2).node().position.x, pawn(0, 2).initPosition.x);
+    EXPECT_FALSE(pawn(0, 2).isOnBoard);
+    EXPECT_TRUE(seat(1).canEnterHome);
+    EXPECT_FALSE(seat(0).canEnterHome);
+    EXPECT_FALSE(seat(1).homeLockObjects->active());
+    EXPECT_TRUE(seat(0).homeLockObjects->active());
+    EXPECT_EQ(h.audio().count("capture"), 1u);
+    EXPECT_TRUE(rules().nextShotPossible);
+    EXPECT_EQ(rules::checkInvariants(rules().board), "");
+}
+
+TEST_F(MatchFixture, ThreeSixesEndTheTurnWithNothingOffered) {
+    // The bot rolls 6, 6, 6: two moves, then nothing, and the turn passes on.
+    start({.me = "1", .opponents = {"_BOT0"}, .online = false, .botTable = "6,6,6,6,6,6;2,2,2,2,2,2"});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    h.runUntil([] { return current() == 0; }, 60);
+    const auto rolls = recorded("roll");
+    ASSERT_EQ(rolls.size(), 3u);
+    EXPECT_EQ(rolls[0], R"({"t":"roll","seat":1,"value":6,"movable":[0,1,2,3]})");
+    EXPECT_EQ(rolls[2], R"({"t":"roll","seat":1,"value":6,"movable":[]})");
+    EXPECT_EQ(recorded("move").size(), 2u);
+}
+
+TEST_F(MatchFixture, OnlyAJointCanMoveSoItMovesAtOnceThroughItsOtherPawn) {
+    start({.me = "1", .opponents = {"_BOT0"}, .mode = MyGameMode::Master, .online = false,
+           .botTable = "4,4,4,4;2,2,2,2"});
+    // Seat 1 (the bot) has a joint of pawns 0 and 1 on an unprotected square.
+    place(1, 0, 10);
+    place(1, 1, 10);
+    BoardState& b = rules().board;
+    b.partner[1][0] = 1;
+    b.partner[1][1] = 0;
+    b.mainInJoint[1][1] = true;
+    ASSERT_EQ(rules::checkInvariants(b), "");
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    const int counter = rules().botCounter;
+    // Roll after the bot's pause, then the 0.6 s animation; the joint walks 4 / 2 squares.
+    h.advance(2 + 0.6 + 0.01);
+    EXPECT_EQ(recorded("move"), (std::vector<std::string>{R"({"t":"move","seat":1,"pawn":0,"steps":4})"}));
+    EXPECT_EQ(rules().botCounter, counter);  // no choice among pawns, so no further pause was read
+    h.advance(0.3);
+    EXPECT_EQ(b.position[1][0], 12);
+    EXPECT_EQ(b.position[1][1], 12);
+    EXPECT_EQ(b.partner[1][0], 1);
+}

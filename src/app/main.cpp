@@ -2,6 +2,7 @@
 // an offline four-seat match against three bots; without it, or with
 // --headless, plays an offline match headless and prints its progress.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -86,7 +87,9 @@ int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
 
 int main(int argc, char** argv) {
     registerScenes();
-    bool headless = !KESTROVA_HAS_DESKTOP;
+    // No window without a display: play the match headless instead.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    bool headless = !KESTROVA_HAS_DESKTOP || !display;
     int seats = 4;
     MyGameMode mode = MyGameMode::Classic;
     std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));

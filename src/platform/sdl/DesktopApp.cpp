@@ -28,7 +28,7 @@ namespace kestrova::sdl {
 
 namespace {
 constexpr double kFrameInterval = 1.0 / 60;
-constexpr double kLongestStep = 1.0;  // game time never jumps further in one frame
+constexpr double kLongestStep = 0.25;  // past this, a late frame (a stall) does not move the game further
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 double realClock() {
@@ -189,6 +189,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         FrameStats stats;
         const double began = realClock();
         double lastFrame = began, lastDraw = -kInfinity;
+        double plannedGap = 0;  // real seconds from the last frame to the game's next moment
         bool running = true, needDraw = true, fullRedraw = true;
         auto handle = [&](const SDL_Event& e) {
             switch (e.type) {
@@ -222,7 +223,9 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         const bool keepsPicture = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         auto produceFrame = [&](bool capture) {
             const double t0 = realClock();
-            engine.frame(static_cast<float>(std::min(kLongestStep, t0 - lastFrame)));
+            // A wait that was planned moves the game by all of it; a stall by a frame's worth at most.
+            const double longest = std::isfinite(plannedGap) ? std::max(kLongestStep, plannedGap) : kLongestStep;
+            engine.frame(static_cast<float>(std::min(t0 - lastFrame, longest)));
             lastFrame = t0;
             const std::vector<SDL_Rect> changed = view.render(engine, t0, fullRedraw || !keepsPicture);
             fullRedraw = false;
@@ -244,6 +247,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             if (quitIn <= 0) break;
             const double wake = engine.nextWake();
             const double realWake = wake <= 0 ? 0 : (engine.timeScale > 0 ? wake / engine.timeScale : kInfinity);
+            plannedGap = realWake;
             // The game's clock moves only in frames: its next moment is counted from the last one.
             const double untilWork = needDraw ? 0 : std::min(lastFrame + realWake - now, view.nextChange(now));
             if (untilWork > 0) {

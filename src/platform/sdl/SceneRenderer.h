@@ -75,6 +75,7 @@ private:
     float ppu_ = 1;  // pixels per design unit
     float offX_ = 0, offY_ = 0;
     bool animating_ = false;
+    double now_ = 0;
     double nextTimed_ = std::numeric_limits<double>::infinity();
     std::unordered_map<const Node*, Motion> motions_;
     DisplayList list_;

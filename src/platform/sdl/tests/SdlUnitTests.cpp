@@ -1,1 +1,517 @@
+// Front-end tests that need no window: drawing goes to a software renderer on
+// a memory surface, the game runs on the headless engine.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/headless/HeadlessEngine.h"
+#include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/DesktopDevice.h"
+#include "platform/sdl/DesktopInput.h"
+#include "platform/sdl/DesktopServices.h"
+#include "platform/sdl/DisplayList.h"
+#include "platform/sdl/FrameStats.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/Sha256.h"
+#include "platform/sdl/SpriteArt.h"
+#include "platform/sdl/SpriteCache.h"
+#include "platform/sdl/TextEditing.h"
+#include "platform/sdl/TextRenderer.h"
+#include "rules/BoardData.h"
+
+namespace kestrova::sdl {
+namespace {
+
+// ---- Text editing -------------------------------------------------------
+
+struct EditCase {
+    const char* name;
+    std::string start;
+    std::size_t caret, anchor;
+    std::string input;
+    std::size_t limit;
+    std::string expected;
+    std::size_t expectedCaret;
+};
+
+TEST(TextEditing, InsertReplacesSelectionAndKeepsWithinLimitOnWholeCharacters) {
+    const std::vector<EditCase> cases = {
+        {"append", "ab", 2, 2, "c", 0, "abc", 3},
+        {"insert in middle", "ac", 1, 1, "b", 0, "abc", 2},
+        {"replace selection", "hello", 1, 4, "EY", 0, "hEYo", 3},
+        {"limit cuts input", "abc", 3, 3, "defg", 5, "abcde", 5},
+        {"limit full", "abcde", 5, 5, "x", 5, "abcde", 5},
+        {"limit counts replaced selection as free", "abcde", 0, 5, "xyz", 5, "xyz", 3},
+        // "é" is two bytes: one byte of room takes none of it, never half.
+        {"no half character", "abcd", 4, 4, "\xC3\xA9", 5, "abcd", 4},
+        {"whole character fits", "abc", 3, 3, "\xC3\xA9z", 5, "abc\xC3\xA9", 5},
+        {"line breaks dropped", "", 0, 0, "a\nb\r\nc", 0, "abc", 3},
+    };
+    for (const auto& c : cases) {
+        TextEditState ed{c.start, c.caret, c.anchor};
+        ed.insert(c.input, c.limit);
+        EXPECT_EQ(ed.text, c.expected) << c.name;
+        EXPECT_EQ(ed.caret, c.expectedCaret) << c.name;
+        EXPECT_FALSE(ed.hasSelection()) << c.name;
+    }
+}
+
+TEST(TextEditing, CaretMovesAndDeletesWholeCharacters) {
+    TextEditState ed{"a\xC3\xA9\xF0\x9F\x98\x80", 0, 0};  // a, é, 😀
+    ed.end(false);
+    ed.backspace();
+    EXPECT_EQ(ed.text, "a\xC3\xA9");
+    ed.left(false);
+    EXPECT_EQ(ed.caret, 1u);
+    ed.right(true);
+    EXPECT_EQ(ed.selectedText(), "\xC3\xA9");
+    ed.deleteForward();
+    EXPECT_EQ(ed.text, "a");
+    ed.selectAll();
+    ed.insert("new", 0);
+    EXPECT_EQ(ed.text, "new");
+    ed.home(false);
+    ed.deleteForward();
+    EXPECT_EQ(ed.text, "ew");
+    ed.text = "x";  // changed from elsewhere
+    ed.caret = ed.anchor = 9;
+    ed.clamp();
+    EXPECT_EQ(ed.caret, 1u);
+    EXPECT_EQ(masked("p\xC3\xA9n"), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+}
+
+// ---- Command line --------------------------------------------------------
+
+TEST(DesktopOptions, ParsesTheThreeOptionsAndRejectsBadOnes) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string shot;
+        double quit;
+        bool stats;
+    };
+    const std::vector<Case> cases = {
+        {{}, true, "", -1, false},
+        {{"--screenshot", "a.png", "--quit-after", "2.5", "--frame-stats"}, true, "a.png", 2.5, true},
+        {{"--quit-after", "0"}, true, "", 0, false},
+        {{"--quit-after", "-1"}, false, "", 0, false},
+        {{"--quit-after", "soon"}, false, "", 0, false},
+        {{"--quit-after", "3s"}, false, "", 0, false},
+        {{"--quit-after", "1e999"}, false, "", 0, false},
+        {{"--quit-after"}, false, "", 0, false},
+        {{"--screenshot"}, false, "", 0, false},
+        {{"--screenshot", ""}, false, "", 0, false},
+        {{"--fullscreen"}, false, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> storage{"kestrova"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (auto& s : storage) argv.push_back(s.data());
+        const auto parsed = parseDesktopOptions(static_cast<int>(argv.size()), argv.data());
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        ASSERT_EQ(parsed.has_value(), c.ok) << joined;
+        if (!parsed) continue;
+        EXPECT_EQ(parsed->screenshotPath, c.shot) << joined;
+        EXPECT_EQ(parsed->quitAfterSeconds, c.quit) << joined;
+        EXPECT_EQ(parsed->frameStats, c.stats) << joined;
+    }
+}
+
+TEST(FrameStats, NearestRankPercentile) {
+    std::vector<double> v;
+    for (int i = 1; i <= 100; ++i) v.push_back(i);
+    EXPECT_EQ(FrameStats::percentile(v, 99), 99);
+    EXPECT_EQ(FrameStats::percentile({5, 1, 3}, 99), 5);
+    EXPECT_EQ(FrameStats::percentile({}, 99), 0);
+}
+
+// ---- Device services ------------------------------------------------------
+
+TEST(Sha256, KnownAnswers) {
+    const auto abc = sha256("abc");
+    char hex[65] = {};
+    for (int i = 0; i < 32; ++i) std::snprintf(hex + 2 * i, 3, "%02x", abc[i]);
+    EXPECT_STREQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // RFC 4231, test case 2, and a key longer than a block (test case 6).
+    EXPECT_EQ(hmacSha256Hex("Jefe", "what do ya want for nothing?"),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(hmacSha256Hex(std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
+              "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54");
+}
+
+TEST(DesktopDevice, IdIsAStableAppSpecificHashNeverTheRawMachineId) {
+    const std::string dir = ::testing::TempDir();
+    const std::string a = dir + "/machine-id-a", b = dir + "/machine-id-b";
+    std::ofstream(a) << "4f1c2a9e0b7d4c3e8a6f5b2d1c0e9f87\n";
+    std::ofstream(b) << "00000000000000000000000000000001\n";
+    DesktopDevice first(a), again(a), other(b);
+    const std::string id = first.uniqueId();
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(id.find("4f1c2a9e"), std::string::npos);
+    EXPECT_NE(id, "4f1c2a9e0b7d4c3e8a6f5b2d1c0e9f87");
+    EXPECT_EQ(again.uniqueId(), id);
+    EXPECT_NE(other.uniqueId(), id);
+}
+
+TEST(DesktopNumberLocale, ReadsTheEnvironmentWithoutChangingTheProcessLocale) {
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(DesktopNumberLocale().decimalMark(), '.');
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    unsetenv("LC_ALL");
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+// A 540 x 960 window's worth of pixels, drawn by the software renderer.
+class Canvas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(renderer, nullptr);
+        sprites = std::make_unique<SpriteCache>(renderer);
+        text = std::make_unique<TextRenderer>(renderer);
+        view = std::make_unique<SceneRenderer>(renderer, *sprites, *text, presentation);
+        view->setOutputSize(kW, kH);
+    }
+    void TearDown() override {
+        view.reset();
+        text.reset();
+        sprites.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    void draw() {
+        view->render(headless.engine(), 0, true);
+        SDL_RenderFlush(renderer);
+    }
+    SDL_Color pixel(Vec2 design) const {
+        const float k = kW / kDesignWidth;
+        const int x = static_cast<int>((design.x + kDesignWidth / 2) * k);
+        const int y = static_cast<int>((design.y + kDesignHeight / 2) * k);
+        const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+        return {static_cast<Uint8>(p >> 16), static_cast<Uint8>(p >> 8), static_cast<Uint8>(p), 255};
+    }
+    Node& picture(const std::string& name, const std::string& sprite, Vec2 at, Vec2 size) {
+        Node& n = headless.engine().sceneRoot().addChild(name);
+        n.position = at;
+        n.size = size;
+        n.add<Image>().sprite = sprite;
+        return n;
+    }
+
+    static constexpr int kW = 540, kH = 960;
+    HeadlessEngine headless;
+    Presentation presentation;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<SpriteCache> sprites;
+    std::unique_ptr<TextRenderer> text;
+    std::unique_ptr<SceneRenderer> view;
+};
+
+bool near(SDL_Color c, int r, int g, int b, int tolerance) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+TEST_F(Canvas, EverySpriteTheGameNamesHasArtAndTheAvatarsDiffer) {
+    std::vector<std::string> names = {"board", "pawn_highlight", "dice_rolling", "dice_background", "dice_shadow",
+                                      "dice_arrow", "home_lock", "crown", "avatar_frame", "clock_ring", "panel",
+                                      "window", "button", "button_round", "bubble", "badge_prize", "coin",
+                                      "left_room", "tip_panel", "background"};
+    for (const char* c : {"yellow", "green", "red", "blue"}) {
+        names.push_back(std::string("pawn_") + c);
+        names.push_back(std::string("pawn_") + c + "_multiple");
+    }
+    for (int i = 1; i <= 6; ++i) names.push_back("dice_" + std::to_string(i));
+    for (int i = 1; i <= 4; ++i) names.push_back("place_" + std::to_string(i));
+    for (int i = 0; i < 16; ++i) names.push_back("avatar_" + std::to_string(i));
+    for (const auto& n : names) EXPECT_NE(findSprite(n), nullptr) << n;
+
+    // Each avatar drawn alone; no two pictures alike.
+    std::set<std::vector<Uint32>> pictures;
+    for (int i = 0; i < 16; ++i) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const auto& t = sprites->get("avatar_" + std::to_string(i), 80, 80, 1, 0);
+        const SDL_Rect dst{0, 0, t.w, t.h};
+        SDL_RenderCopy(renderer, t.texture, nullptr, &dst);
+        SDL_RenderFlush(renderer);
+        std::vector<Uint32> px;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) px.push_back(static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x]);
+        pictures.insert(px);
+    }
+    EXPECT_EQ(pictures.size(), 16u);
+}
+
+TEST_F(Canvas, BoardYardsAreTheSlotColoursAtRotationZeroAndTurnWithTheNode) {
+    Node& boardNode = picture("Board", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
+    // A spot of a yard's rim, away from the court and pawn spots.
+    auto rim = [](int slot) {
+        const Vec2 c = board::yardCentre(slot);
+        const Vec2 court = board::yardSpot(slot, 0);
+        return Vec2{c.x + (court.x - c.x) * 2.4f, c.y + (court.y - c.y) * 2.4f};
+    };
+    struct Want {
+        int r, g, b;
+    };
+    const Want slots[4] = {{255, 163, 0}, {8, 174, 30}, {250, 12, 12}, {0, 86, 255}};
+    draw();
+    for (int s = 0; s < 4; ++s) {
+        const SDL_Color c = pixel(rim(s));
+        EXPECT_TRUE(near(c, slots[s].r, slots[s].g, slots[s].b, 70))
+            << "slot " << s << " got " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+    // Turned -90 degrees (clockwise), slot 0's yellow yard moves to the top left.
+    boardNode.rotation = -90;
+    draw();
+    const SDL_Color c = pixel(rim(1));
+    EXPECT_TRUE(near(c, 255, 163, 0, 70)) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST_F(Canvas, FillAmountEmptiesClockwiseFromTheTop) {
+    Node& ring = picture("Ring", "clock_ring", {0, 0}, {400, 400});
+    auto onRing = [](float degreesClockwiseFromTop) {
+        const float a = degreesClockwiseFromTop * 3.14159265f / 180;
+        return Vec2{180 * std::sin(a), -180 * std::cos(a)};
+    };
+    auto lit = [&](float deg) {
+        const SDL_Color c = pixel(onRing(deg));
+        return c.g > 120 && c.g > c.r + 40;  // the ring's green
+    };
+    draw();
+    for (float d : {10.0f, 100.0f, 190.0f, 280.0f}) EXPECT_TRUE(lit(d)) << d;
+    // A quarter gone: the first quarter clockwise from the top is empty.
+    ring.get<Image>()->setFill(0.75f);
+    draw();
+    EXPECT_FALSE(lit(45));
+    EXPECT_TRUE(lit(135));
+    EXPECT_TRUE(lit(315));
+    ring.get<Image>()->setFill(0.25f);
+    draw();
+    EXPECT_FALSE(lit(200));
+    EXPECT_TRUE(lit(300));
+}
+
+TEST_F(Canvas, TintInactiveNodesAndUnknownSprites) {
+    Node& box = picture("Box", "no_such_sprite", {-200, 0}, {200, 200});
+    box.get<Image>()->color = {200, 40, 40, 255};
+    Node& hidden = picture("Hidden", "no_such_sprite", {200, 0}, {200, 200});
+    hidden.get<Image>()->color = {40, 200, 40, 255};
+    hidden.setActive(false);
+    Node& parent = headless.engine().sceneRoot().addChild("Parent");
+    parent.setActive(false);
+    Node& child = parent.addChild("Child");
+    child.position = {0, 400};
+    child.size = {200, 200};
+    child.add<Image>().sprite = "no_such_sprite";
+    draw();
+    EXPECT_TRUE(near(pixel({-200, 0}), 200 * 0.85 + 30 * 0.15, 40, 40, 40));
+    EXPECT_TRUE(near(pixel({200, 0}), 30, 18, 72, 4));  // the empty screen
+    EXPECT_TRUE(near(pixel({0, 400}), 30, 18, 72, 4));
+}
+
+TEST_F(Canvas, ButtonsLookDisabledButPiecesDoNot) {
+    Node& control = picture("Control", "no_such_sprite", {-200, 0}, {200, 200});
+    control.add<Button>().interactable = false;
+    Node& pawn = headless.engine().sceneRoot().addChild("Pawn_0_0");
+    pawn.position = {200, 0};
+    pawn.size = {200, 200};
+    pawn.add<Button>().interactable = false;
+    Node& top = pawn.addChild("Top");
+    top.size = {200, 200};
+    top.add<Image>().sprite = "no_such_sprite";
+    draw();
+    const SDL_Color dim = pixel({-200, 0}), bright = pixel({200, 0});
+    EXPECT_LT(dim.r, 160);
+    EXPECT_GT(bright.r, 210);
+}
+
+TEST_F(Canvas, TextAndColourEmojiAreDrawn) {
+    if (!text->ready()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    Node& n = headless.engine().sceneRoot().addChild("Label");
+    n.size = {900, 300};
+    auto& t = n.add<Text>();
+    t.text = "Hi \xF0\x9F\x98\x80\xF0\x9F\x98\x80";
+    t.fontSize = 200;
+    draw();
+    int white = 0, yellow = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (r > 230 && g > 230 && b > 230) ++white;
+            if (r > 200 && g > 140 && b < 90) ++yellow;  // the emoji face
+        }
+    EXPECT_GT(white, 500);
+    EXPECT_GT(yellow, 500);
+}
+
+TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
+    auto item = [](int x, SDL_Texture* tex = nullptr) {
+        DisplayList::Item i;
+        i.kind = DisplayList::Item::Kind::Fill;
+        i.texture = tex;
+        i.dst = {static_cast<float>(x), 0, 10, 10};
+        i.bounds = {x, 0, 10, 10};
+        i.clip = {0, 0, 1000, 1000};
+        return i;
+    };
+    const std::vector<DisplayList::Item> before = {item(0), item(100), item(200), item(300)};
+    EXPECT_TRUE(DisplayList::changes(before, before).empty());
+
+    auto moved = before;
+    moved[1] = item(120);
+    auto rects = DisplayList::changes(before, moved);
+    long area = 0;
+    bool oldPlace = false, newPlace = false;
+    for (auto& r : rects) {
+        area += static_cast<long>(r.w) * r.h;
+        oldPlace |= r.x <= 100 && r.x + r.w >= 110;
+        newPlace |= r.x <= 120 && r.x + r.w >= 130;
+    }
+    EXPECT_TRUE(oldPlace && newPlace);
+    EXPECT_LE(area, 300);  // nothing else
+
+    auto two = before;
+    two[0] = item(5);
+    two[3] = item(305);
+    rects = DisplayList::changes(before, two);
+    EXPECT_EQ(rects.size(), 2u);  // two apart, the untouched middle not redrawn
+
+    auto added = before;
+    added.insert(added.begin() + 2, item(150));
+    rects = DisplayList::changes(before, added);
+    ASSERT_FALSE(rects.empty());
+    bool covers = false;
+    for (auto& r : rects) covers |= r.x <= 150 && r.x + r.w >= 160;
+    EXPECT_TRUE(covers);
+}
+
+// ---- Input -----------------------------------------------------------------
+
+class Input : public Canvas {
+protected:
+    void SetUp() override {
+        Canvas::SetUp();
+        input = std::make_unique<DesktopInput>(headless.engine(), *view, presentation, [] { return 0.0; });
+    }
+    Node& button(const std::string& name, Vec2 at, int* clicks, Node* parent = nullptr) {
+        Node& n = (parent ? *parent : headless.engine().sceneRoot()).addChild(name);
+        n.position = at;
+        n.size = {100, 100};
+        n.add<Button>().onClick.add([clicks] { ++*clicks; });
+        return n;
+    }
+    std::unique_ptr<DesktopInput> input;
+};
+
+TEST_F(Input, NumberKeysChooseAmongHighlightedPawnsInPawnOrder) {
+    int clicks[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        Node& pawn = button("Pawn_0_" + std::to_string(i), {i * 120.0f, 0}, &clicks[i]);
+        pawn.addChild("Highlight").setActive(i == 1 || i == 3);
+    }
+    int other = 0;
+    button("Pawn_1_0", {0, 300}, &other).addChild("Highlight");
+    EXPECT_TRUE(input->key(SDLK_2, 0));
+    EXPECT_FALSE(input->key(SDLK_3, 0));  // only two are highlighted
+    EXPECT_TRUE(input->key(SDLK_KP_1, 0));
+    headless.settle();
+    EXPECT_EQ(clicks[0], 0);
+    EXPECT_EQ(clicks[1], 1);
+    EXPECT_EQ(clicks[2], 0);
+    EXPECT_EQ(clicks[3], 1);
+    EXPECT_EQ(other, 0);
+}
+
+TEST_F(Input, SpaceRollsOnlyAReadyDieAndEscapeTapsTheTopMostCloseOrBack) {
+    int rolls = 0, back = 0, close = 0;
+    Node& die = button("Dice_0", {0, 0}, &rolls);
+    die.get<Button>()->interactable = false;
+    EXPECT_FALSE(input->key(SDLK_SPACE, 0));
+    die.get<Button>()->interactable = true;
+    EXPECT_TRUE(input->key(SDLK_RETURN, 0));
+    button("BackButton", {0, -800}, &back);
+    Node& window = headless.engine().sceneRoot().addChild("Window");
+    button("CloseButton", {0, 0}, &close, &window);
+    EXPECT_TRUE(input->key(SDLK_ESCAPE, 0));
+    headless.settle();
+    EXPECT_EQ(rolls, 1);
+    EXPECT_EQ(close, 1);
+    EXPECT_EQ(back, 0);
+    window.setActive(false);
+    EXPECT_TRUE(input->key(SDLK_ESCAPE, 0));
+    headless.settle();
+    EXPECT_EQ(back, 1);
+}
+
+TEST_F(Input, ClickIsDownAndUpOnTheSameButtonThroughTheLetterbox) {
+    // A window wider than the portrait screen: bars left and right.
+    view->setOutputSize(1000, 960);
+    int clicks = 0;
+    button("Play", {0, 0}, &clicks);
+    auto mouse = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        input->handle(e);
+        headless.settle();
+    };
+    mouse(SDL_MOUSEBUTTONDOWN, 500, 480);
+    EXPECT_EQ(presentation.pressed.get(), headless.engine().find("Play"));
+    mouse(SDL_MOUSEBUTTONUP, 500, 480);
+    EXPECT_EQ(clicks, 1);
+    mouse(SDL_MOUSEBUTTONDOWN, 500, 480);
+    mouse(SDL_MOUSEBUTTONUP, 500, 900);  // released elsewhere: no click
+    EXPECT_EQ(clicks, 1);
+    mouse(SDL_MOUSEBUTTONDOWN, 10, 480);  // on the bar
+    mouse(SDL_MOUSEBUTTONUP, 10, 480);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Input, TabFocusesFieldsAndTypingKeepsTheLimit) {
+    Node& a = headless.engine().sceneRoot().addChild("Name");
+    a.size = {400, 80};
+    auto& name = a.add<InputField>();
+    name.characterLimit = 4;
+    Node& b = headless.engine().sceneRoot().addChild("Password");
+    b.position = {0, 200};
+    b.size = {400, 80};
+    auto& password = b.add<InputField>();
+    password.password = true;
+    std::vector<std::string> changes;
+    name.onValueChanged.add([&](const std::string& t) { changes.push_back(t); });
+
+    EXPECT_FALSE(input->text("x"));  // nothing focused
+    input->key(SDLK_TAB, 0);
+    EXPECT_EQ(presentation.focused.get(), &a);
+    input->text("abc");
+    input->text("def");
+    EXPECT_EQ(name.text, "abcd");
+    input->key(SDLK_BACKSPACE, 0);
+    EXPECT_EQ(name.text, "abc");
+    EXPECT_TRUE(input->key(SDLK_1, 0));  // typed, not a pawn choice
+    input->key(SDLK_TAB, 0);
+    EXPECT_EQ(presentation.focused.get(), &b);
+    input->text("s3cret");
+    EXPECT_EQ(password.text, "s3cret");
+    input->key(SDLK_TAB, KMOD_SHIFT);
+    EXPECT_EQ(presentation.focused.get(), &a);
+    EXPECT_EQ(changes, (std::vector<std::string>{"abc", "abcd", "abc"}));
+}
+
+}  // namespace
+}  // namespace kestrova::sdl

@@ -36,7 +36,12 @@ std::string formatReal(double value) {
     if (!std::isfinite(value)) return "0";
     const double magnitude = std::fabs(value);
     const int before = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
-    // Beyond 7 digits before the point the number is written whole.
+    // Beyond 7 digits before the point the number is written whole, rounded
+    // to 7 significant digits (no exponent on the wire).
+    if (before > 7) {
+        const double unit = std::pow(10.0, before - 7);
+        value = std::round(value / unit) * unit;
+    }
     const int decimals = std::max(0, 7 - std::max(before, 1));
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);

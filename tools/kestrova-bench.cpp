@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
         GameManager::recreate();
         GameManager::Instance().matchObserver = observer;
         HeadlessEngine headless(seed);
+        headless.audio().keep = false;  // counted, not kept: a long run keeps no list of sounds
         HeadlessPlayer player(seed ^ 0x9e3779b97f4a7c15ull);
         if (!playOfflineMatch(headless, player, seats, mode) || !observer->ended) {
             std::fprintf(stderr, "kestrova-bench: match %ld (%d seats, %s) did not end\n", i, seats, toString(mode));

@@ -33,6 +33,7 @@ Node& Node::addChild(std::string name) {
     children_.push_back(std::make_unique<Node>(*engine_, std::move(name)));
     Node& child = *children_.back();
     child.parent_ = this;
+    child.live_ = live_;
     return child;
 }
 
@@ -44,6 +45,11 @@ void Node::setParent(Node& newParent) {
     siblings.erase(it);
     parent_ = &newParent;
     newParent.children_.push_back(std::move(self));
+    const bool nowLive = newParent.live_ && active_;
+    if (nowLive != live_) {
+        if (nowLive) engine_->nodeShown();
+        propagateActive(nowLive);
+    }
 }
 
 void Node::setAsLastSibling() {
@@ -74,15 +80,9 @@ Node* Node::child(std::string_view name) const {
     return nullptr;
 }
 
-bool Node::activeInHierarchy() const {
-    for (const Node* n = this; n; n = n->parent_)
-        if (!n->active_) return false;
-    return true;
-}
-
 void Node::setActive(bool active) {
     if (active_ == active) return;
-    const bool parentLive = !parent_ || parent_->activeInHierarchy();
+    const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;
     if (active) engine_->nodeShown();
@@ -90,6 +90,7 @@ void Node::setActive(bool active) {
 }
 
 void Node::propagateActive(bool nowLive) {
+    live_ = nowLive;
     for (auto& c : components_) {
         Behaviour* b = c->behaviour_;
         if (!b || !b->awoken_) continue;

@@ -49,7 +49,7 @@ public:
     Node* child(std::string_view name) const;
 
     bool active() const { return active_; }
-    bool activeInHierarchy() const;
+    bool activeInHierarchy() const { return live_; }
     void setActive(bool active);
 
     template <class T, class... Args>
@@ -87,6 +87,7 @@ private:
     std::string name_;
     Node* parent_ = nullptr;
     bool active_ = true;
+    bool live_ = true;  // active here and in every ancestor; kept up to date by setActive and setParent
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -11,19 +11,25 @@ struct LifeToken {
 
 class Object {
 public:
-    Object() : token_(std::make_shared<LifeToken>()) {}
+    Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
-    virtual ~Object() { token_->alive = false; }
+    virtual ~Object() {
+        if (token_) token_->alive = false;
+    }
 
-    const std::shared_ptr<LifeToken>& lifeToken() const { return token_; }
+    // Made when the first reference is taken: most objects never get one.
+    const std::shared_ptr<LifeToken>& lifeToken() const {
+        if (!token_) token_ = std::make_shared<LifeToken>();
+        return token_;
+    }
 
     // Set once a timer or tween has been scheduled for this object, so that
     // destroying objects that never scheduled anything costs nothing.
     mutable bool ownsScheduledWork = false;
 
 private:
-    std::shared_ptr<LifeToken> token_;
+    mutable std::shared_ptr<LifeToken> token_;
 };
 
 // Weak reference to a scene object: reads as null after the object is gone,

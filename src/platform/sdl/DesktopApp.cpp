@@ -237,7 +237,9 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                 SDL_UpdateWindowSurfaceRects(window, changed.data(), static_cast<int>(changed.size()));
             }
             stats.addFrame(realClock() - t0, !changed.empty());
-            lastDraw = t0;
+            // Frames keep to a 60 Hz grid, so waits rounded up to whole
+            // milliseconds do not add up to a slower rate.
+            lastDraw = t0 - lastDraw < 2 * kFrameInterval ? lastDraw + kFrameInterval : t0;
             needDraw = false;
         };
 

@@ -61,7 +61,8 @@ public:
             for (int p = 0; p < 4; ++p) {
                 const bool captured = last_.position[s][p] > 0 && board.position[s][p] == BoardState::kYard;
                 const bool joined = last_.partner[s][p] < 0 && board.partner[s][p] >= 0;
-                if ((moment_ == "capture" && captured) || (moment_ == "joint" && joined)) endIn(0.35);
+                if (moment_ == "capture" && captured) endIn(0.12);  // the captured pawn on its way home
+                if (moment_ == "joint" && joined) endIn(0.3);
             }
         last_ = board;
     }

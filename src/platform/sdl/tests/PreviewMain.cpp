@@ -1,5 +1,6 @@
 // Opens the desktop front end on the preview scenes: the match by default,
-// the result window with KESTROVA_PREVIEW=result.
+// the result window with KESTROVA_PREVIEW=result, the same window standing
+// still (nothing animates once it has slid in) with KESTROVA_PREVIEW=still.
 #include <cstdlib>
 #include <string_view>
 
@@ -12,9 +13,9 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     kestrova::sdl::preview::registerPreviewScenes();
     const char* which = std::getenv("KESTROVA_PREVIEW");
-    const bool result = which && std::string_view(which) == "result";
-    return kestrova::sdl::runDesktop(*options, [result](kestrova::Engine& engine) {
+    const std::string_view scene = which ? which : "";
+    return kestrova::sdl::runDesktop(*options, [scene](kestrova::Engine& engine) {
         engine.device().keepScreenAwake(true);
-        engine.loadScene(result ? "SdlPreviewResult" : "SdlPreview");
+        engine.loadScene(scene == "result" ? "SdlPreviewResult" : scene == "still" ? "SdlPreviewStill" : "SdlPreview");
     });
 }

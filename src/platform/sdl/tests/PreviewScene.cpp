@@ -159,7 +159,7 @@ void buildMatch(Engine& engine, Node& root) {
     (void)engine;
 }
 
-void buildResult(Engine& engine, Node& root) {
+void buildResult(Engine& engine, Node& root, bool shimmer) {
     sprite(root, "Background", "background", {0, 0}, {1080, 1920});
     sprite(root, "Board", "board", {0, 0}, {kBoardShown, kBoardShown}).get<Image>()->color = {150, 150, 170, 255};
     Node& window = sprite(root, "ResultWindow", "window", {0, 0}, {920, 1180});
@@ -187,7 +187,7 @@ void buildResult(Engine& engine, Node& root) {
     close.get<Image>()->color = {255, 170, 120, 255};
     close.add<Button>().onClick.add([&engine] { engine.device().quit(); });
     label(close, "Label", "Exit", {0, -6}, {300, 90}, 46);
-    close.add<Animator>().play("Menu_Effect");
+    if (shimmer) close.add<Animator>().play("Menu_Effect");
     Node& name = sprite(root, "NameField", "", {0, 800}, {700, 100});
     name.get<Image>()->sprite.clear();
     auto& field = name.add<InputField>();
@@ -198,7 +198,8 @@ void buildResult(Engine& engine, Node& root) {
 
 void registerPreviewScenes() {
     Engine::registerScene("SdlPreview", buildMatch);
-    Engine::registerScene("SdlPreviewResult", buildResult);
+    Engine::registerScene("SdlPreviewResult", [](Engine& e, Node& root) { buildResult(e, root, true); });
+    Engine::registerScene("SdlPreviewStill", [](Engine& e, Node& root) { buildResult(e, root, false); });
 }
 
 }  // namespace kestrova::sdl::preview

@@ -169,6 +169,24 @@ TEST(DesktopNumberLocale, ReadsTheEnvironmentWithoutChangingTheProcessLocale) {
     unsetenv("LC_ALL");
 }
 
+TEST(DesktopServices, WithoutAControllerVibrationShakesTheLocalDieAndShareShowsAToast) {
+    HeadlessEngine headless;
+    Presentation presentation;
+    DesktopVibration vibration(presentation, [] { return 10.0; });
+    vibration.vibrate();  // no engine yet: nothing to shake, and no crash
+    EXPECT_FALSE(presentation.shaking);
+    vibration.setEngine(&headless.engine());
+    Node& die = headless.engine().sceneRoot().addChild("Dice_0");
+    vibration.vibrate();
+    EXPECT_EQ(presentation.shaking.get(), &die);
+    EXPECT_GT(presentation.shakeUntil, 10.0);
+
+    DesktopShareSheet share(presentation, [] { return 10.0; });
+    share.share("Kestrova", "Join me");
+    EXPECT_FALSE(presentation.toast.empty());
+    EXPECT_GT(presentation.toastUntil, 10.0);
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 // A 540 x 960 window's worth of pixels, drawn by the software renderer.

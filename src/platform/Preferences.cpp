@@ -73,6 +73,9 @@ void Preferences::load() {
                                std::chrono::system_clock::now().time_since_epoch())
                                .count();
         quarantined_ = path_ + ".unreadable-" + std::to_string(stamp);
+        // Never over an earlier file kept aside.
+        for (int n = 1; fs::exists(quarantined_); ++n)
+            quarantined_ = path_ + ".unreadable-" + std::to_string(stamp) + "-" + std::to_string(n);
         std::error_code ec;
         fs::rename(path_, quarantined_, ec);
         Log::error("Stored preferences could not be read (", e.what(), "); moved to ", quarantined_,

@@ -154,3 +154,26 @@ TEST(Engine, TimeScaleZeroPausesTheGame) {
     e.frame(0.5f);
     EXPECT_EQ(fired, 1);
 }
+
+TEST(Engine, MovingANodeUnderAnotherParentShowsOrHidesIt) {
+    std::vector<std::string> log;
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& hidden = e.sceneRoot().addChild("hidden");
+    Node& shown = e.sceneRoot().addChild("shown");
+    hidden.setActive(false);
+    Node& item = hidden.addChild("item");
+    item.add<Probe>(&log);
+    Node& leaf = item.addChild("leaf");
+    h.settle();
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    log.clear();
+    item.setParent(shown);
+    EXPECT_TRUE(leaf.activeInHierarchy());
+    EXPECT_EQ(log, (std::vector<std::string>{"item.enable"}));
+    h.settle();  // and it starts, now that it is live
+    EXPECT_EQ(log.back(), "item.start");
+    item.setParent(hidden);
+    EXPECT_FALSE(leaf.activeInHierarchy());
+    EXPECT_EQ(log.back(), "item.disable");
+}

@@ -9,15 +9,46 @@ namespace kestrova::sdl {
 
 namespace {
 constexpr int kChannels = 16;
+
+// A mono 16-bit RIFF WAVE file around the samples.
+std::vector<Uint8> wavFile(const std::vector<std::int16_t>& pcm) {
+    std::vector<Uint8> out;
+    auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<Uint8>(v >> (8 * i)));
+    };
+    auto u16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<Uint8>(v));
+        out.push_back(static_cast<Uint8>(v >> 8));
+    };
+    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const auto bytes = static_cast<std::uint32_t>(pcm.size() * 2);
+    tag("RIFF");
+    u32(36 + bytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kSampleRate);
+    u32(kSampleRate * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(bytes);
+    for (std::int16_t v : pcm) u16(static_cast<std::uint16_t>(v));
+    return out;
 }
+}  // namespace
 
 DesktopAudio::DesktopAudio() {
     if (!openDevice()) return;
-    samples_ = synthesizeSounds();
-    for (auto& [name, pcm] : samples_) {
-        Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(pcm.data()),
-                                             static_cast<Uint32>(pcm.size() * sizeof(std::int16_t)));
-        if (chunk) chunks_[name] = chunk;
+    // Loaded as WAV data, so the mixer converts them to whatever format the device opened with.
+    for (const auto& [name, pcm] : synthesizeSounds()) {
+        const std::vector<Uint8> wav = wavFile(pcm);
+        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
+            chunks_[name] = chunk;
+        else
+            Log::warning("Sound \"", name, "\" could not be loaded: ", Mix_GetError());
     }
 }
 

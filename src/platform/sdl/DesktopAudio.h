@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "platform/Services.h"
 
@@ -25,6 +24,7 @@ public:
     void setVolume(float volume) override;
 
     bool open() const { return open_; }
+    bool loaded(const std::string& sound) const { return chunks_.count(sound) != 0; }
     const std::string& driver() const { return driver_; }
 
 private:
@@ -32,7 +32,6 @@ private:
 
     bool open_ = false;
     std::string driver_;
-    std::map<std::string, std::vector<std::int16_t>> samples_;
     std::map<std::string, Mix_Chunk*> chunks_;
     std::set<std::string> warned_;
     int volume_ = MIX_MAX_VOLUME;

@@ -12,6 +12,8 @@
 
 #include "platform/headless/HeadlessEngine.h"
 #include "platform/sdl/DesktopApp.h"
+#include "platform/sdl/DesktopAudio.h"
+#include "platform/sdl/SoundSynth.h"
 #include "platform/sdl/DesktopDevice.h"
 #include "platform/sdl/DesktopInput.h"
 #include "platform/sdl/DesktopServices.h"
@@ -185,6 +187,29 @@ TEST(DesktopServices, WithoutAControllerVibrationShakesTheLocalDieAndShareShowsA
     share.share("Kestrova", "Join me");
     EXPECT_FALSE(presentation.toast.empty());
     EXPECT_GT(presentation.toastUntil, 10.0);
+}
+
+TEST(Sound, EveryGameSoundIsMadeAudibleAndLoadsIntoTheMixer) {
+    const char* names[] = {"step", "capture", "home", "dice_roll", "my_turn", "opponent_turn", "time_warning", "win",
+                           "player_joined", "player_left"};
+    const auto sounds = synthesizeSounds();
+    for (const char* n : names) {
+        auto it = sounds.find(n);
+        ASSERT_NE(it, sounds.end()) << n;
+        int peak = 0;
+        for (std::int16_t v : it->second) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, 10000) << n;
+        EXPECT_LT(it->second.size(), static_cast<std::size_t>(kSampleRate * 6)) << n;
+    }
+    // The roll fits the die's 0.6 s tumble.
+    EXPECT_LE(sounds.at("dice_roll").size(), static_cast<std::size_t>(kSampleRate * 0.6));
+
+    DesktopAudio audio;  // the dummy driver in tests
+    ASSERT_TRUE(audio.open());
+    for (const char* n : names) EXPECT_TRUE(audio.loaded(n)) << n;
+    audio.play("no_such_sound");  // ignored
+    audio.setVolume(0);
+    audio.play("step");
 }
 
 // ---- Drawing ---------------------------------------------------------------

@@ -106,6 +106,8 @@ void PlayFabManager::AddBot(int i) {
         auto& gm = GameManager::Instance();
         auto& random = engine().random();
         const auto slot = static_cast<std::size_t>(i);
+        // A player seated meanwhile, or a bot of an earlier start, keeps the slot.
+        if (slot >= gm.opponentsIDs.size() || !gm.opponentsIDs[slot].empty()) return;
         if (avatarSprites.empty()) takeAvatars();
         if (avatarSprites.size() >= 2)
             gm.opponentsAvatars[slot] = avatarSprites[static_cast<std::size_t>(

@@ -277,6 +277,21 @@ TEST_F(PlayFab, LoadBotsFillsOnlyEmptySlotsOfTheTable) {
     }
 }
 
+TEST_F(PlayFab, ASlotFilledWhileItsBotWaitsIsKept) {
+    gm().requiredPlayers = 4;
+    gm().currentPlayersCount = 1;
+    manager().LoadBots();
+    manager().LoadBots();  // a second start (a repeated "173") while the first bots wait
+    h.advance(0.95);
+    gm().opponentsIDs[1] = "300";  // a player joins before the second bot
+    gm().opponentsNames[1] = "Ann";
+    ++gm().currentPlayersCount;
+    h.advance(4);
+    EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "300", "_BOT2"}));
+    EXPECT_EQ(gm().opponentsNames[1], "Ann");
+    EXPECT_EQ(gm().currentPlayersCount, 4) << "every seat counted once";
+}
+
 TEST_F(PlayFab, FirstFreeSlot) {
     const std::pair<std::vector<std::string>, int> cases[] = {
         {{"", "", ""}, 0},

@@ -73,7 +73,9 @@ TEST(EventContent, ReadRealAcceptsOnlyPlainDecimalsWithAPoint) {
         EXPECT_TRUE(readReal(text, v)) << text;
         EXPECT_FLOAT_EQ(v, expected) << text;
     }
-    for (const char* text : {"", "2,5", "1e3", " 2", "2 ", "nan", "inf", "+2", "2.5.1", "x", "1e39"}) {
+    const char* bad[] = {"", "2,5", "1e3", " 2", "2 ", "nan", "inf", "+2", "2.5.1", "x",
+                         "10000000000000000000000000000000000000000"};  // beyond a float
+    for (const char* text : bad) {
         float v = 0;
         EXPECT_FALSE(readReal(text, v)) << '"' << text << '"';
     }

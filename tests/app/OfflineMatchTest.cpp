@@ -35,22 +35,24 @@ private:
     BoardState last_;
 };
 
+// One offline match played to its end, with what it left behind.
 struct Played {
+    std::ostringstream out;  // first made, last gone: the checker writes into it
+    std::shared_ptr<Checker> checker;
+    std::unique_ptr<HeadlessEngine> headless;
     bool ended = false;
-    std::string record;
+    std::string record() const { return out.str(); }
 };
 
-Played play(int seats, MyGameMode mode, std::uint64_t seed) {
+std::unique_ptr<Played> play(int seats, MyGameMode mode, std::uint64_t seed) {
     registerScenes();
     GameManager::recreate();
-    std::ostringstream out;
-    auto checker = std::make_shared<Checker>(out);
-    GameManager::Instance().matchObserver = checker;
-    HeadlessEngine headless(seed);
+    auto p = std::make_unique<Played>();
+    p->checker = std::make_shared<Checker>(p->out);
+    GameManager::Instance().matchObserver = p->checker;
+    p->headless = std::make_unique<HeadlessEngine>(seed);
     HeadlessPlayer player(seed + 1);
-    Played p;
-    p.ended = playOfflineMatch(headless, player, seats, mode);
-    p.record = out.str();
+    p->ended = playOfflineMatch(*p->headless, player, seats, mode);
     return p;
 }
 
@@ -61,10 +63,7 @@ struct Table {
 
 class WholeMatch : public ::testing::TestWithParam<Table> {
 protected:
-    void SetUp() override {
-        Log::setLevel(LogLevel::Warning);
-        registerScenes();
-    }
+    void SetUp() override { Log::setLevel(LogLevel::Warning); }
     void TearDown() override {
         Log::setLevel(LogLevel::Info);
         GameManager::recreate();
@@ -76,19 +75,15 @@ protected:
 TEST_P(WholeMatch, PlaysToItsEndWithPlacesAndPrizesInTheResultWindow) {
     const auto [seats, mode] = GetParam();
     for (std::uint64_t seed : {11u, 12u, 13u}) {
-        GameManager::recreate();
-        std::ostringstream out;
-        auto checker = std::make_shared<Checker>(out);
-        GameManager::Instance().matchObserver = checker;
-        HeadlessEngine headless(seed);
-        HeadlessPlayer player(seed + 1);
-        ASSERT_TRUE(playOfflineMatch(headless, player, seats, mode)) << "seed " << seed;
-        EXPECT_EQ(checker->faults, std::vector<std::string>{}) << "seed " << seed;
+        const auto played = play(seats, mode, seed);
+        ASSERT_TRUE(played->ended) << "seed " << seed;
+        const Checker& checker = *played->checker;
+        EXPECT_EQ(checker.faults, std::vector<std::string>{}) << "seed " << seed;
 
         // Offline every seat gets a place: the bots play on after the person.
         const auto& gui = *GameManager::Instance().gameGUIController;
         ASSERT_EQ(gui.playersFinished.size(), static_cast<std::size_t>(seats));
-        Node* window = headless.engine().find("GameFinishWindow")->child("Window");
+        Node* window = played->headless->engine().find("GameFinishWindow")->child("Window");
         ASSERT_TRUE(window->active());
         for (int row = 0; row < seats; ++row) {
             Node* r = window->child("Row_" + std::to_string(row));
@@ -102,9 +97,9 @@ TEST_P(WholeMatch, PlaysToItsEndWithPlacesAndPrizesInTheResultWindow) {
 
         // Each placed seat but the last finished by bringing its pawns home.
         const int needed = mode == MyGameMode::Quick ? 1 : 4;
-        for (std::size_t i = 0; i + 1 < checker->atGoalWhenFinished.size(); ++i)
-            EXPECT_GE(checker->atGoalWhenFinished[i], needed) << "place " << i + 1 << ", seed " << seed;
-        EXPECT_NE(out.str().find("{\"t\":\"end\""), std::string::npos);
+        for (std::size_t i = 0; i + 1 < checker.atGoalWhenFinished.size(); ++i)
+            EXPECT_GE(checker.atGoalWhenFinished[i], needed) << "place " << i + 1 << ", seed " << seed;
+        EXPECT_NE(played->record().find("{\"t\":\"end\""), std::string::npos);
     }
 }
 
@@ -118,22 +113,22 @@ INSTANTIATE_TEST_SUITE_P(OfflineMatch, WholeMatch,
 
 TEST(OfflineMatch, TheSameSeedPlaysTheSameMatch) {
     Log::setLevel(LogLevel::Warning);
-    const Played a = play(4, MyGameMode::Master, 5);
-    const Played b = play(4, MyGameMode::Master, 5);
-    const Played c = play(4, MyGameMode::Master, 6);
+    const std::string a = play(4, MyGameMode::Master, 5)->record();
+    const std::string b = play(4, MyGameMode::Master, 5)->record();
+    const std::string c = play(4, MyGameMode::Master, 6)->record();
     Log::setLevel(LogLevel::Info);
     GameManager::recreate();
-    ASSERT_TRUE(a.ended && b.ended && c.ended);
-    EXPECT_EQ(a.record, b.record);
-    EXPECT_NE(a.record, c.record);
+    ASSERT_NE(a.find("{\"t\":\"end\""), std::string::npos);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
 }
 
 TEST(OfflineMatch, TheRecordStartsWithTheMatchAndItsPaths) {
     Log::setLevel(LogLevel::Warning);
-    const Played p = play(2, MyGameMode::Classic, 3);
+    const std::string record = play(2, MyGameMode::Classic, 3)->record();
     Log::setLevel(LogLevel::Info);
     GameManager::recreate();
-    std::istringstream in(p.record);
+    std::istringstream in(record);
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);

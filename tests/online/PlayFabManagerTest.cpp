@@ -166,22 +166,22 @@ TEST_F(PlayFab, ExtractRefusesMalformedTablesAndLeavesNoBotData) {
         "1,2;",           // empty pause list
         ";2,2",           // empty die list
         "1,2;2",          // unequal lengths
-        "1;2,2",          //
+        "1;2,2",
         "0;2",            // die values are 1..6
-        "7;2",            //
-        "x;2",            //
-        "1.5;2",          //
-        "+1;2",           //
+        "7;2",
+        "x;2",
+        "1.5;2",
+        "+1;2",
         "1;-2",           // a negative pause
         "1;x",            // a pause that is not a number
-        "1;nan",          //
-        "1;inf",          //
+        "1;nan",
+        "1;inf",
         "1;1e3",          // no exponent on the wire
         "1; 2",           // spaces
-        " 1;2",           //
-        "1,2 ;2,2",       //
+        " 1;2",
+        "1,2 ;2,2",
         "1,;2,",          // trailing comma
-        "1,2,;2,2,",      //
+        "1,2,;2,2,",
         ",1;,2",          // leading comma
         "1,,2;2,,2",      // empty piece inside
         "1;2,5",          // a decimal comma: two pauses for one die

@@ -30,6 +30,13 @@
 namespace kestrova::sdl {
 namespace {
 
+// No window and no loudspeaker: SDL's dummy drivers, unless the caller chose others.
+const bool kDummyDrivers = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
 // ---- Text editing -------------------------------------------------------
 
 struct EditCase {

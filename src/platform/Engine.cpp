@@ -67,8 +67,19 @@ TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double second
                           std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
     owner.ownsScheduledWork = true;
     const std::uint64_t id = nextTweenId_++;
-    tweens_.push_back({id, &owner, from, to, std::max(0.0, seconds), 0.0, std::move(onUpdate),
+    tweens_.push_back({id, &owner, from, to, std::max(0.0, seconds), 0.0, 1, 1, std::move(onUpdate), nullptr, nullptr,
                        std::move(onComplete)});
+    return {id};
+}
+
+TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
+                              std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
+    owner.ownsScheduledWork = true;
+    const std::uint64_t id = nextTweenId_++;
+    steps = std::max(1, steps);
+    tweens_.push_back({id, &owner, {}, {}, std::max(0.0, secondsPerStep), 0.0, steps, 1, nullptr, std::move(onUpdate),
+                       onStep, std::move(onComplete)});
+    if (onStep) onStep(0);
     return {id};
 }
 
@@ -179,14 +190,31 @@ void Engine::runTweens(double dt) {
     const std::size_t running = tweens_.size();
     for (std::size_t i = 0; i < running; ++i) {
         if (tweens_[i].id == 0) continue;
+        const std::uint64_t id = tweens_[i].id;
+        tweens_[i].elapsed += dt;
+        // Steps whose time has come begin in order, however long the frame.
+        while (tweens_[i].id == id && tweens_[i].stepsBegun < tweens_[i].steps &&
+               tweens_[i].elapsed >= tweens_[i].stepsBegun * tweens_[i].stepSeconds - 1e-9) {
+            auto begin = tweens_[i].onStep;  // the vector may grow inside the call
+            const int step = tweens_[i].stepsBegun++;
+            if (begin) begin(step);
+        }
+        if (tweens_[i].id != id) continue;
         Tween& t = tweens_[i];
-        t.elapsed += dt;
-        const bool done = t.elapsed >= t.duration - 1e-9;
-        const float k = done || t.duration <= 0 ? 1.0f : static_cast<float>(t.elapsed / t.duration);
-        const std::uint64_t id = t.id;
-        if (t.onUpdate) {
-            auto update = t.onUpdate;  // the vector may grow inside the call
+        const bool done = t.elapsed >= t.duration() - 1e-9;
+        if (t.onMove) {
+            const float k = done || t.stepSeconds <= 0 ? 1.0f : static_cast<float>(t.elapsed / t.stepSeconds);
+            auto update = t.onMove;
             update(lerp(t.from, t.to, k));
+        } else if (t.onStepUpdate) {
+            int step = t.steps - 1;
+            float k = 1;
+            if (!done && t.stepSeconds > 0) {
+                step = std::min(t.steps - 1, static_cast<int>(t.elapsed / t.stepSeconds));
+                k = static_cast<float>(std::clamp((t.elapsed - step * t.stepSeconds) / t.stepSeconds, 0.0, 1.0));
+            }
+            auto update = t.onStepUpdate;
+            update(step, k);
         }
         if (done && tweens_[i].id == id) {
             auto complete = std::move(tweens_[i].onComplete);
@@ -302,7 +330,7 @@ double Engine::nextWake() {
             if (b && b->node().activeInHierarchy()) return 0;
     double wake = timers_.nextDue() - time_;
     for (const auto& t : tweens_)
-        if (t.id) wake = std::min(wake, t.duration - t.elapsed);
+        if (t.id) wake = std::min(wake, t.duration() - t.elapsed);
     for (Animator* a : animators_)
         if (a) wake = std::min(wake, a->remaining());
     for (Behaviour* b : updaters_)

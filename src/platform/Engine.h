@@ -66,6 +66,12 @@ public:
 
     TweenHandle tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
                       std::function<void(Vec2)> onUpdate, std::function<void()> onComplete);
+    // `steps` equal steps of `secondsPerStep` each, one after another: `onStep(i)`
+    // as step i begins (step 0 at once), `onUpdate(i, k)` each frame with k the
+    // part of step i done. One tween for a whole walk: a virtual clock jumps
+    // straight to its end, yet every step begins, in order.
+    TweenHandle stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
+                          std::function<void(int, float)> onUpdate, std::function<void()> onComplete);
     void cancelTween(TweenHandle handle);
 
     // Work handed over from other threads; runs at the start of the next frame.
@@ -106,10 +112,14 @@ private:
     struct Tween {
         std::uint64_t id;
         const Object* owner;
-        Vec2 from, to;
-        double duration, elapsed;
-        std::function<void(Vec2)> onUpdate;
+        Vec2 from, to;  // a plain tween's ends
+        double stepSeconds, elapsed;
+        int steps, stepsBegun;
+        std::function<void(Vec2)> onMove;          // a plain tween
+        std::function<void(int, float)> onStepUpdate;  // a stepped one
+        std::function<void(int)> onStep;
         std::function<void()> onComplete;
+        double duration() const { return stepSeconds * steps; }
     };
     void runStarts();
     void runTweens(double dt);

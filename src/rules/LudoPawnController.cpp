@@ -94,22 +94,19 @@ void LudoPawnController::MoveBySteps(int steps) {
     RepositionPawns(path[from]->count(), from);
     node().setAsLastSibling();
     node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
-    walkAt_ = from;
-    walkTo_ = to;
-    nextStep();
-}
-
-void LudoPawnController::nextStep() {
-    // One square after another, each in singlePathSpeed with its own step
-    // sound; the next begins the moment the one before ends.
-    const int i = walkAt_++;
-    TimedStep(path[i]->node().position, path[i + 1]->node().position, singlePathSpeed, true, walkAt_ == walkTo_);
+    // One square after another, each in singlePathSpeed with its own step sound.
+    engine().stepTween(
+        *this, steps, singlePathSpeed, [this](int) { playStepSound(); },
+        [this, from](int i, float k) {
+            UpdatePosition(lerp(path[from + i]->node().position, path[from + i + 1]->node().position, k));
+        },
+        [this] { MoveFinished(); });
 }
 
 void LudoPawnController::GoToStartPosition() {
     node().setAsLastSibling();
     node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
-    TimedStep(initPosition, path[0]->node().position, MoveToStartPositionSpeed, true, true);
+    TimedStep(initPosition, path[0]->node().position, MoveToStartPositionSpeed, true);
 }
 
 void LudoPawnController::GoToInitPosition() {
@@ -119,20 +116,18 @@ void LudoPawnController::GoToInitPosition() {
     showJointTop(false);
     moving_ = true;
     node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
-    TimedStep(node().position, initPosition, MoveToStartPositionSpeed, false, true);
+    TimedStep(node().position, initPosition, MoveToStartPositionSpeed, false);
 }
 
-void LudoPawnController::TimedStep(Vec2 from, Vec2 to, float duration, bool withSound, bool last) {
-    if (withSound && !sound.empty()) {
-        engine().audio().play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
-        ++currentAudioSource;
-    }
-    engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); }, [this, last] {
-        if (last)
-            MoveFinished();
-        else
-            nextStep();
-    });
+void LudoPawnController::TimedStep(Vec2 from, Vec2 to, float duration, bool withSound) {
+    if (withSound) playStepSound();
+    engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); }, [this] { MoveFinished(); });
+}
+
+void LudoPawnController::playStepSound() {
+    if (sound.empty()) return;
+    engine().audio().play(sound[static_cast<std::size_t>(currentAudioSource) % sound.size()]);
+    ++currentAudioSource;
 }
 
 void LudoPawnController::MoveFinished() {

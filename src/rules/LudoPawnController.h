@@ -63,14 +63,13 @@ public:
 
 private:
     void startMoving();
-    // One animated step; the last one ends the move.
-    void TimedStep(Vec2 from, Vec2 to, float duration, bool withSound, bool last);
-    void nextStep();
+    // The trip between yard and board, in one step; its end is the arrival.
+    void TimedStep(Vec2 from, Vec2 to, float duration, bool withSound);
+    void playStepSound();
     void showJointTop(bool joint);
     void conclude(bool mayConclude);
 
     bool moving_ = false;
-    int walkAt_ = 0, walkTo_ = 0;  // path indices of the walk in progress
     Button* button_ = nullptr;  // this node's own: lives as long as the pawn
 };
 

@@ -177,3 +177,26 @@ TEST(Engine, MovingANodeUnderAnotherParentShowsOrHidesIt) {
     EXPECT_FALSE(leaf.activeInHierarchy());
     EXPECT_EQ(log.back(), "item.disable");
 }
+
+TEST(Engine, AStepTweenBeginsEveryStepInOrderHoweverLongTheFrame) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& owner = e.sceneRoot().addChild("walker");
+    std::vector<int> begun;
+    std::vector<std::pair<int, float>> updates;
+    int completed = 0;
+    e.stepTween(
+        owner, 3, 0.1, [&](int i) { begun.push_back(i); }, [&](int i, float k) { updates.emplace_back(i, k); },
+        [&] { ++completed; });
+    EXPECT_EQ(begun, std::vector<int>{0});
+    e.frame(0.25);  // one long frame crosses two step starts
+    EXPECT_EQ(begun, (std::vector<int>{0, 1, 2}));
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].first, 2);
+    EXPECT_NEAR(updates[0].second, 0.5f, 1e-5);
+    EXPECT_NEAR(e.nextWake(), 0.05, 1e-9);
+    h.advance(1);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(updates.back(), (std::pair<int, float>{2, 1.0f}));
+    EXPECT_EQ(begun.size(), 3u);
+}

@@ -51,19 +51,20 @@ void paintRoundButton(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// Frosted glass: light, so a tint gives it the tint's own colour.
 void paintPanel(cairo_t* cr, double w, double h) {
     const double r = std::min(28.0, std::min(w, h) * 0.25);
     roundedRect(cr, 2, 6, w - 4, h - 8, r);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
     cairo_fill(cr);
     roundedRect(cr, 2, 2, w - 4, h - 8, r);
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgba(p, 0, 0.36, 0.24, 0.74, 0.92);
-    cairo_pattern_add_color_stop_rgba(p, 1, 0.16, 0.09, 0.42, 0.92);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.3);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0.14);
     cairo_set_source(cr, p);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(p);
-    cairo_set_source_rgba(cr, 0.75, 0.65, 1, 0.8);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
 }

@@ -184,7 +184,6 @@ void buildResult(Engine& engine, Node& root, bool shimmer) {
     share.add<Button>().onClick.add([&engine] { engine.share().share("Kestrova", "I won a match of Kestrova Ludo!"); });
     label(share, "Label", "Share", {0, -6}, {300, 90}, 46);
     Node& close = sprite(window, "CloseButton", "button", {200, 490}, {340, 120});
-    close.get<Image>()->color = {255, 170, 120, 255};
     close.add<Button>().onClick.add([&engine] { engine.device().quit(); });
     label(close, "Label", "Exit", {0, -6}, {300, 90}, 46);
     if (shimmer) close.add<Animator>().play("Menu_Effect");

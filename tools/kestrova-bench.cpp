@@ -34,7 +34,7 @@ public:
     void turnGiven(int seat) override {
         if (record_) record_->turnGiven(seat);
     }
-    void rolled(int seat, int value, const std::vector<int>& movable) override {
+    void rolled(int seat, int value, std::span<const int> movable) override {
         ++rolls;
         if (record_) record_->rolled(seat, value, movable);
     }

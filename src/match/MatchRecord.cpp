@@ -52,7 +52,7 @@ void MatchRecord::matchStarted(MyGameMode mode, const BoardState& board, const s
 
 void MatchRecord::turnGiven(int seat) { out_ << R"({"t":"turn","seat":)" << seat << "}\n"; }
 
-void MatchRecord::rolled(int seat, int value, const std::vector<int>& movable) {
+void MatchRecord::rolled(int seat, int value, std::span<const int> movable) {
     out_ << R"({"t":"roll","seat":)" << seat << R"(,"value":)" << value << R"(,"movable":)";
     list(out_, movable);
     out_ << "}\n";

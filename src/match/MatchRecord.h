@@ -15,7 +15,7 @@ public:
 
     void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) override;
     void turnGiven(int seat) override;
-    void rolled(int seat, int value, const std::vector<int>& movable) override;
+    void rolled(int seat, int value, std::span<const int> movable) override;
     void moveStarted(int seat, int pawn, int steps) override;
     void boardSettled(const BoardState& board, const std::array<bool, 4>& canEnterHome) override;
     void timedOut(int seat) override;

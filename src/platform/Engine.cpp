@@ -154,7 +154,7 @@ void Engine::registerAnimator(Animator& a) { animators_.push_back(&a); }
 
 void Engine::unregisterAnimator(Animator& a) {
     std::replace(animators_.begin(), animators_.end(), &a, static_cast<Animator*>(nullptr));
-    dirtyLists_ = true;
+    animatorsDirty_ = true;  // an animation ends with every roll: only this short list is tidied
 }
 
 void Engine::objectDestroyed(const Object& owner) {
@@ -251,13 +251,16 @@ void Engine::flushDestroys() {
 }
 
 void Engine::compact() {
+    if (animatorsDirty_) {
+        animatorsDirty_ = false;
+        std::erase(animators_, nullptr);
+    }
     if (!dirtyLists_) return;
     dirtyLists_ = false;
     std::erase(behaviours_, nullptr);
     for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
     std::erase(toStart_, nullptr);
     std::erase(updaters_, nullptr);
-    std::erase(animators_, nullptr);
 }
 
 void Engine::switchScene() {

@@ -154,6 +154,7 @@ private:
     std::uint64_t nextTweenId_ = 1;
     bool building_ = false;
     bool dirtyLists_ = false;
+    bool animatorsDirty_ = false;
 };
 
 inline Engine& engine() { return Engine::current(); }

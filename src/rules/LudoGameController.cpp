@@ -113,13 +113,14 @@ void LudoGameController::HighlightPawnsToMove(int value) {
         SixStepsCount = 0;
     }
 
-    std::vector<int> movable;
+    std::array<int, 4> movable{};
+    std::size_t offered = 0;
     for (auto& p : gm.currentPlayer->pawns)
         if (p->CheckIfCanMove(steps)) {
             botPawns.push_back(p.get());
-            movable.push_back(p->index);
+            movable[offered++] = p->index;
         }
-    if (observer) observer->rolled(seat, steps, movable);
+    if (observer) observer->rolled(seat, steps, std::span<const int>(movable.data(), offered));
 
     const bool bot = currentSeatIsBot();
     const std::size_t c = botPawns.size();

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ public:
     virtual void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) = 0;
     virtual void turnGiven(int seat) = 0;
     // After a roll's pawns were offered; `movable` in the seat's pawn order.
-    virtual void rolled(int seat, int value, const std::vector<int>& movable) = 0;
+    virtual void rolled(int seat, int value, std::span<const int> movable) = 0;
     // `steps` is the die value before any halving for a joint.
     virtual void moveStarted(int seat, int pawn, int steps) = 0;
     // Once a move's arrivals (partner and captured pawns included) are processed.

@@ -22,14 +22,9 @@ void arrow(cairo_t* cr, Vec2 at, Vec2 towards, double length, Rgb color) {
     cairo_save(cr);
     cairo_translate(cr, at.x, at.y);
     cairo_rotate(cr, a);
-    cairo_move_to(cr, length * 0.5, 0);
-    cairo_line_to(cr, -length * 0.1, -length * 0.42);
-    cairo_line_to(cr, -length * 0.1, -length * 0.16);
-    cairo_line_to(cr, -length * 0.5, -length * 0.16);
-    cairo_line_to(cr, -length * 0.5, length * 0.16);
-    cairo_line_to(cr, -length * 0.1, length * 0.16);
-    cairo_line_to(cr, -length * 0.1, length * 0.42);
-    cairo_close_path(cr);
+    const double l = length;
+    polygon(cr, {{l * 0.5, 0}, {-l * 0.1, -l * 0.42}, {-l * 0.1, -l * 0.16}, {-l * 0.5, -l * 0.16},
+                 {-l * 0.5, l * 0.16}, {-l * 0.1, l * 0.16}, {-l * 0.1, l * 0.42}});
     setColor(cr, color);
     cairo_fill(cr);
     cairo_restore(cr);

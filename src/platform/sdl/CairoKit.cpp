@@ -28,6 +28,12 @@ void circle(cairo_t* cr, double cx, double cy, double r) {
     cairo_close_path(cr);
 }
 
+void polygon(cairo_t* cr, std::initializer_list<Point> points) {
+    cairo_new_sub_path(cr);
+    for (const Point& p : points) cairo_line_to(cr, p.x, p.y);
+    cairo_close_path(cr);
+}
+
 void star(cairo_t* cr, double cx, double cy, double outer, double inner) {
     cairo_new_sub_path(cr);
     for (int i = 0; i < 10; ++i) {

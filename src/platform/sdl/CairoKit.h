@@ -1,6 +1,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <initializer_list>
 #include <string_view>
 
 namespace kestrova::sdl {
@@ -27,6 +28,11 @@ inline constexpr Rgb kSlots[4] = {kYellow, kGreen, kRed, kBlue};
 void setColor(cairo_t* cr, Rgb c, double alpha = 1);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void circle(cairo_t* cr, double cx, double cy, double r);
+struct Point {
+    double x, y;
+};
+// A closed path through the points.
+void polygon(cairo_t* cr, std::initializer_list<Point> points);
 // Five-pointed star centred on (cx, cy), point up.
 void star(cairo_t* cr, double cx, double cy, double outer, double inner);
 // Vertical gradient fill of the current path, top colour to bottom colour.

@@ -140,14 +140,7 @@ void paintDiceShadow(cairo_t* cr) {
 
 // Points down, at the die beneath it.
 void paintDiceArrow(cairo_t* cr) {
-    cairo_move_to(cr, 24, 4);
-    cairo_line_to(cr, 56, 4);
-    cairo_line_to(cr, 56, 34);
-    cairo_line_to(cr, 74, 34);
-    cairo_line_to(cr, 40, 76);
-    cairo_line_to(cr, 6, 34);
-    cairo_line_to(cr, 24, 34);
-    cairo_close_path(cr);
+    polygon(cr, {{24, 4}, {56, 4}, {56, 34}, {74, 34}, {40, 76}, {6, 34}, {24, 34}});
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColor(cr, palette::kInk);
     cairo_set_line_width(cr, 6);
@@ -192,14 +185,7 @@ void paintHomeLock(cairo_t* cr) {
 }
 
 void paintCrown(cairo_t* cr) {
-    cairo_move_to(cr, 10, 88);
-    cairo_line_to(cr, 6, 30);
-    cairo_line_to(cr, 36, 54);
-    cairo_line_to(cr, 64, 12);
-    cairo_line_to(cr, 92, 54);
-    cairo_line_to(cr, 122, 30);
-    cairo_line_to(cr, 118, 88);
-    cairo_close_path(cr);
+    polygon(cr, {{10, 88}, {6, 30}, {36, 54}, {64, 12}, {92, 54}, {122, 30}, {118, 88}});
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColor(cr, Rgb::bytes(140, 80, 0));
     cairo_set_line_width(cr, 6);

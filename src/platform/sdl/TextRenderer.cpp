@@ -37,8 +37,8 @@ const char* firstExisting(const char* const (&paths)[N]) {
 // Decodes one code point at `i`, advancing it; malformed bytes read as U+FFFD.
 char32_t decode(const std::string& s, std::size_t& i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) {
+    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0 || i + extra >= s.size()) {
         ++i;
         return 0xFFFD;
     }

@@ -19,7 +19,10 @@ using namespace kestrova;
 
 namespace {
 
+// Game seconds per real second: fast, but slow enough for the moments to be
+// caught in the middle; the whole match to its result faster still.
 constexpr float kSpeed = 3;
+constexpr float kResultSpeed = 8;
 
 // Taps the local die when it is ready and the first highlighted pawn.
 class AutoPlayer : public Behaviour {
@@ -54,7 +57,7 @@ public:
             endIn(1.5);
         }
     }
-    void rolled(int, int, const std::vector<int>&) override {}
+    void rolled(int, int, std::span<const int>) override {}
     void moveStarted(int, int, int) override {}
     void boardSettled(const BoardState& board, const std::array<bool, 4>&) override {
         for (int s = 0; s < board.seats; ++s)
@@ -108,7 +111,7 @@ int main(int argc, char** argv) {
     registerScenes();
     return sdl::runDesktop(*options, [&](Engine& engine) {
         startOfflineMatch(engine, 4, mode);
-        engine.timeScale = kSpeed;
+        engine.timeScale = moment == "result" ? kResultSpeed : kSpeed;
         Node& player = engine.sceneRoot().addChild("AutoPlayer");
         player.add<AutoPlayer>();
         engine.keepAcrossScenes(player);

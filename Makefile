@@ -1,9 +1,11 @@
 # The two commands of the README: `make run` and `make test`.
+SHELL := /bin/bash
 BUILD ?= build
 WERROR ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
+FUZZ_SECONDS ?= 20
 
 deps:
 	@tools/install-deps.sh
@@ -20,9 +22,24 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@if [ -f server/package.json ]; then cd server && npm ci --no-audit --no-fund && npm test; fi
+	@$(MAKE) --no-print-directory fuzz
+
+# The parsers of outside input under libFuzzer, each for FUZZ_SECONDS, starting
+# from the committed corpus (new finds go to a scratch folder, not the tree).
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVA_FUZZ=ON \
+	  -DKESTROVA_DESKTOP=OFF -DKESTROVA_TESTS=OFF -DKESTROVA_WERROR=$(WERROR) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target kestrova-EventFuzz kestrova-PreferencesFuzz
+	@for t in EventFuzz PreferencesFuzz; do \
+	  scratch=$$(mktemp -d); \
+	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
+	  ./build-fuzz/tests/fuzz/kestrova-$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $$scratch tests/fuzz/corpus/$$t 2>&1 | grep -E "^(stat::number_of_executed_units|==|SUMMARY|Done)" ; \
+	  status=$${PIPESTATUS[0]}; rm -rf $$scratch; [ $$status -eq 0 ] || exit $$status; \
+	done
 
 bench: build
 	./$(BUILD)/kestrova-bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz

@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   libcurl4-openssl-dev libboost-dev
   xvfb xauth
+  clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

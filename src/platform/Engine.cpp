@@ -13,7 +13,6 @@ namespace kestrova {
 
 namespace {
 Engine* gCurrent = nullptr;
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::map<std::string, SceneBuilder>& sceneRegistry() {
     static std::map<std::string, SceneBuilder> registry;

@@ -232,13 +232,16 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     }
     for (int i = 0; i < 2; ++i) {
         Image& prize = picture(window.node(), "Prize_" + std::to_string(i), "badge_prize",
-                               {i == 0 ? -200.0f : 200.0f, 480}, {300, 120});
+                               {i == 0 ? -200.0f : 200.0f, 420}, {300, 120});
         picture(prize.node(), "Coin", "coin", {-100, 0}, {60, 60});
         Text& amount = label(prize.node(), "Amount", "0", {30, 0}, {200, 70}, 42);
         amount.bold = true;
         result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
         result.prizeText[static_cast<std::size_t>(i)] = amount;
     }
+    Image& share = picture(window.node(), "ShareButton", "button", {0, 545}, {360, 100});
+    share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
+    label(share.node(), "Label", "SHARE", {0, 0}, {320, 80}, 44).bold = true;
     gui.GameFinishWindow = result;
 }
 

@@ -119,3 +119,13 @@ TEST_F(MatchFixture, TheTipButtonTogglesTheTip) {
     h.tap("TIPButton");
     EXPECT_FALSE(node("TipPanel").active());
 }
+
+TEST_F(MatchFixture, TheResultWindowSharesTheStoreLink) {
+    start({.me = "2", .opponents = {"1"}});
+    gui().OnEvent("178", "1");
+    ASSERT_TRUE(h.tap("ShareButton"));
+    ASSERT_EQ(h.share().shared.size(), 1u);
+    const auto& [title, text] = h.share().shared[0];
+    EXPECT_EQ(title, std::string(KESTROVA_DEFAULT_STORE_LINK_PREFIX) + "com.olvarin.kestrova");
+    EXPECT_EQ(text, "I finished game in Kestrova. Join me and download Kestrova : " + title);
+}

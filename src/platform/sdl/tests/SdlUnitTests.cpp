@@ -407,6 +407,61 @@ TEST_F(Canvas, TextAndColourEmojiAreDrawn) {
     EXPECT_GT(yellow, 500);
 }
 
+TEST_F(Canvas, PressedButtonsAndAnimatorStatesChangeHowANodeIsDrawn) {
+    Node& box = picture("Box", "no_such_sprite", {0, 0}, {400, 400});
+    auto covered = [&] {
+        draw();
+        long n = 0, brightness = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+                const int r = (p >> 16) & 255;
+                if (r > 60) {
+                    ++n;
+                    brightness += r;
+                }
+            }
+        return std::pair<long, long>{n, n ? brightness / n : 0};
+    };
+    const auto [plain, plainBrightness] = covered();
+    ASSERT_GT(plain, 10000);
+
+    box.add<Button>();
+    presentation.pressed = &box;
+    presentation.pressedInside = true;
+    const auto pressed = covered();
+    EXPECT_LT(pressed.first, plain * 0.95);
+    EXPECT_LT(pressed.second, plainBrightness);
+    presentation.pressed = nullptr;
+
+    auto& anim = box.add<Animator>();
+    struct Case {
+        const char* state;
+        double at;
+        double minArea, maxArea;  // share of the plain area
+        bool faded;
+    };
+    const std::vector<Case> cases = {
+        {"MessageBubbleAnimation", 0.03, 0.0, 0.5, false},  // popping in
+        {"MessageBubbleAnimation", 1.2, 0.95, 1.05, false},  // staying
+        {"MessageBubbleAnimation", 2.45, 0.95, 1.05, true},  // fading out
+        {"ShowScreen", 0.05, 0.5, 0.95, true},               // sliding in, transparent
+        {"ShowScreen", 1.0, 0.95, 1.05, false},              // in place once it has ended
+    };
+    for (const auto& c : cases) {
+        anim.play(c.state);
+        headless.advance(c.at);
+        const auto [area, brightness] = covered();
+        EXPECT_GE(area, plain * c.minArea) << c.state << " at " << c.at;
+        EXPECT_LE(area, plain * c.maxArea) << c.state << " at " << c.at;
+        if (c.faded) {
+            EXPECT_LT(brightness, plainBrightness - 20) << c.state << " at " << c.at;
+        }
+        anim.stop();
+        box.setActive(true);
+    }
+}
+
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
     auto item = [](int x, SDL_Texture* tex = nullptr) {
         DisplayList::Item i;

@@ -51,7 +51,7 @@ struct Built {
 };
 
 void buildBoard(Node& root, Built& b) {
-    Node& scaler = child(root, "GameBoardScaler", {0, -40}, {kBoardWidth, kBoardWidth});
+    Node& scaler = child(root, "GameBoardScaler", {0, 0}, {kBoardWidth, kBoardWidth});
     Node& boardNode = child(scaler, "GameBoard", {0, 0}, {board::kBoardSize, board::kBoardSize});
     Image& art = picture(boardNode, "LudoBoard", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
     b.gui->ludoBoard = art.node();
@@ -185,7 +185,7 @@ void buildPanel(Node& root, Built& b, int slot) {
 void buildPrizes(Node& root, GameGUIController& gui) {
     for (int i = 0; i < 2; ++i) {
         Image& badge = picture(root, i == 0 ? "FirstPrize" : "SecondPrize", "badge_prize",
-                               {i == 0 ? -130.0f : 130.0f, -880}, {240, 110});
+                               {i == 0 ? -130.0f : 130.0f, -912}, {240, 90});
         picture(badge.node(), "Coin", "coin", {-80, 0}, {56, 56});
         Text& amount = label(badge.node(), "Amount", "0", {30, 0}, {150, 60}, 38);
         amount.bold = true;

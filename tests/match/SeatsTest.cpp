@@ -1,3 +1,4 @@
+#include "TestNames.h"
 #include "match/MatchFixture.h"
 
 using namespace kestrova;
@@ -62,12 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeatCase{"bots", "5", {"_BOT0", "_BOT1", "_BOT2"}, true, {"5", "_BOT0", "_BOT1", "_BOT2"}, 0, {0, 1, 2, 3}},
         // UTF-16 order: a surrogate pair (U+1F600) sorts before U+FF5E, unlike UTF-8 bytes.
         SeatCase{"utf-16 order", "\xEF\xBD\x9E", {"\xF0\x9F\x98\x80"}, true, {"\xF0\x9F\x98\x80", "\xEF\xBD\x9E"}, 1, {2, 0}}),
-    [](const ::testing::TestParamInfo<SeatCase>& param) {
-        std::string name = param.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    caseName<::testing::TestParamInfo<SeatCase>>);
 
 TEST_F(MatchFixture, BotSeatsKeepTheirSlotOrderAndGetGuestNames) {
     start({.me = "5", .opponents = {"_BOT0", "_BOT1", "_BOT2"}});

@@ -1,3 +1,4 @@
+#include "TestNames.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldsCase{"name with a semicolon", {"Hello", "A;B"}, "Hello;A\\;B"},
         FieldsCase{"backslash in a name", {"hi", "C:\\x"}, "hi;C:\\\\x"},
         FieldsCase{"backslash before a separator", {"a\\", "b"}, "a\\\\;b"},
-        FieldsCase{"only separators", {";;", ";"}, "\\;\\;;\\;"}));
+        FieldsCase{"only separators", {";;", ";"}, "\\;\\;;\\;"}),
+    caseName<::testing::TestParamInfo<FieldsCase>>);
 
 TEST(EventContent, SplitKeepsALoneTrailingBackslash) {
     EXPECT_EQ(splitFields("a;b\\"), (std::vector<std::string>{"a", "b\\"}));

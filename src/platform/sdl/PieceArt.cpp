@@ -246,6 +246,14 @@ void addPieceArt(SpriteTable& table) {
         table[std::string("pawn_") + pc.name + "_multiple"] = {{96, 96}, [c](cairo_t* cr) {
             pawn(cr, c, 34, 74, 0.86);
             pawn(cr, c, 60, 90, 0.86);
+            // A badge that tells a joint from two pawns sharing a square.
+            circle(cr, 78, 20, 15);
+            setColor(cr, Rgb{1, 1, 1});
+            cairo_fill_preserve(cr);
+            setColor(cr, c.shade(-0.4));
+            cairo_set_line_width(cr, 3);
+            cairo_stroke(cr);
+            centredText(cr, "2", 78, 20, 20, c.shade(-0.4));
         }};
     }
     table["pawn_highlight"] = {{96, 96}, paintHighlight};

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
         startOfflineMatch(engine, 4, mode);
         engine.timeScale = moment == "result" ? kResultSpeed : kSpeed;
         Node& player = engine.sceneRoot().addChild("AutoPlayer");
-        player.add<AutoPlayer>();
+        // At the start the local die waits, ready, for its first roll.
+        if (moment != "start") player.add<AutoPlayer>();
         engine.keepAcrossScenes(player);
         GameManager::Instance().matchObserver = std::make_shared<MomentWatcher>(moment, engine, player);
     });

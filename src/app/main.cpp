@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "rules/LudoRules.h"
 #include "session/GameManager.h"
 
@@ -85,6 +87,21 @@ int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
 
 }  // namespace
 
+namespace {
+constexpr const char* kUsage =
+    "usage: kestrova [--headless] [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n"
+    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n";
+
+bool parseMode(const std::string& text, MyGameMode& mode) {
+    for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
+        if (text == toString(m)) {
+            mode = m;
+            return true;
+        }
+    return false;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     registerScenes();
     // No window without a display: play the match headless instead.
@@ -93,25 +110,35 @@ int main(int argc, char** argv) {
     int seats = 4;
     MyGameMode mode = MyGameMode::Classic;
     std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
-    std::vector<char*> rest{argv[0]};
+    std::vector<char*> rest{argv[0]};  // what the desktop front end reads
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        bool ok = true;
         if (arg == "--headless") {
             headless = true;
-        } else if (arg == "--seats" && i + 1 < argc) {
-            seats = std::strcmp(argv[++i], "2") == 0 ? 2 : 4;
-        } else if (arg == "--mode" && i + 1 < argc) {
-            const std::string m = argv[++i];
-            mode = m == "Master" ? MyGameMode::Master : m == "Quick" ? MyGameMode::Quick : MyGameMode::Classic;
-        } else if (arg == "--seed" && i + 1 < argc) {
-            seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--seats" && hasValue) {
+            const std::string n = argv[++i];
+            ok = n == "2" || n == "4";
+            seats = n == "2" ? 2 : 4;
+        } else if (arg == "--mode" && hasValue) {
+            ok = parseMode(argv[++i], mode);
+        } else if (arg == "--seed" && hasValue) {
+            char* end = nullptr;
+            seed = std::strtoull(argv[++i], &end, 10);
+            ok = end && *end == '\0';
         } else {
             rest.push_back(argv[i]);
         }
+        if (!ok) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
     }
+    Log::setFile((std::filesystem::path(Preferences::defaultFolder()) / "kestrova.log").string());
     if (headless) {
         if (rest.size() > 1) {
-            std::fprintf(stderr, "usage: kestrova [--headless] [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
         return playHeadless(seats, mode, seed);

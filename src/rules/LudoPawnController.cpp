@@ -32,7 +32,8 @@ bool LudoPawnController::mainInJoint() const {
 }
 
 void LudoPawnController::awake() {
-    if (Node* game = engine().find("GameSpecific")) ludoController = game->get<LudoGameController>();
+    if (!ludoController)
+        if (Node* game = engine().find("GameSpecific")) ludoController = game->get<LudoGameController>();
     initPosition = node().position;
     initScale = node().scale;
     button_ = node().get<Button>();

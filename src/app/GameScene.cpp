@@ -212,6 +212,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     Image& window = picture(holder, "Window", "window", {0, 0}, {940, 1240});
     window.node().setActive(false);
     window.raycastTarget = true;  // the board beneath takes no taps
+    window.node().add<Animator>();
     auto& result = holder.add<GameFinishWindowController>();
     result.Window = window.node();
     label(window.node(), "Title", "RESULTS", {0, -540}, {800, 90}, 64).bold = true;

@@ -15,7 +15,10 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     if (secondPlacePrize == 0 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);
     if (prizeText[0]) prizeText[0]->text = std::to_string(firstPlacePrize);
     if (prizeText[1]) prizeText[1]->text = std::to_string(secondPlacePrize);
-    if (Window) Window->setActive(true);
+    if (Window && !Window->active()) {
+        Window->setActive(true);
+        if (auto* animator = Window->get<Animator>()) animator->play("ShowScreen");
+    }
     const int rows = static_cast<int>(AvatarsMain.size());
     int row = 0;
     for (const auto& seat : playersFinished) {

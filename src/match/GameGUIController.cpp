@@ -45,8 +45,11 @@ bool isBotId(const std::string& id) { return id.find("_BOT") != std::string::npo
 
 void GameGUIController::awake() { GameManager::Instance().gameGUIController = this; }
 
+void GameGUIController::onDestroy() { engine().device().keepScreenAwake(false); }
+
 void GameGUIController::start() {
     auto& gm = GameManager::Instance();
+    engine().device().keepScreenAwake(true);  // nobody wants the screen to go dark mid-match
     paintColours();
     currentPlayerIndex = 0;
     if (auto* statics = StaticGameVariablesController::find()) emojiSprites = statics->emoji;

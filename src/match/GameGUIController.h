@@ -78,6 +78,7 @@ public:
 
     void awake() override;
     void start() override;
+    void onDestroy() override;
 
     void SetTurn();
     void SetMyTurn();

@@ -29,6 +29,7 @@ public:
     void onDisable() override;
     void update(float deltaTime) override;
     double nextFrameIn() const override;
+    bool changesEveryFrame() const override { return !paused && !ranOut_; }
 
     void restartTimer();
     void Pause();

@@ -24,6 +24,9 @@ public:
     // Seconds until this behaviour next needs a frame; lets the headless engine
     // step straight to the next moment anything happens.
     virtual double nextFrameIn() const { return std::numeric_limits<double>::infinity(); }
+    // True while what it shows changes with every frame (a running clock):
+    // a screen keeps drawing it, a virtual clock needs only nextFrameIn().
+    virtual bool changesEveryFrame() const { return false; }
 
     // Timed callback owned by this behaviour: it never fires after the behaviour is gone.
     TimerHandle after(double seconds, std::function<void()> fn);

@@ -9,7 +9,12 @@
 namespace kestrova {
 
 void InputField::setText(std::string value) {
-    if (characterLimit && value.size() > characterLimit) value.resize(characterLimit);
+    if (characterLimit && value.size() > characterLimit) {
+        // Cut at a character boundary: never half of a UTF-8 sequence.
+        std::size_t cut = characterLimit;
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+        value.resize(cut);
+    }
     if (value == text) return;
     text = std::move(value);
     onValueChanged(text);

@@ -324,6 +324,12 @@ void Engine::frame(double realDelta) {
     if (!pendingScene_.empty()) switchScene();
 }
 
+bool Engine::changingEveryFrame() const {
+    for (const Behaviour* b : updaters_)
+        if (b && b->started_ && b->node().activeInHierarchy() && b->changesEveryFrame()) return true;
+    return false;
+}
+
 double Engine::nextWake() {
     if (queued_.load(std::memory_order_acquire)) return 0;
     if (!inputs_.empty() || !pendingScene_.empty() || !toDestroy_.empty()) return 0;

@@ -84,6 +84,8 @@ public:
 
     // Seconds until anything is next due (0: the next frame has work at once).
     double nextWake();
+    // Something live changes its picture every frame, so a screen keeps drawing.
+    bool changingEveryFrame() const;
 
     // Services.
     Random& random() { return random_; }

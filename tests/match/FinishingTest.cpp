@@ -64,6 +64,7 @@ TEST_F(MatchFixture, TwoPeopleTheLoserIsPlacedAtOnce) {
     gui().OnEvent("178", "1");
     EXPECT_TRUE(gui().FinishWindowActive);
     EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(node("Window").get<Animator>()->state(), "ShowScreen");
     // Two seats: the second prize is hidden.
     EXPECT_FALSE(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_1")->active());
     EXPECT_EQ(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_0")->child("Amount")->get<Text>()->text,

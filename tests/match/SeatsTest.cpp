@@ -44,6 +44,7 @@ TEST_P(Seats, AreSortedByIdAndPlacedFromTheLocalPlayer) {
         EXPECT_EQ(node("Player_" + std::to_string(slot)).active(), used) << slot;
         EXPECT_EQ(node("Pawn_" + std::to_string(slot) + "_0").active(), used) << slot;
     }
+    EXPECT_TRUE(h.device().screenAwake);  // for as long as the match scene lives
     // The seat with the lowest id starts.
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(gm.currentPlayer, gm.playerObjects[0]);

@@ -200,3 +200,13 @@ TEST(Engine, AStepTweenBeginsEveryStepInOrderHoweverLongTheFrame) {
     EXPECT_EQ(updates.back(), (std::pair<int, float>{2, 1.0f}));
     EXPECT_EQ(begun.size(), 3u);
 }
+
+TEST(Engine, AnInputFieldLimitNeverCutsACharacterInHalf) {
+    HeadlessEngine h;
+    InputField& field = h.engine().sceneRoot().addChild("name").add<InputField>();
+    field.characterLimit = 4;
+    field.setText("ab\xC3\xA9\xC3\xA9");  // "abéé": the second é would be cut
+    EXPECT_EQ(field.text, "ab\xC3\xA9");
+    field.setText("abcdef");
+    EXPECT_EQ(field.text, "abcd");
+}

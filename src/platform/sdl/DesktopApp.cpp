@@ -28,6 +28,7 @@ namespace kestrova::sdl {
 
 namespace {
 constexpr double kFrameInterval = 1.0 / 60;
+constexpr double kSteadyChangeInterval = 1.0 / 30;  // a running clock ring looks smooth at 30 frames a second
 constexpr double kLongestStep = 0.25;  // past this, a late frame (a stall) does not move the game further
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -226,7 +227,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             const double t0 = realClock();
             // A wait that was planned moves the game by all of it; a stall by a frame's worth at most.
             const double longest = std::isfinite(plannedGap) ? std::max(kLongestStep, plannedGap) : kLongestStep;
-            engine.frame(static_cast<float>(std::min(t0 - lastFrame, longest)));
+            engine.frame(std::min(t0 - lastFrame, longest));
             lastFrame = t0;
             const std::vector<SDL_Rect> changed = view.render(engine, t0, fullRedraw || !keepsPicture);
             fullRedraw = false;
@@ -252,7 +253,8 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             const double realWake = wake <= 0 ? 0 : (engine.timeScale > 0 ? wake / engine.timeScale : kInfinity);
             plannedGap = realWake;
             // The game's clock moves only in frames: its next moment is counted from the last one.
-            const double untilWork = needDraw ? 0 : std::min(lastFrame + realWake - now, view.nextChange(now));
+            double untilWork = needDraw ? 0 : std::min(lastFrame + realWake - now, view.nextChange(now));
+            if (engine.changingEveryFrame()) untilWork = std::min(untilWork, lastFrame + kSteadyChangeInterval - now);
             if (untilWork > 0) {
                 waitEvents(std::min(untilWork, quitIn));
                 continue;

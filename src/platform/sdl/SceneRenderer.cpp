@@ -12,7 +12,6 @@ constexpr double kPi = 3.14159265358979;
 constexpr float kDegToRad = static_cast<float>(kPi / 180);
 constexpr double kStepSeconds = 0.13;  // one pawn step; a hop per step
 constexpr double kCaretPeriod = 1.0;
-constexpr double kClockFrame = 1.0 / 30;
 
 Vec2 rotated(Vec2 v, float degrees) {
     if (degrees == 0) return v;
@@ -234,9 +233,6 @@ void SceneRenderer::drawSprite(std::string_view sprite, const Xform& x, Vec2 siz
     if (!tex.texture) return;
     const SDL_Color mod{mul(color.r, x.tint), mul(color.g, x.tint), mul(color.b, x.tint),
                         static_cast<std::uint8_t>(std::lround(alpha * 255))};
-    // A clock on screen is running: its behaviour moves it a little every
-    // frame but asks the engine only for the moments it acts on.
-    if (sprite == "clock_ring") wantFrameAt(now_ + kClockFrame);
     if (fill < 1) {
         drawRadial(tex.texture, c, w, h, x.rot, mod, fill);
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 namespace kestrova {
@@ -13,6 +14,14 @@ struct Vec2 {
 };
 
 inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
+
+// Turns a vector counter-clockwise on a screen whose y axis points down.
+inline Vec2 rotate(Vec2 v, float degrees) {
+    if (degrees == 0) return v;
+    const float a = -degrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
 
 struct Color {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;

@@ -1,23 +1,11 @@
 #include "platform/Node.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 
 namespace kestrova {
-
-namespace {
-constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-Vec2 rotate(Vec2 v, float degrees) {
-    if (degrees == 0) return v;
-    // Counter-clockwise on a screen whose y axis points down.
-    const float a = -degrees * kDegToRad;
-    const float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-}  // namespace
 
 Node::Node(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 

@@ -9,16 +9,8 @@ namespace kestrova::sdl {
 
 namespace {
 constexpr double kPi = 3.14159265358979;
-constexpr float kDegToRad = static_cast<float>(kPi / 180);
 constexpr double kStepSeconds = 0.13;  // one pawn step; a hop per step
 constexpr double kCaretPeriod = 1.0;
-
-Vec2 rotated(Vec2 v, float degrees) {
-    if (degrees == 0) return v;
-    const float a = -degrees * kDegToRad;
-    const float c = std::cos(a), s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
 
 std::uint8_t mul(std::uint8_t v, float k) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0f, 255.0f)); }
 
@@ -52,7 +44,7 @@ Vec2 SceneRenderer::toDesign(float px, float py) const {
 }
 
 SDL_FPoint SceneRenderer::corner(SDL_FPoint c, float w, float h, float rot, float u, float v) const {
-    const Vec2 r = rotated({(u - 0.5f) * w, (v - 0.5f) * h}, rot);
+    const Vec2 r = rotate({(u - 0.5f) * w, (v - 0.5f) * h}, rot);
     return {c.x + r.x, c.y + r.y};
 }
 
@@ -149,7 +141,7 @@ void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& s
 void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double gameTime) {
     if (!node.active()) return;
     Xform x;
-    x.pos = parent.pos + rotated({node.position.x * parent.scale.x, node.position.y * parent.scale.y}, parent.rot);
+    x.pos = parent.pos + rotate({node.position.x * parent.scale.x, node.position.y * parent.scale.y}, parent.rot);
     x.scale = {parent.scale.x * node.scale.x, parent.scale.y * node.scale.y};
     x.rot = parent.rot + node.rotation;
     x.alpha = parent.alpha;
@@ -338,7 +330,7 @@ void SceneRenderer::drawText(const Text& text, const Xform& x, Vec2 size, const 
     const float halfBox = std::abs(size.x * x.scale.x * ppu_) / 2;
     if (text.align == Align::Left) dx = -halfBox + bw / 2;
     if (text.align == Align::Right) dx = halfBox - bw / 2;
-    const Vec2 shift = rotated({dx, 0}, x.rot);
+    const Vec2 shift = rotate({dx, 0}, x.rot);
     const SDL_FPoint c = toPixels(x.pos);
     const SDL_FRect dst{c.x + shift.x - bw / 2, c.y + shift.y - bh / 2, bw, bh};
     list_.copy(block->texture, dst, mod, SDL_FLIP_NONE, std::abs(x.rot) < 0.01f ? 0.0 : -x.rot);

@@ -69,6 +69,12 @@ void GameDiceController::EnableShot() {
     if (arrowObject) arrowObject->setActive(true);
 }
 
+void GameDiceController::DisableShot() {
+    EnableDiceShadow();
+    setTappable(false);
+    if (arrowObject) arrowObject->setActive(false);
+}
+
 void GameDiceController::EnableDiceShadow() {
     if (notInteractable) notInteractable->setActive(true);
 }

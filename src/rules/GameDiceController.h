@@ -30,7 +30,9 @@ public:
     void RollDiceBot(int value);
     void SetDiceValue();
     void EnableShot();
-    void DisableShot() { EnableDiceShadow(); }
+    // The turn has passed on: shadowed, and no longer tappable (a roll left
+    // unmade when the clock ran out must not be made in another seat's turn).
+    void DisableShot();
     void EnableDiceShadow();
     void DisableDiceShadow();
     void setTappable(bool on);

@@ -26,6 +26,9 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"172", "0"}}));
     EXPECT_EQ(recorded("timeout"), (std::vector<std::string>{R"({"t":"timeout","seat":0})"}));
     EXPECT_EQ(current(), 1);
+    // The roll left unmade cannot be made in the next seat's turn.
+    EXPECT_FALSE(h.tap("Dice_0"));
+    EXPECT_FALSE(node("Dice_0").child("Arrow")->active());
     EXPECT_TRUE(clockShown(1));
     EXPECT_NEAR(clockFill(1), 1 - 0.1 / 20, 1e-4);  // started full 0.1 s ago
     // Hidden again, the local clock is full for next time.

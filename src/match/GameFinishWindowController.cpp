@@ -12,7 +12,7 @@ void GameFinishWindowController::awake() {
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
                                             const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers,
                                             int firstPlacePrize, int secondPlacePrize) {
-    if (secondPlacePrize == 0 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);
+    if (secondPlacePrize == 0 && PrizeMainObjects[1]) hideSecondPrize();
     if (prizeText[0]) prizeText[0]->text = std::to_string(firstPlacePrize);
     if (prizeText[1]) prizeText[1]->text = std::to_string(secondPlacePrize);
     if (Window && !Window->active()) {
@@ -27,12 +27,20 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
     for (const auto& seat : otherPlayers) {
         if (row >= rows) break;
-        if (row == 1 && PrizeMainObjects[1]) PrizeMainObjects[1]->setActive(false);  // nobody took second place
+        if (row == 1 && PrizeMainObjects[1]) hideSecondPrize();  // nobody took second place
         showRow(row, *seat);
         // Those still playing have no order among themselves; a single one takes the next place.
         if (otherPlayers.size() >= 2 && placeIndicators[row]) placeIndicators[row]->setActive(false);
         ++row;
     }
+}
+
+void GameFinishWindowController::hideSecondPrize() {
+    if (!PrizeMainObjects[1]->active()) return;
+    PrizeMainObjects[1]->setActive(false);
+    // The one prize left stands in the middle of the two places.
+    if (PrizeMainObjects[0])
+        PrizeMainObjects[0]->position.x = (PrizeMainObjects[0]->position.x + PrizeMainObjects[1]->position.x) / 2;
 }
 
 void GameFinishWindowController::showRow(int row, const PlayerObject& seat) {

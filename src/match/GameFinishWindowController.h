@@ -30,6 +30,7 @@ public:
 
 private:
     void showRow(int row, const PlayerObject& seat);
+    void hideSecondPrize();
 };
 
 }  // namespace kestrova

@@ -65,8 +65,10 @@ TEST_F(MatchFixture, TwoPeopleTheLoserIsPlacedAtOnce) {
     EXPECT_TRUE(gui().FinishWindowActive);
     EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2"}));
     EXPECT_EQ(node("Window").get<Animator>()->state(), "ShowScreen");
-    // Two seats: the second prize is hidden.
-    EXPECT_FALSE(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_1")->active());
+    // Two seats: the second prize is hidden and the first stands in the middle.
+    Node* window = h.engine().find("GameFinishWindow")->child("Window");
+    EXPECT_FALSE(window->child("Prize_1")->active());
+    EXPECT_FLOAT_EQ(window->child("Prize_0")->position.x, 0);
     EXPECT_EQ(h.engine().find("GameFinishWindow")->child("Window")->child("Prize_0")->child("Amount")->get<Text>()->text,
               "1000");
 }

@@ -154,12 +154,22 @@ void LudoGameController::HighlightPawnsToMove(int value) {
     movePawn(*best, true);
 }
 
+bool LudoGameController::botTableReady() {
+    const auto& gm = GameManager::Instance();
+    if (!gm.botDelays.empty() && gm.botDiceValues.size() == gm.botDelays.size()) return true;
+    // Only a table read and checked by extractBotMoves can drive a bot.
+    Log::error("No bot move table: the bot's turn is passed on without a move");
+    after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+    return false;
+}
+
 float LudoGameController::nextBotDelay() const {
     const auto& delays = GameManager::Instance().botDelays;
     return delays[static_cast<std::size_t>(botCounter + 1) % delays.size()];
 }
 
 void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
+    if (delay && !botTableReady()) return;
     if (!delay) {
         p.MakeMovePC();
         return;
@@ -182,6 +192,8 @@ void LudoGameController::Unhighlight() {
 }
 
 void LudoGameController::RollDiceWithDelay() {
+    // The table may have been replaced by an unreadable one while the bot paused.
+    if (!botTableReady()) return;
     const auto& gm = GameManager::Instance();
     const std::size_t i = static_cast<std::size_t>(botCounter + 1) % gm.botDelays.size();
     currentSeat()->dice->RollDiceBot(gm.botDiceValues[i]);
@@ -201,14 +213,8 @@ void LudoGameController::setOpponentTurn() {
 }
 
 void LudoGameController::BotTurn(bool first) {
-    const auto& gm = GameManager::Instance();
     if (first) SixStepsCount = 0;
-    if (gm.botDelays.empty() || gm.botDiceValues.size() != gm.botDelays.size()) {
-        // Only a table read and checked by extractBotMoves can drive a bot.
-        Log::error("No bot move table: the bot's turn is passed on without a move");
-        after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
-        return;
-    }
+    if (!botTableReady()) return;
     after(nextBotDelay(), [this] { RollDiceWithDelay(); });
     ++botCounter;
 }

@@ -72,6 +72,8 @@ public:
 
 private:
     const std::array<Ref<LudoPawnController>, 4>& slotPawns(int slot) const;
+    // False (and the turn passed on after 1 s) when no usable bot table is held.
+    bool botTableReady();
     float nextBotDelay() const;
     void applyRemoteRoll(const std::string& content);
     void applyRemoteMove(const std::string& content);

@@ -157,3 +157,15 @@ TEST_F(MatchFixture, OnlyAJointCanMoveSoItMovesAtOnceThroughItsOtherPawn) {
     EXPECT_EQ(b.position[1][1], 12);
     EXPECT_EQ(b.partner[1][0], 1);
 }
+
+TEST_F(MatchFixture, AnUnreadableBotTableArrivingWhileABotPausesPassesItsTurnOn) {
+    start({.me = "1", .opponents = {"_BOT0"}, .online = false});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    GameManager::Instance().playfabManager->OnEvent("173", "not a table");
+    EXPECT_TRUE(GameManager::Instance().botDelays.empty());
+    h.advance(4);  // the pause, then 1 s: no roll, no move, the turn comes back
+    EXPECT_EQ(current(), 0);
+    EXPECT_TRUE(recorded("roll").empty());
+    EXPECT_TRUE(recorded("move").empty());
+}

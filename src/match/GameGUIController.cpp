@@ -299,6 +299,11 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
     return -1;
 }
 
+bool GameGUIController::isRemotePerson(int seat) const {
+    return seat >= 0 && seat < static_cast<int>(playerObjects.size()) && seat != myIndex &&
+           !playerObjects[static_cast<std::size_t>(seat)]->isBot;
+}
+
 void GameGUIController::logTurnEnd() const {
     if (!Log::enabled(LogLevel::Info)) return;
     const auto& rulesController = GameManager::Instance().ludoGameController;
@@ -311,9 +316,12 @@ void GameGUIController::logTurnEnd() const {
 void GameGUIController::OnEvent(const std::string& eventcode, const std::string& content) {
     if (eventcode == "172") {
         if (FinishWindowActive) return;
+        // Only another client's own seat can end its turn by an event: this
+        // client ends its own turns, and every client passes the bots' turns.
         std::array<int, 1> seat{};
-        if (!readIntFields(content, seat) || seat[0] >= static_cast<int>(playerObjects.size())) {
-            Log::warning("Ignored a malformed next turn event: \"", content, "\"");
+        if (!readIntFields(content, seat) || !isRemotePerson(seat[0])) {
+            Log::warning("Ignored a next turn event that is malformed or not for another client's seat: \"", content,
+                         "\"");
             return;
         }
         logTurnEnd();

@@ -89,6 +89,8 @@ public:
     void setCurrentPlayerIndex(int current);
     int GetCurrentPlayerIndex() const { return currentPlayerIndex; }
     int GetPlayerPosition(const std::string& id) const;
+    // A seat that another client plays: only such a seat's actions arrive as events.
+    bool isRemotePerson(int seat) const;
     void OnEvent(const std::string& eventcode, const std::string& content);
     void ButtonClick(const std::string& id);
 

@@ -51,7 +51,9 @@ void GameDiceController::SetDiceValue() {
     }
     if (diceAnim) diceAnim->setActive(false);
     gui().restartTimer();
-    if (isMyDice || controller->currentSeatIsBot()) controller->HighlightPawnsToMove(steps);
+    // Pawns are offered for the current seat's own roll only.
+    const PlayerObject* current = controller->currentSeat();
+    if (current && current->dice == this && (isMyDice || current->isBot)) controller->HighlightPawnsToMove(steps);
 }
 
 void GameDiceController::EnableShot() {

@@ -232,9 +232,8 @@ void LudoGameController::OnEvent(const std::string& eventcode, const std::string
 
 void LudoGameController::applyRemoteRoll(const std::string& content) {
     std::array<int, 2> f{};  // value; seat
-    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
-    if (!readIntFields(content, f) || f[0] < 1 || f[0] > 6 || f[1] >= seats) {
-        Log::warning("Ignored a malformed dice roll event: \"", content, "\"");
+    if (!readIntFields(content, f) || f[0] < 1 || f[0] > 6 || !gUIController->isRemotePerson(f[1])) {
+        Log::warning("Ignored a dice roll event that is malformed or not for another client's seat: \"", content, "\"");
         return;
     }
     gUIController->PauseTimers();
@@ -244,9 +243,8 @@ void LudoGameController::applyRemoteRoll(const std::string& content) {
 
 void LudoGameController::applyRemoteMove(const std::string& content) {
     std::array<int, 3> f{};  // pawn; seat; steps
-    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
-    if (!readIntFields(content, f) || f[0] > 3 || f[1] >= seats || f[2] < 1 || f[2] > 6) {
-        Log::warning("Ignored a malformed pawn move event: \"", content, "\"");
+    if (!readIntFields(content, f) || f[0] > 3 || !gUIController->isRemotePerson(f[1]) || f[2] < 1 || f[2] > 6) {
+        Log::warning("Ignored a pawn move event that is malformed or not for another client's seat: \"", content, "\"");
         return;
     }
     LudoPawnController& p = pawn(f[1], f[0]);
@@ -263,9 +261,9 @@ void LudoGameController::applyRemoteMove(const std::string& content) {
 
 void LudoGameController::applyRemoteRemove(const std::string& content) {
     std::array<int, 2> f{};  // seat; pawn
-    const int seats = static_cast<int>(GameManager::Instance().playerObjects.size());
-    if (!readIntFields(content, f) || f[0] >= seats || f[1] > 3) {
-        Log::warning("Ignored a malformed pawn remove event: \"", content, "\"");
+    if (!readIntFields(content, f) || !gUIController->isRemotePerson(f[0]) || f[1] > 3) {
+        Log::warning("Ignored a pawn remove event that is malformed or not for another client's seat: \"", content,
+                     "\"");
         return;
     }
     LudoPawnController& p = pawn(f[0], f[1]);

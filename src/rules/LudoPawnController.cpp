@@ -45,6 +45,7 @@ void LudoPawnController::awake() {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
+    if (moving_) return false;  // a walking pawn stands on no square yet
     auto& c = *ludoController;
     const bool canEnter = GameManager::Instance().playerObjects[static_cast<std::size_t>(playerIndex)]->canEnterHome;
     if (!rules::canMove(c.board, c.ruleSet(), playerIndex, index, steps, canEnter)) return false;

@@ -36,7 +36,9 @@ TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
         const char* content;
     } bad[] = {{"50", "7;2"}, {"50", "0;2"}, {"50", "4;9"}, {"50", "4"}, {"50", "a;b"}, {"50", "4;2;1"},
                {"50", ""},    {"51", "4;2;3"}, {"51", "0;4;3"}, {"51", "0;2;7"}, {"51", "0;2"}, {"51", "-1;2;3"},
-               {"51", "0;2;0"}, {"52", "9;0"}, {"52", "2;4"}, {"52", "2"}, {"52", ";"}};
+               {"51", "0;2;0"}, {"52", "9;0"}, {"52", "2;4"}, {"52", "2"}, {"52", ";"},
+               // This client's own seat: no other client speaks for it.
+               {"50", "4;0"}, {"51", "0;0;6"}, {"52", "0;0"}};
     for (const auto& e : bad) {
         rules().OnEvent(e.code, e.content);
         h.advance(1);
@@ -77,7 +79,7 @@ TEST_F(MatchFixture, ARemoteMoveIsCarriedOutEvenWhenItWouldBeIllegalHere) {
 
 TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
     start({.me = "1", .opponents = {"2"}});
-    gui().OnEvent("172", "0");
+    gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
     rules().OnEvent("51", "0;1;6");
     h.advance(0.5);
@@ -96,7 +98,7 @@ TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
 
 TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     start({.me = "1", .opponents = {"2"}, .mode = MyGameMode::Quick});
-    gui().OnEvent("172", "0");
+    gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
     // Seat 1's pawn lands three squares on, where seat 0's pawn stands alone.
     place(1, 0, 9);
@@ -168,4 +170,17 @@ TEST_F(MatchFixture, AnUnreadableBotTableArrivingWhileABotPausesPassesItsTurnOn)
     EXPECT_EQ(current(), 0);
     EXPECT_TRUE(recorded("roll").empty());
     EXPECT_TRUE(recorded("move").empty());
+}
+
+TEST_F(MatchFixture, NoEventSpeaksForABotSeat) {
+    // Bots are played on every client alike; their rolls, moves and turn ends are never sent.
+    start({.me = "1", .opponents = {"_BOT0", "2"}, .online = false});
+    ASSERT_TRUE(seat(2).isBot);
+    rules().OnEvent("50", "6;2");
+    rules().OnEvent("51", "0;2;6");
+    gui().OnEvent("172", "2");
+    h.advance(1);
+    EXPECT_FALSE(node("Dice_" + std::to_string(rules().board.slotOfSeat[2])).child("Rolling")->active());
+    EXPECT_EQ(rules().board.position[2][0], BoardState::kYard);
+    EXPECT_EQ(current(), 0);
 }

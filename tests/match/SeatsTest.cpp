@@ -94,15 +94,16 @@ TEST_F(MatchFixture, NextTurnEventPassesTheTurnOnAndMalformedOnesChangeNothing) 
     start({.me = "1", .opponents = {"2", "3", "4"}});
     gui().OnEvent("172", "2");
     EXPECT_EQ(current(), 3);
-    seat(1).AvatarObject->Active = false;
-    gui().OnEvent("172", "0");
-    EXPECT_EQ(current(), 2);
-    for (const char* bad : {"", "x", "-1", "4", "1;2", " 1", "+1", "99999999999"}) {
+    seat(2).AvatarObject->Active = false;
+    gui().OnEvent("172", "1");
+    EXPECT_EQ(current(), 3);
+    // Not a number, not a seat, or a seat no other client plays (this client's own).
+    for (const char* bad : {"", "x", "-1", "4", "1;2", " 1", "+1", "99999999999", "0"}) {
         gui().OnEvent("172", bad);
-        EXPECT_EQ(current(), 2) << '"' << bad << '"';
+        EXPECT_EQ(current(), 3) << '"' << bad << '"';
     }
     gui().OnEvent("177", "anything");  // no effect in a match
-    EXPECT_EQ(current(), 2);
+    EXPECT_EQ(current(), 3);
 }
 
 TEST_F(MatchFixture, EndingTheLocalTurnSendsItsSeatAndBotTurnsPassLocally) {

@@ -45,7 +45,7 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
 
 TEST_F(MatchFixture, ARemoteClockRunsOutWithoutEndingTheTurn) {
     start({.me = "1", .opponents = {"2"}});
-    gui().OnEvent("172", "0");
+    gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
     sent->events.clear();
     h.advance(30);

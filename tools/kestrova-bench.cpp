@@ -23,39 +23,40 @@ namespace {
 // everything to the match record when one is written.
 class BenchObserver : public MatchObserver {
 public:
-    explicit BenchObserver(MatchObserver* record) : record_(record) {}
+    // `record` is the match record, or a listener that takes nothing.
+    explicit BenchObserver(MatchObserver& record) : record_(record) {}
     std::uint64_t rolls = 0, signature = 0xcbf29ce484222325ull;
     bool ended = false;
 
     void matchStarted(MyGameMode m, const BoardState& b, const std::vector<bool>& bots) override {
         ended = false;
-        if (record_) record_->matchStarted(m, b, bots);
+        record_.matchStarted(m, b, bots);
     }
     void turnGiven(int seat) override {
-        if (record_) record_->turnGiven(seat);
+        record_.turnGiven(seat);
     }
     void rolled(int seat, int value, std::span<const int> movable) override {
         ++rolls;
-        if (record_) record_->rolled(seat, value, movable);
+        record_.rolled(seat, value, movable);
     }
     void moveStarted(int seat, int pawn, int steps) override {
-        if (record_) record_->moveStarted(seat, pawn, steps);
+        record_.moveStarted(seat, pawn, steps);
     }
     void boardSettled(const BoardState& b, const std::array<bool, 4>& canEnterHome) override {
-        if (record_) record_->boardSettled(b, canEnterHome);
+        record_.boardSettled(b, canEnterHome);
     }
     void timedOut(int seat) override {
-        if (record_) record_->timedOut(seat);
+        record_.timedOut(seat);
     }
     void seatFinished(int seat, int place) override {
-        if (record_) record_->seatFinished(seat, place);
+        record_.seatFinished(seat, place);
     }
     void matchEnded(const std::vector<int>& places, const std::string& hash) override {
         ended = true;
         for (char c : hash) mix(static_cast<unsigned char>(c));
         for (int p : places) mix(static_cast<unsigned>(p));
         mix(0xff);
-        if (record_) record_->matchEnded(places, hash);
+        record_.matchEnded(places, hash);
     }
 
 private:
@@ -63,7 +64,7 @@ private:
         signature ^= v;
         signature *= 0x100000001b3ull;
     }
-    MatchObserver* record_;
+    MatchObserver& record_;
 };
 
 struct Options {
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     registerScenes();
 
     std::ofstream traceFile;
+    MatchObserver noRecord;
     std::unique_ptr<MatchRecord> record;
     if (!options.trace.empty()) {
         traceFile.open(options.trace, std::ios::trunc);
@@ -108,7 +110,7 @@ int main(int argc, char** argv) {
         }
         record = std::make_unique<MatchRecord>(traceFile);
     }
-    auto observer = std::make_shared<BenchObserver>(record.get());
+    auto observer = std::make_shared<BenchObserver>(record ? static_cast<MatchObserver&>(*record) : noRecord);
 
     // Every match of the set: 2 and 4 seats, each mode, a seed of its own.
     constexpr MyGameMode kModes[] = {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick};

@@ -38,8 +38,6 @@ public:
                     board.seats == 2 ? "" : "s");
     }
     void turnGiven(int) override { ++turns_; }
-    void rolled(int, int, std::span<const int>) override {}
-    void moveStarted(int, int, int) override {}
     void boardSettled(const BoardState& board, const std::array<bool, 4>&) override {
         for (int s = 0; s < board.seats; ++s) {
             const int home = board.pawnsAtGoal(s);

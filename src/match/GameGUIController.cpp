@@ -39,8 +39,6 @@ std::u16string utf16(const std::string& s) {
     return out;
 }
 
-bool isBotId(const std::string& id) { return id.find("_BOT") != std::string::npos; }
-
 }  // namespace
 
 void GameGUIController::awake() { GameManager::Instance().gameGUIController = this; }
@@ -218,14 +216,7 @@ void GameGUIController::SetTurn() {
     PlayerObject& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     if (seat.dice) seat.dice->DisableDiceShadow();
     gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-    if (gm.needToKillOpponentToEnterHome && gm.ludoGameController) {
-        std::vector<bool> playing;
-        for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-            const PlayerAvatarController* p = panel(static_cast<int>(i));
-            playing.push_back(p && p->Active);
-        }
-        gm.ludoGameController->liftHomeRuleIfFrozen(playing);
-    }
+    if (gm.needToKillOpponentToEnterHome && gm.ludoGameController) gm.ludoGameController->liftHomeRuleIfFrozen(*this);
     if (auto& observer = gm.matchObserver) observer->turnGiven(currentPlayerIndex);
     if (seat.id == myId) {
         if (seat.dice) seat.dice->setTappable(true);
@@ -288,8 +279,7 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
     for (int k = current + 1; k <= current + n; ++k) {
         currentPlayerIndex = ((k % n) + n) % n;
         gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        const PlayerAvatarController* p = panel(currentPlayerIndex);
-        if (p && p->Active) return;
+        if (stillPlaying(currentPlayerIndex)) return;
     }
 }
 
@@ -304,13 +294,19 @@ bool GameGUIController::isRemotePerson(int seat) const {
            !playerObjects[static_cast<std::size_t>(seat)]->isBot;
 }
 
-void GameGUIController::logTurnEnd() const {
-    if (!Log::enabled(LogLevel::Info)) return;
+bool GameGUIController::stillPlaying(int seat) const {
+    const PlayerAvatarController* p = panel(seat);
+    return p && p->Active;
+}
+
+std::string GameGUIController::boardHashText() const {
     const auto& rulesController = GameManager::Instance().ludoGameController;
-    if (!rulesController) return;
-    Log::info("Turn end of seat ", currentPlayerIndex, ", board ",
-              rules::hashText(rules::boardHash(rulesController->board, rulesController->canEnterHome(),
-                                               currentPlayerIndex)));
+    if (!rulesController) return {};
+    return rules::hashText(rules::boardHash(rulesController->board, rulesController->canEnterHome(), currentPlayerIndex));
+}
+
+void GameGUIController::logTurnEnd() const {
+    if (Log::enabled(LogLevel::Info)) Log::info("Turn end of seat ", currentPlayerIndex, ", board ", boardHashText());
 }
 
 void GameGUIController::OnEvent(const std::string& eventcode, const std::string& content) {
@@ -399,7 +395,7 @@ void GameGUIController::finishSeat(int seatIndex, bool me) {
         iFinished = true;
         if (ActivePlayersInRoom >= 0) {
             gm.sendEvent("178", gm.UserID);
-            if (gm.eventSender && !gm.isOfflineMode) gm.eventSender->sendGameResult(gm.UserID);
+            gm.sendGameResult(gm.UserID);
             SendFinishTurn();
         }
         if (place == 1) engine().audio().play(WinSound);
@@ -435,20 +431,13 @@ void GameGUIController::StopAndFinishGame() {
 void GameGUIController::ShowGameFinishWindow() {
     FinishWindowActive = true;
     std::vector<std::shared_ptr<PlayerObject>> others;
-    for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        const PlayerAvatarController* p = panel(static_cast<int>(i));
-        if (p && p->Active && !p->finished) others.push_back(playerObjects[i]);
-    }
+    for (std::size_t i = 0; i < playerObjects.size(); ++i)
+        if (stillPlaying(static_cast<int>(i)) && !panel(static_cast<int>(i))->finished) others.push_back(playerObjects[i]);
     if (GameFinishWindow) GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
     auto& gm = GameManager::Instance();
     if (gm.matchObserver && !endReported_) {
         endReported_ = true;
-        const auto& rulesController = gm.ludoGameController;
-        const std::string hash = rulesController ? rules::hashText(rules::boardHash(rulesController->board,
-                                                                                    rulesController->canEnterHome(),
-                                                                                    currentPlayerIndex))
-                                                 : std::string();
-        gm.matchObserver->matchEnded(seatIndices(playersFinished), hash);
+        gm.matchObserver->matchEnded(seatIndices(playersFinished), boardHashText());
     }
 }
 
@@ -462,9 +451,8 @@ std::vector<int> GameGUIController::seatIndices(const std::vector<std::shared_pt
 
 bool GameGUIController::CheckIfOtherPlayerIsBot() {
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        PlayerAvatarController* p = panel(static_cast<int>(i));
-        if (isBotId(playerObjects[i]->id) && p && p->Active) {
-            p->finished = true;
+        if (playerObjects[i]->isBot && stillPlaying(static_cast<int>(i))) {
+            panel(static_cast<int>(i))->finished = true;
             return true;
         }
     }
@@ -474,8 +462,7 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 void GameGUIController::AddBotToListOfWinners() {
     auto& observer = GameManager::Instance().matchObserver;
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
-        const PlayerAvatarController* p = panel(static_cast<int>(i));
-        if (isBotId(playerObjects[i]->id) && p && p->Active) {
+        if (playerObjects[i]->isBot && stillPlaying(static_cast<int>(i))) {
             playersFinished.push_back(playerObjects[i]);
             if (observer) observer->seatFinished(static_cast<int>(i), static_cast<int>(playersFinished.size()));
         }

@@ -91,6 +91,8 @@ public:
     int GetPlayerPosition(const std::string& id) const;
     // A seat that another client plays: only such a seat's actions arrive as events.
     bool isRemotePerson(int seat) const;
+    // The seat's panel is still Active: it takes turns (it has neither finished nor left).
+    bool stillPlaying(int seat) const;
     void OnEvent(const std::string& eventcode, const std::string& content);
     void ButtonClick(const std::string& id);
 
@@ -119,6 +121,8 @@ private:
     void finishSeat(int seat, bool me);
     void showChatBubble(const std::string& content, bool emoji);
     void logTurnEnd() const;
+    // The board hash as the match record and the log give it, with the current seat.
+    std::string boardHashText() const;
     PlayerAvatarController* panel(int seat) const;
     std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
 

@@ -15,10 +15,6 @@ constexpr double kWarnAt = 0.25;
 constexpr double kPastWarning = 1e-6;
 }  // namespace
 
-void UpdatePlayerTimer::awake() {
-    if (!timer) timer = node().get<Image>();
-}
-
 void UpdatePlayerTimer::onEnable() {
     if (!timer) timer = node().get<Image>();
     // Shown by another clock running out in this frame's update phase: the

@@ -24,7 +24,6 @@ public:
     bool myTimer = false;
     bool paused = false;
 
-    void awake() override;
     void onEnable() override;
     void onDisable() override;
     void update(float deltaTime) override;

@@ -24,6 +24,22 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
         }
     return parts;
 }
+// Die values 1..6, ";", pauses of zero or more seconds: two non-empty lists of one length.
+bool parseBotTable(std::string_view data, std::vector<int>& values, std::vector<float>& delays) {
+    const auto fields = split(data, ';');
+    if (fields.size() != 2) return false;
+    for (std::string_view piece : split(fields[0], ',')) {
+        std::array<int, 1> v{};
+        if (!readIntFields(piece, v) || v[0] < 1 || v[0] > 6) return false;
+        values.push_back(v[0]);
+    }
+    for (std::string_view piece : split(fields[1], ',')) {
+        float d = 0;
+        if (!readReal(piece, d) || d < 0) return false;
+        delays.push_back(d);
+    }
+    return !values.empty() && values.size() == delays.size();
+}
 }  // namespace
 
 void PlayFabManager::awake() {
@@ -62,29 +78,9 @@ bool PlayFabManager::extractBotMoves(const std::string& data) {
     auto& gm = GameManager::Instance();
     gm.botDiceValues.clear();
     gm.botDelays.clear();
-    const auto fields = split(data, ';');
     std::vector<int> values;
     std::vector<float> delays;
-    bool ok = fields.size() == 2;
-    if (ok)
-        for (std::string_view piece : split(fields[0], ',')) {
-            std::array<int, 1> v{};
-            if (!readIntFields(piece, v) || v[0] < 1 || v[0] > 6) {
-                ok = false;
-                break;
-            }
-            values.push_back(v[0]);
-        }
-    if (ok)
-        for (std::string_view piece : split(fields[1], ',')) {
-            float d = 0;
-            if (!readReal(piece, d) || d < 0) {
-                ok = false;
-                break;
-            }
-            delays.push_back(d);
-        }
-    if (!ok || values.empty() || values.size() != delays.size()) {
+    if (!parseBotTable(data, values, delays)) {
         Log::error("Refused a bot move table that is empty or malformed (", data.size(),
                    " characters): bots cannot play without one");
         return false;

@@ -64,21 +64,21 @@ TimerHandle Engine::after(const Object& owner, double seconds, std::function<voi
 
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
                           std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
-    owner.ownsScheduledWork = true;
-    const std::uint64_t id = nextTweenId_++;
-    tweens_.push_back({id, &owner, from, to, std::max(0.0, seconds), 0.0, 1, 1, std::move(onUpdate), nullptr, nullptr,
-                       std::move(onComplete)});
-    return {id};
+    return stepTween(
+        owner, 1, seconds, nullptr,
+        [from, to, move = std::move(onUpdate)](int, float k) {
+            if (move) move(lerp(from, to, k));
+        },
+        std::move(onComplete));
 }
 
 TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
                               std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
     owner.ownsScheduledWork = true;
     const std::uint64_t id = nextTweenId_++;
-    steps = std::max(1, steps);
-    tweens_.push_back({id, &owner, {}, {}, std::max(0.0, secondsPerStep), 0.0, steps, 1, nullptr, std::move(onUpdate),
-                       onStep, std::move(onComplete)});
     if (onStep) onStep(0);
+    tweens_.push_back({id, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
+                       std::move(onStep), std::move(onComplete)});
     return {id};
 }
 
@@ -184,6 +184,18 @@ void Engine::runStarts() {
     toStart_.resize(kept);
 }
 
+namespace {
+// Calls a tween's handler moved out of the list (the list may grow inside the
+// call) and puts it back unless the call ended or cancelled that tween.
+template <class Tweens, class Member, class... Args>
+void callKept(Tweens& tweens, std::size_t i, std::uint64_t id, Member member, Args... args) {
+    auto handler = std::move(tweens[i].*member);
+    if (!handler) return;
+    handler(args...);
+    if (tweens[i].id == id) tweens[i].*member = std::move(handler);
+}
+}  // namespace
+
 void Engine::runTweens(double dt) {
     // Tweens started during this phase begin moving next frame.
     const std::size_t running = tweens_.size();
@@ -194,26 +206,20 @@ void Engine::runTweens(double dt) {
         // Steps whose time has come begin in order, however long the frame.
         while (tweens_[i].id == id && tweens_[i].stepsBegun < tweens_[i].steps &&
                tweens_[i].elapsed >= tweens_[i].stepsBegun * tweens_[i].stepSeconds - 1e-9) {
-            auto begin = tweens_[i].onStep;  // the vector may grow inside the call
             const int step = tweens_[i].stepsBegun++;
-            if (begin) begin(step);
+            callKept(tweens_, i, id, &Tween::onStep, step);
         }
         if (tweens_[i].id != id) continue;
         Tween& t = tweens_[i];
         const bool done = t.elapsed >= t.duration() - 1e-9;
-        if (t.onMove) {
-            const float k = done || t.stepSeconds <= 0 ? 1.0f : static_cast<float>(t.elapsed / t.stepSeconds);
-            auto update = t.onMove;
-            update(lerp(t.from, t.to, k));
-        } else if (t.onStepUpdate) {
+        if (t.onUpdate) {
             int step = t.steps - 1;
             float k = 1;
             if (!done && t.stepSeconds > 0) {
                 step = std::min(t.steps - 1, static_cast<int>(t.elapsed / t.stepSeconds));
                 k = static_cast<float>(std::clamp((t.elapsed - step * t.stepSeconds) / t.stepSeconds, 0.0, 1.0));
             }
-            auto update = t.onStepUpdate;
-            update(step, k);
+            callKept(tweens_, i, id, &Tween::onUpdate, step, k);
         }
         if (done && tweens_[i].id == id) {
             auto complete = std::move(tweens_[i].onComplete);

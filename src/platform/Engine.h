@@ -111,14 +111,13 @@ public:
     bool building() const { return building_; }
 
 private:
+    // A plain tween is a stepped one of a single step.
     struct Tween {
         std::uint64_t id;
         const Object* owner;
-        Vec2 from, to;  // a plain tween's ends
         double stepSeconds, elapsed;
         int steps, stepsBegun;
-        std::function<void(Vec2)> onMove;          // a plain tween
-        std::function<void(int, float)> onStepUpdate;  // a stepped one
+        std::function<void(int, float)> onUpdate;
         std::function<void(int)> onStep;
         std::function<void()> onComplete;
         double duration() const { return stepSeconds * steps; }

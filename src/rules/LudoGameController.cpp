@@ -31,15 +31,6 @@ void LudoGameController::start() {
     gUIController = GameManager::Instance().gameGUIController;
 }
 
-const std::array<Ref<LudoPawnController>, 4>& LudoGameController::slotPawns(int slot) const {
-    switch (slot) {
-        case 0: return Pawns1;
-        case 1: return Pawns2;
-        case 2: return Pawns3;
-        default: return Pawns4;
-    }
-}
-
 void LudoGameController::seatOnSlot(int seat, int slot) {
     board.slotOfSeat[seat] = slot;
     board.seats = std::max(board.seats, seat + 1);
@@ -75,13 +66,13 @@ void LudoGameController::arrivalProcessed() {
     gm.matchObserver->boardSettled(board, canEnterHome());
 }
 
-void LudoGameController::liftHomeRuleIfFrozen(const std::vector<bool>& playing) {
+void LudoGameController::liftHomeRuleIfFrozen(const GameGUIController& match) {
     auto& gm = GameManager::Instance();
     if (!gm.needToKillOpponentToEnterHome) return;
     const rules::RuleSet r = ruleSet();
     const auto enter = canEnterHome();
     for (int seat = 0; seat < board.seats; ++seat) {
-        if (!playing[static_cast<std::size_t>(seat)]) continue;
+        if (!match.stillPlaying(seat)) continue;
         for (int p = 0; p < 4; ++p)
             for (int value = 1; value <= 6; ++value)
                 if (rules::canMove(board, r, seat, p, value, enter[static_cast<std::size_t>(seat)])) return;

@@ -68,10 +68,9 @@ public:
     // can never change again; the capture rule for entering home is then
     // lifted for the rest of the match so that it can end. Called at each
     // turn start, which every device of a match reaches with the same board.
-    void liftHomeRuleIfFrozen(const std::vector<bool>& playing);
+    void liftHomeRuleIfFrozen(const GameGUIController& match);
 
 private:
-    const std::array<Ref<LudoPawnController>, 4>& slotPawns(int slot) const;
     // False (and the turn passed on after 1 s) when no usable bot table is held.
     bool botTableReady();
     float nextBotDelay() const;

@@ -94,8 +94,7 @@ void LudoPawnController::MoveBySteps(int steps) {
     const int to = currentPosition();
     const int from = to - steps;
     RepositionPawns(path[from]->count(), from);
-    node().setAsLastSibling();
-    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    lift();
     // One square after another, each in singlePathSpeed with its own step sound.
     engine().stepTween(
         *this, steps, singlePathSpeed, [this](int) { playStepSound(); },
@@ -106,19 +105,22 @@ void LudoPawnController::MoveBySteps(int steps) {
 }
 
 void LudoPawnController::GoToStartPosition() {
-    node().setAsLastSibling();
-    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    lift();
     TimedStep(initPosition, path[0]->node().position, MoveToStartPositionSpeed, true);
 }
 
 void LudoPawnController::GoToInitPosition() {
     engine().audio().play(killedPawnSound);
-    node().setAsLastSibling();
     isOnBoard = false;
     showJointTop(false);
     moving_ = true;
-    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
+    lift();
     TimedStep(node().position, initPosition, MoveToStartPositionSpeed, false);
+}
+
+void LudoPawnController::lift() {
+    node().setAsLastSibling();
+    node().scale = {initScale.x * kStepScale, initScale.y * kStepScale};
 }
 
 void LudoPawnController::TimedStep(Vec2 from, Vec2 to, float duration, bool withSound) {
@@ -234,8 +236,7 @@ void LudoPawnController::UpdatePosition(Vec2 point) { node().position = point; }
 
 int LudoPawnController::GetMoveScore(int steps) const {
     auto& c = *ludoController;
-    const int current = gui()->GetCurrentPlayerIndex();
-    return rules::moveScore(c.board, c.ruleSet(), playerIndex, index, steps, c.canEnterHome()[current]);
+    return rules::moveScore(c.board, c.ruleSet(), playerIndex, index, steps, c.currentSeat()->canEnterHome);
 }
 
 void LudoPawnController::showJointTop(bool joint) {

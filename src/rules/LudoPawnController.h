@@ -66,6 +66,8 @@ private:
     // The trip between yard and board, in one step; its end is the arrival.
     void TimedStep(Vec2 from, Vec2 to, float duration, bool withSound);
     void playStepSound();
+    // Drawn above the other pawns and a little larger while it walks.
+    void lift();
     void showJointTop(bool joint);
     void conclude(bool mayConclude);
 

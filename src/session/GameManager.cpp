@@ -25,4 +25,8 @@ void GameManager::sendEvent(const std::string& code, const std::string& data) co
     if (eventSender && !isOfflineMode) eventSender->sendEvent(code, data);
 }
 
+void GameManager::sendGameResult(const std::string& id) const {
+    if (eventSender && !isOfflineMode) eventSender->sendGameResult(id);
+}
+
 }  // namespace kestrova

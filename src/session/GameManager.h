@@ -106,6 +106,7 @@ public:
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;
     void sendEvent(const std::string& code, const std::string& data) const;
+    void sendGameResult(const std::string& id) const;
 
     // Listens to the running match (the match record); none by default.
     std::shared_ptr<MatchObserver> matchObserver;

@@ -12,20 +12,21 @@ struct BoardState;
 
 // Told of every step of a match as this device plays it: the match record,
 // replays and cross-device checks listen here. Offline and online alike.
+// Every step is optional: a listener takes the ones it needs.
 class MatchObserver {
 public:
     virtual ~MatchObserver() = default;
-    virtual void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) = 0;
-    virtual void turnGiven(int seat) = 0;
+    virtual void matchStarted(MyGameMode /*mode*/, const BoardState& /*board*/, const std::vector<bool>& /*bots*/) {}
+    virtual void turnGiven(int /*seat*/) {}
     // After a roll's pawns were offered; `movable` in the seat's pawn order.
-    virtual void rolled(int seat, int value, std::span<const int> movable) = 0;
+    virtual void rolled(int /*seat*/, int /*value*/, std::span<const int> /*movable*/) {}
     // `steps` is the die value before any halving for a joint.
-    virtual void moveStarted(int seat, int pawn, int steps) = 0;
+    virtual void moveStarted(int /*seat*/, int /*pawn*/, int /*steps*/) {}
     // Once a move's arrivals (partner and captured pawns included) are processed.
-    virtual void boardSettled(const BoardState& board, const std::array<bool, 4>& canEnterHome) = 0;
-    virtual void timedOut(int seat) = 0;
-    virtual void seatFinished(int seat, int place) = 0;
-    virtual void matchEnded(const std::vector<int>& places, const std::string& hash) = 0;
+    virtual void boardSettled(const BoardState& /*board*/, const std::array<bool, 4>& /*canEnterHome*/) {}
+    virtual void timedOut(int /*seat*/) {}
+    virtual void seatFinished(int /*seat*/, int /*place*/) {}
+    virtual void matchEnded(const std::vector<int>& /*places*/, const std::string& /*hash*/) {}
 };
 
 }  // namespace kestrova

@@ -4,12 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/OfflineMatch.h"
 #include "match/CoinFormat.h"
-#include "match/GameGUIController.h"
-#include "online/PlayFabManager.h"
-#include "platform/headless/HeadlessEngine.h"
-#include "session/GameManager.h"
+#include "match/MatchFixture.h"
 
 using namespace kestrova;
 
@@ -46,41 +42,15 @@ struct PrizeCase {
     int first, second;
 };
 
-class PrizeBadges : public ::testing::TestWithParam<PrizeCase> {
+class PrizeBadges : public kestrova::testing::MatchFixture, public ::testing::WithParamInterface<PrizeCase> {
 protected:
-    HeadlessEngine h{3};
-
-    void SetUp() override { GameManager::recreate(); }
-    void TearDown() override { GameManager::recreate(); }
-
-    // The match scene as an offline start builds it: bots in the opponent
-    // slots, played from a table extracted before the scene loads.
+    // The match scene as an offline start builds it, with bots in the opponent slots.
     void startMatch(int seats, int bid) {
-        auto& gm = GameManager::Instance();
-        gm.UserID = "100";
-        gm.nameMy = "Me";
-        for (int i = 0; i < seats - 1; ++i) {
-            const auto slot = static_cast<std::size_t>(i);
-            gm.opponentsIDs[slot] = "_BOT" + std::to_string(i);
-            gm.opponentsNames[slot] = "Guest10000" + std::to_string(i);
-            gm.opponentsAvatars[slot] = "avatar_" + std::to_string(i + 1);
-        }
-        gm.payoutCoins = bid;
-        gm.mode = MyGameMode::Classic;
-        gm.isOfflineMode = true;
-        registerScenes();
-        ensureSessionObjects(h.engine());
-        ASSERT_TRUE(gm.playfabManager->extractBotMoves(gm.playfabManager->generateBotMoves()));
-        h.engine().loadScene("GameScene");
-        h.settle();
-        h.settle();
+        std::vector<std::string> bots;
+        for (int i = 0; i < seats - 1; ++i) bots.push_back("_BOT" + std::to_string(i));
+        start({.me = "100", .opponents = bots, .online = false, .payout = bid});
     }
 
-    Node& node(const std::string& name) {
-        Node* n = h.engine().find(name);
-        if (!n) throw std::runtime_error("no node " + name);
-        return *n;
-    }
     std::string amountOf(const std::string& badge) {
         Node* amount = node(badge).child("Amount");
         if (!amount || !amount->get<Text>()) throw std::runtime_error(badge + " has no Amount text");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SentEvents.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
 #include "match/MatchRecord.h"
@@ -22,21 +23,6 @@
 #include "session/GameManager.h"
 
 namespace kestrova::testing {
-
-// What the match sent to the game server.
-struct SentEvents : EventSender {
-    std::vector<std::pair<std::string, std::string>> events;
-    std::vector<std::string> results;
-    void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
-    void sendGameResult(const std::string& id) override { results.push_back(id); }
-    void OnLeaveGame() override {}
-    void disconnectSocket() override {}
-    std::vector<std::string> codes() const {
-        std::vector<std::string> out;
-        for (const auto& e : events) out.push_back(e.first);
-        return out;
-    }
-};
 
 struct MatchSetup {
     std::string me = "1";

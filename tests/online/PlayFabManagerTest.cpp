@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "SentEvents.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
 #include "online/PlayFabManager.h"
@@ -19,6 +20,7 @@
 #include "session/GameManager.h"
 
 using namespace kestrova;
+using kestrova::testing::SentEvents;
 
 namespace {
 
@@ -51,15 +53,6 @@ public:
 
 private:
     std::string path_;
-};
-
-// What would have gone to the other members of the room.
-struct SentEvents : EventSender {
-    std::vector<std::pair<std::string, std::string>> events;
-    void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
-    void sendGameResult(const std::string&) override {}
-    void OnLeaveGame() override {}
-    void disconnectSocket() override {}
 };
 
 class PlayFab : public ::testing::Test {

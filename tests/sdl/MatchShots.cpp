@@ -57,8 +57,6 @@ public:
             endIn(1.5);
         }
     }
-    void rolled(int, int, std::span<const int>) override {}
-    void moveStarted(int, int, int) override {}
     void boardSettled(const BoardState& board, const std::array<bool, 4>&) override {
         for (int s = 0; s < board.seats; ++s)
             for (int p = 0; p < 4; ++p) {
@@ -69,8 +67,6 @@ public:
             }
         last_ = board;
     }
-    void timedOut(int) override {}
-    void seatFinished(int, int) override {}
     void matchEnded(const std::vector<int>&, const std::string&) override {
         if (moment_ == "result") endIn(2.0);
     }

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "session/EventSender.h"
+
+namespace kestrova::testing {
+
+// What the match would have sent to the game server.
+struct SentEvents : EventSender {
+    std::vector<std::pair<std::string, std::string>> events;
+    std::vector<std::string> results;
+    void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
+    void sendGameResult(const std::string& id) override { results.push_back(id); }
+    void OnLeaveGame() override {}
+    void disconnectSocket() override {}
+    std::vector<std::string> codes() const {
+        std::vector<std::string> out;
+        for (const auto& e : events) out.push_back(e.first);
+        return out;
+    }
+};
+
+}  // namespace kestrova::testing

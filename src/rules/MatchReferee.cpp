@@ -148,6 +148,7 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
 
     Outcome o;
     o.value = value_;
+    o.pawn = pawn;
     const auto s = static_cast<std::size_t>(seat);
     const MoveStart m = startMove(board_, seat, pawn, value_);
     for (int k = 0; k < m.count; ++k) {
@@ -228,6 +229,7 @@ void MatchReferee::nextTurn(Outcome& o) {
             break;
         }
     }
+    ++turnNumber_;
     phase_ = Phase::Roll;
     sixes_ = 0;
     extra_ = false;
@@ -319,6 +321,8 @@ float MatchReferee::startBotRoll() {
     ++botCounter_;
     return pause;
 }
+
+void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
 
 Outcome MatchReferee::botRoll() {
     if (!botToPlay()) return refuse("no bot is to play");

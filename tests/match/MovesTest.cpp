@@ -239,3 +239,92 @@ TEST_F(MatchFixture, NoEventSpeaksForABotSeat) {
     EXPECT_EQ(rules().board.position[2][0], BoardState::kYard);
     EXPECT_EQ(current(), 0);
 }
+
+TEST_F(MatchFixture, RelayedActionsOutOfTurnDoNotTouchABotsTurn) {
+    // Seats: "1" (me), "2" (another client), "_BOT". The bot rolls 6 then 3.
+    start({.me = "1", .opponents = {"_BOT0", "2"}, .botTable = "3,6,6,3;2,2,2,2"});
+    gui().SendFinishTurn();
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
+    ASSERT_TRUE(seat(2).isBot);
+    rules().OnEvent("51", "0;1;6");  // seat 1 out of turn, while the bot pauses
+    rules().OnEvent("50", "6;1");
+    h.runUntil([] { return current() == 0; }, 30);
+    for (const std::string& roll : recorded("roll")) EXPECT_NE(roll.find(R"("seat":2)"), std::string::npos) << roll;
+    ASSERT_EQ(recorded("roll").size(), 2u);
+    EXPECT_EQ(rules().board.position[1][0], BoardState::kYard);
+    EXPECT_EQ(rules().board.position[0][0], BoardState::kYard);
+    EXPECT_FALSE(node("Dice_" + std::to_string(rules().board.slotOfSeat[1])).child("Rolling")->active());
+    EXPECT_TRUE(GameManager::Instance().isMyTurn);
+}
+
+TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
+    start({.me = "1", .opponents = {"2"}});
+    place(0, 0, 10);
+    place(0, 1, 20);
+    ASSERT_TRUE(h.tap("Dice_0"));
+    h.advance(0.7);
+    ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
+    rules().OnEvent("50", "3;1");
+    rules().OnEvent("51", "0;1;3");
+    h.advance(1);
+    EXPECT_FALSE(node("Dice_2").child("Rolling")->active());
+    EXPECT_EQ(rules().referee.phase(), rules::Phase::Choose);
+    EXPECT_TRUE(pawn(0, 0).highlight->active());
+    EXPECT_EQ(rules().board.position[0][0], 10);
+    EXPECT_EQ(rules().board.position[1][0], BoardState::kYard);
+}
+
+TEST_F(MatchFixture, ABotsPlannedStepDoesNothingOnceItsTurnHasPassed) {
+    struct Case {
+        const char* name;
+        const char* table;
+        double before;  // when the bot's turn is passed by other means
+    };
+    const Case cases[] = {
+        {"roll", "6,6,6;2,2,2", 1.0},               // during the pause before the roll
+        {"move", "6,1,6,6;2,2,2,2", 2 + 0.6 + 0.1},  // a 6 with a choice of four pawns: during the pause before the move
+        {"turn end", "2,2,2;2,2,2", 2 + 0.6 + 0.5},  // a 2 moves nothing: during the second before the turn ends
+    };
+    for (const Case& c : cases) {
+        GameManager::recreate();
+        HeadlessEngine fresh(5);
+        sent->events.clear();
+        auto& gm = GameManager::Instance();
+        gm.UserID = "1";
+        gm.opponentsIDs[0] = "_BOT0";
+        gm.isOfflineMode = true;
+        std::ostringstream record;
+        gm.matchObserver = std::make_shared<MatchRecord>(record);
+        registerScenes();
+        ensureSessionObjects(fresh.engine());
+        ASSERT_TRUE(gm.playfabManager->extractBotMoves(c.table));
+        fresh.engine().loadScene("GameScene");
+        fresh.settle();
+        fresh.settle();
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1) << c.name;
+        fresh.advance(c.before);
+        const std::string soFar = record.str();
+        gui().SendFinishTurn();  // the bot's turn passes
+        ASSERT_EQ(current(), 0) << c.name;
+        fresh.advance(5);
+        EXPECT_EQ(current(), 0) << c.name;
+        EXPECT_TRUE(gm.isMyTurn) << c.name;
+        const std::string after = record.str().substr(soFar.size());
+        EXPECT_EQ(after.find(R"("t":"roll")"), std::string::npos) << c.name << ": " << after;
+        EXPECT_EQ(after.find(R"("t":"move")"), std::string::npos) << c.name << ": " << after;
+        GameManager::recreate();
+    }
+}
+
+TEST_F(MatchFixture, AFinishReportForThisPlayerOrABotFromAnotherDeviceIsRefused) {
+    start({.me = "1", .opponents = {"2", "_BOT0"}});
+    for (const char* id : {"1", "_BOT", "2", "99"}) {
+        gui().OnEvent("178", id);
+        EXPECT_TRUE(gui().playersFinished.empty()) << id;
+    }
+    EXPECT_FALSE(gui().iFinished);
+    EXPECT_FALSE(gui().FinishWindowActive);
+    EXPECT_TRUE(sent->events.empty());
+}

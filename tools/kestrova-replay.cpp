@@ -76,6 +76,7 @@ private:
         // The record holds every bot roll: the referee takes them as they come, no table needed.
         referee_.emplace(*mode, seats, bots, rules::BotTable{}, *mode != MyGameMode::Classic, slots);
         firstTurn_ = true;
+        timedOut_ = false;
         ended_ = false;
         ++matches_;
         return {};
@@ -85,7 +86,11 @@ private:
         if (firstTurn_) {
             firstTurn_ = false;
         } else {
-            // A new turn: the seat whose turn it was passed it on (its move, its time, its finish).
+            // A new turn: the seat whose turn it was ended it (its move, its finish) or ran out of time.
+            if (referee_->phase() != rules::Phase::TurnEnd && !timedOut_)
+                return std::string("the turn passes, but the referee waits for a ") +
+                       (referee_->phase() == rules::Phase::Roll ? "roll" : "move");
+            timedOut_ = false;
             const rules::Outcome o = referee_->passTurn(referee_->currentSeat());
             if (!o.accepted) return "the turn passes, but the referee refuses: " + o.reason;
         }
@@ -99,6 +104,7 @@ private:
         if (seat != referee_->currentSeat())
             return "seat " + std::to_string(seat) + " ran out of time, but it is seat " +
                    std::to_string(referee_->currentSeat()) + "'s turn";
+        timedOut_ = true;
         return {};
     }
 
@@ -161,6 +167,7 @@ private:
 
     std::optional<rules::MatchReferee> referee_;
     bool firstTurn_ = true;
+    bool timedOut_ = false;
     bool ended_ = false;
     long matches_ = 0;
 };

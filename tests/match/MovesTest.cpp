@@ -328,3 +328,31 @@ TEST_F(MatchFixture, AFinishReportForThisPlayerOrABotFromAnotherDeviceIsRefused)
     EXPECT_FALSE(gui().FinishWindowActive);
     EXPECT_TRUE(sent->events.empty());
 }
+
+TEST_F(MatchFixture, AStuckMasterSeatIsLetHomeWhenTheMatchCouldNeverEnd) {
+    // My four pawns stand in two joints on the last two squares before my
+    // home column and I have never captured; the three others have one pawn
+    // left each, behind my joints.
+    start({.me = "1", .opponents = {"2", "3", "4"}, .mode = MyGameMode::Master});
+    place(0, 0, 49);
+    place(0, 1, 49);
+    place(0, 2, 50);
+    place(0, 3, 50);
+    BoardState& b = rules().board;
+    for (auto [main, other] : {std::pair{1, 0}, std::pair{3, 2}}) {
+        b.partner[0][main] = static_cast<std::int8_t>(other);
+        b.partner[0][other] = static_cast<std::int8_t>(main);
+        b.mainInJoint[0][main] = true;
+    }
+    for (int s = 1; s < 4; ++s) {
+        for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
+        place(s, 0, 10 + s);
+    }
+    sync();
+    ASSERT_TRUE(seat(0).homeLockObjects->active());
+    gui().SendFinishTurn();
+    EXPECT_TRUE(seat(0).canEnterHome);
+    EXPECT_FALSE(seat(0).homeLockObjects->active());
+    EXPECT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome);  // the others still must capture
+    EXPECT_TRUE(rules().referee.canEnterHome()[0]);
+}

@@ -166,6 +166,7 @@ void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
         return;
     }
     if (!botTableReady()) return;
+    // The referee's choice when the pause is over: `p`, since nothing moves while the bot pauses.
     const int turn = referee.turnNumber();
     after(referee.botPause(), [this, turn] {
         if (!stillTurn(turn, rules::Phase::Choose, "move")) return;

@@ -234,11 +234,6 @@ void LudoPawnController::resetScale() { node().scale = initScale; }
 
 void LudoPawnController::UpdatePosition(Vec2 point) { node().position = point; }
 
-int LudoPawnController::GetMoveScore(int steps) const {
-    auto& c = *ludoController;
-    return rules::moveScore(c.board, c.ruleSet(), playerIndex, index, steps, c.currentSeat()->canEnterHome);
-}
-
 void LudoPawnController::showJointTop(bool joint) {
     if (pawnTop) pawnTop->setActive(!joint);
     if (pawnTopMultiple) pawnTopMultiple->setActive(joint);

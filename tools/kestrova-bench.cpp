@@ -32,6 +32,9 @@ public:
         ended = false;
         record_.matchStarted(m, b, bots);
     }
+    void botTableRead(const std::vector<int>& values, const std::vector<float>& delays) override {
+        record_.botTableRead(values, delays);
+    }
     void turnGiven(int seat) override {
         record_.turnGiven(seat);
     }

@@ -46,6 +46,7 @@ public:
         const std::string t = j.at("t").get<std::string>();
         if (t == "match") return match(j);
         if (!referee_) return "a \"" + t + "\" line before any \"match\" line";
+        if (t == "table") return table(j);
         if (t == "turn") return turn(j.at("seat").get<int>());
         if (t == "timeout") return timeout(j.at("seat").get<int>());
         if (t == "roll") return roll(j);
@@ -73,13 +74,25 @@ private:
             if (slots[static_cast<std::size_t>(s)] < 0) return "seat " + std::to_string(s) + " walks no path of the board";
         }
         const std::vector<bool> bots = j.at("bots").get<std::vector<bool>>();
-        // The record holds every bot roll: the referee takes them as they come, no table needed.
+        // Without a table line the bots' rolls and moves are taken as recorded.
         referee_.emplace(*mode, seats, bots, rules::BotTable{}, *mode != MyGameMode::Classic, slots);
         firstTurn_ = true;
         timedOut_ = false;
         ended_ = false;
         ++matches_;
         return {};
+    }
+
+    // With the table, every bot roll and choice must be the referee's own.
+    std::string table(const json& j) {
+        rules::BotTable t{j.at("values").get<std::vector<int>>(), j.at("delays").get<std::vector<float>>()};
+        if (!t.usable()) return "a bot move table that cannot drive a bot";
+        referee_->setBotTable(std::move(t));
+        return {};
+    }
+
+    bool botPlays(int seat) const {
+        return seat == referee_->currentSeat() && referee_->isBot(seat) && referee_->botTable().usable();
     }
 
     std::string turn(int seat) {
@@ -110,7 +123,15 @@ private:
 
     std::string roll(const json& j) {
         const int seat = j.at("seat").get<int>(), value = j.at("value").get<int>();
-        const rules::Outcome o = referee_->roll(seat, value);
+        rules::Outcome o;
+        if (botPlays(seat) && referee_->phase() == rules::Phase::Roll) {
+            referee_->startBotRoll();
+            o = referee_->botRoll();
+            if (o.accepted && o.value != value)
+                return "the bot rolls a " + std::to_string(value) + ", its table gives a " + std::to_string(o.value);
+        } else {
+            o = referee_->roll(seat, value);
+        }
         if (!o.accepted) return "the referee refuses the roll: " + o.reason;
         const std::vector<int> offered(o.offered.begin(), o.offered.begin() + o.offeredCount);
         const std::vector<int> recorded = j.at("movable").get<std::vector<int>>();
@@ -119,8 +140,17 @@ private:
     }
 
     std::string move(const json& j) {
-        const rules::Outcome o =
-            referee_->move(j.at("seat").get<int>(), j.at("pawn").get<int>(), j.at("steps").get<int>());
+        const int seat = j.at("seat").get<int>(), pawn = j.at("pawn").get<int>(), steps = j.at("steps").get<int>();
+        if (botPlays(seat) && referee_->phase() == rules::Phase::Choose) {
+            if (steps != referee_->lastRoll())
+                return "the bot moves by " + std::to_string(steps) + " after rolling a " + std::to_string(referee_->lastRoll());
+            const rules::Outcome o = referee_->botMove();
+            if (!o.accepted) return "the referee refuses the bot's move: " + o.reason;
+            if (o.pawn != pawn)
+                return "the bot moves pawn " + std::to_string(pawn) + ", the referee's bot pawn " + std::to_string(o.pawn);
+            return {};
+        }
+        const rules::Outcome o = referee_->move(seat, pawn, steps);
         if (!o.accepted) return "the referee refuses the move: " + o.reason;
         return {};
     }

@@ -59,6 +59,7 @@ void GameGUIController::start() {
         std::vector<bool> bots;
         for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
         observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
+        if (!gm.botDiceValues.empty()) observer->botTableRead(gm.botDiceValues, gm.botDelays);
     }
     {
         std::vector<bool> bots;

@@ -1,6 +1,7 @@
 #include "match/MatchRecord.h"
 
 #include "rules/BoardState.h"
+#include "session/EventContent.h"
 
 namespace kestrova {
 
@@ -48,6 +49,14 @@ void MatchRecord::matchStarted(MyGameMode mode, const BoardState& board, const s
     out_ << R"(],"bots":)";
     list(out_, bots);
     out_ << "}\n";
+}
+
+void MatchRecord::botTableRead(const std::vector<int>& values, const std::vector<float>& delays) {
+    out_ << R"({"t":"table","values":)";
+    list(out_, values);
+    out_ << R"(,"delays":[)";
+    for (std::size_t i = 0; i < delays.size(); ++i) out_ << (i ? "," : "") << formatReal(delays[i]);
+    out_ << "]}\n";
 }
 
 void MatchRecord::turnGiven(int seat) { out_ << R"({"t":"turn","seat":)" << seat << "}\n"; }

@@ -7,13 +7,14 @@ namespace kestrova {
 
 // Writes a match as JSON lines, one object a line, so that it can be
 // replayed and checked move by move on any device:
-//   {"t":"match",...} {"t":"turn",...} {"t":"roll",...} {"t":"move",...}
+//   {"t":"match",...} {"t":"table",...} {"t":"turn",...} {"t":"roll",...} {"t":"move",...}
 //   {"t":"board",...} {"t":"timeout",...} {"t":"finish",...} {"t":"end",...}
 class MatchRecord : public MatchObserver {
 public:
     explicit MatchRecord(std::ostream& out) : out_(out) {}
 
     void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) override;
+    void botTableRead(const std::vector<int>& values, const std::vector<float>& delays) override;
     void turnGiven(int seat) override;
     void rolled(int seat, int value, std::span<const int> movable) override;
     void moveStarted(int seat, int pawn, int steps) override;

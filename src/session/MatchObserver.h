@@ -17,6 +17,8 @@ class MatchObserver {
 public:
     virtual ~MatchObserver() = default;
     virtual void matchStarted(MyGameMode /*mode*/, const BoardState& /*board*/, const std::vector<bool>& /*bots*/) {}
+    // The bot move table the match starts with, when it has one.
+    virtual void botTableRead(const std::vector<int>& /*values*/, const std::vector<float>& /*delays*/) {}
     virtual void turnGiven(int /*seat*/) {}
     // After a roll's pawns were offered; `movable` in the seat's pawn order.
     virtual void rolled(int /*seat*/, int /*value*/, std::span<const int> /*movable*/) {}

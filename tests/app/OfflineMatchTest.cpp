@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/HeadlessPlayer.h"
@@ -129,8 +130,9 @@ TEST(OfflineMatch, TheRecordStartsWithTheMatchAndItsPaths) {
     Log::setLevel(LogLevel::Info);
     GameManager::recreate();
     std::istringstream in(record);
-    std::string first, second;
+    std::string first, table, second;
     std::getline(in, first);
+    std::getline(in, table);
     std::getline(in, second);
     // Seat 0 walks the path of slot 0's yard, seat 1 (on the diagonal) that of slot 2.
     std::string paths = "[";
@@ -143,5 +145,8 @@ TEST(OfflineMatch, TheRecordStartsWithTheMatchAndItsPaths) {
     EXPECT_EQ(first.rfind(R"({"t":"match","mode":"Classic","seats":2,"paths":)" + paths + R"(,"protected":[)", 0), 0u)
         << first.substr(0, 200);
     EXPECT_NE(first.find(R"(,"bots":[false,true]})"), std::string::npos);
+    // The bot move table the match was played with: 100 values, 100 pauses.
+    EXPECT_EQ(table.rfind(R"({"t":"table","values":[)", 0), 0u) << table.substr(0, 100);
+    EXPECT_EQ(std::count(table.begin(), table.end(), ','), 1 + 99 + 1 + 99);  // after "t", inside and between the lists
     EXPECT_EQ(second, R"({"t":"turn","seat":0})");
 }

@@ -263,17 +263,28 @@ TEST(Referee, ASeatThatLeavesHasNoPlaceAndItsPawnsGoHome) {
 }
 
 TEST(Referee, AFrozenBoardLiftsTheCaptureRuleForEveryone) {
-    // Quick, two seats, nobody has captured: every pawn waits on the last square
-    // before its home column and no value moves any of them.
-    MatchReferee r = referee(Quick, 2);
-    BoardState b = r.board();
-    for (int s = 0; s < 2; ++s)
-        for (int p = 0; p < 4; ++p) put(b, {s, p, 50});
-    r.setBoard(b, {});
-    const auto o = play(r, {{'r', 0, 3}, {'p', 0}, {'r', 1, 3}});
-    EXPECT_EQ(o[0].offeredCount, 0);
-    EXPECT_TRUE(o[1].homeRuleLifted);
-    EXPECT_EQ(offered(o[2]), (std::vector<int>{0, 1, 2, 3}));
+    // Nobody has captured and no value moves any pawn: Quick, every pawn on the
+    // last square before its home column; Master, both seats in two joints on
+    // the last two squares (the frozen-board lift comes first, for everyone).
+    for (MyGameMode mode : {Quick, Master}) {
+        MatchReferee r = referee(mode, 2);
+        BoardState b = r.board();
+        for (int s = 0; s < 2; ++s) {
+            for (int p = 0; p < 4; ++p) put(b, {s, p, mode == Quick || p >= 2 ? 50 : 49});
+            if (mode == Master) {
+                join(b, s, 1, 0);
+                join(b, s, 3, 2);
+            }
+        }
+        ASSERT_EQ(checkInvariants(b), "");
+        r.setBoard(b, {});
+        const auto o = play(r, {{'r', 0, 4}, {'p', 0}, {'r', 1, 4}});
+        EXPECT_EQ(o[0].offeredCount, 0) << toString(mode);
+        EXPECT_TRUE(o[1].homeRuleLifted) << toString(mode);
+        EXPECT_EQ(o[1].homeOpenedSeat, -1) << toString(mode);
+        EXPECT_GT(o[2].offeredCount, 0) << toString(mode);
+        EXPECT_FALSE(r.canEnterHome()[1]) << toString(mode);  // lifted by the rule, not by a capture
+    }
 }
 
 // The board that never ended: seat 0 has never captured and holds its four

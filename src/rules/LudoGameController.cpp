@@ -101,6 +101,8 @@ std::array<bool, 4> LudoGameController::canEnterHome() const {
 
 void LudoGameController::arrivalProcessed() {
     if (pendingArrivals_ > 0 && --pendingArrivals_ > 0) return;
+    // Once this arrival has been processed to its end.
+    if (!queued_.empty()) after(0, [this] { showQueuedMove(); });
     const auto& gm = GameManager::Instance();
     if (!gm.matchObserver) return;
     gm.matchObserver->boardSettled(board, canEnterHome());
@@ -256,14 +258,21 @@ void LudoGameController::applyRemoteMove(const std::string& content) {
         Log::warning("Ignored a pawn move event that is malformed or not for another client's seat: \"", content, "\"");
         return;
     }
-    LudoPawnController& p = pawn(f[1], f[0]);
-    if (p.moving()) {
-        Log::warning("Ignored a pawn move event for a pawn that is still walking: \"", content, "\"");
+    if (!takeMove(f[1], f[0], f[2])) return;
+    if (pendingArrivals_ > 0 || !queued_.empty()) {
+        queued_.push_back({f[1], f[0], f[2]});
         return;
     }
-    if (!takeMove(f[1], f[0], f[2])) return;
     steps = f[2];
-    p.MakeMovePC();
+    pawn(f[1], f[0]).MakeMovePC();
+}
+
+void LudoGameController::showQueuedMove() {
+    if (queued_.empty() || pendingArrivals_ > 0) return;
+    const QueuedMove q = queued_.front();
+    queued_.erase(queued_.begin());
+    steps = q.steps;
+    pawn(q.seat, q.pawn).MakeMovePC();
 }
 
 void LudoGameController::applyRemoteRemove(const std::string& content) {

@@ -86,7 +86,15 @@ private:
     void applyRemoteMove(const std::string& content);
     void applyRemoteRemove(const std::string& content);
 
+    // Another client's moves the referee has accepted while a move was still
+    // walking here: shown one after another, in the order they came.
+    struct QueuedMove {
+        int seat, pawn, steps;
+    };
+    void showQueuedMove();
+
     int pendingArrivals_ = 0;
+    std::vector<QueuedMove> queued_;
 };
 
 }  // namespace kestrova

@@ -356,3 +356,25 @@ TEST_F(MatchFixture, AStuckMasterSeatIsLetHomeWhenTheMatchCouldNeverEnd) {
     EXPECT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome);  // the others still must capture
     EXPECT_TRUE(rules().referee.canEnterHome()[0]);
 }
+
+TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterIt) {
+    start({.me = "1", .opponents = {"2"}});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    rules().OnEvent("50", "6;1");
+    h.advance(0.7);
+    // That client was quicker: its next roll and move come while the first move still walks here.
+    rules().OnEvent("51", "0;1;6");
+    rules().OnEvent("50", "4;1");
+    rules().OnEvent("51", "0;1;4");
+    EXPECT_EQ(recorded("move").size(), 1u);
+    h.advance(0.25 + 0.05);
+    EXPECT_TRUE(pawn(1, 0).moving());
+    h.advance(4 * 0.13 + 0.05);
+    EXPECT_FALSE(pawn(1, 0).moving());
+    EXPECT_EQ(recorded("move").size(), 2u);
+    EXPECT_EQ(rules().board.position[1][0], 4);
+    EXPECT_EQ(rules().referee.board().position[1][0], 4);
+    EXPECT_EQ(pawn(1, 0).node().position.x, pawn(1, 0).path[4]->node().position.x);
+    EXPECT_EQ(rules::checkInvariants(rules().board), "");
+}

@@ -5,6 +5,7 @@
 #include "account/StaticGameVariablesController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "rules/BotTable.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
 
@@ -13,33 +14,6 @@ namespace kestrova {
 namespace {
 constexpr int kBotTableLength = 100;
 constexpr double kStartDelay = 3.0;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(from, i - from));
-            from = i + 1;
-        }
-    return parts;
-}
-// Die values 1..6, ";", pauses of zero or more seconds: two non-empty lists of one length.
-bool parseBotTable(std::string_view data, std::vector<int>& values, std::vector<float>& delays) {
-    const auto fields = split(data, ';');
-    if (fields.size() != 2) return false;
-    for (std::string_view piece : split(fields[0], ',')) {
-        std::array<int, 1> v{};
-        if (!readIntFields(piece, v) || v[0] < 1 || v[0] > 6) return false;
-        values.push_back(v[0]);
-    }
-    for (std::string_view piece : split(fields[1], ',')) {
-        float d = 0;
-        if (!readReal(piece, d) || d < 0) return false;
-        delays.push_back(d);
-    }
-    return !values.empty() && values.size() == delays.size();
-}
 }  // namespace
 
 void PlayFabManager::awake() {
@@ -78,15 +52,14 @@ bool PlayFabManager::extractBotMoves(const std::string& data) {
     auto& gm = GameManager::Instance();
     gm.botDiceValues.clear();
     gm.botDelays.clear();
-    std::vector<int> values;
-    std::vector<float> delays;
-    if (!parseBotTable(data, values, delays)) {
+    rules::BotTable table;
+    if (!rules::parseBotTable(data, table)) {
         Log::error("Refused a bot move table that is empty or malformed (", data.size(),
                    " characters): bots cannot play without one");
         return false;
     }
-    gm.botDiceValues = std::move(values);
-    gm.botDelays = std::move(delays);
+    gm.botDiceValues = std::move(table.values);
+    gm.botDelays = std::move(table.delays);
     return true;
 }
 

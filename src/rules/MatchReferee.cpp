@@ -1,0 +1,384 @@
+#include "rules/MatchReferee.h"
+
+#include <utility>
+
+namespace kestrova::rules {
+
+namespace {
+
+std::array<int, 4> defaultSlots(int seats) {
+    if (seats == 2) return {0, 2, 1, 3};
+    return {0, 1, 2, 3};
+}
+
+bool anyMove(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {
+    for (int p = 0; p < 4; ++p)
+        for (int value = 1; value <= 6; ++value)
+            if (canMove(b, r, seat, p, value, canEnterHome)) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* toString(Phase phase) {
+    switch (phase) {
+        case Phase::Roll: return "roll";
+        case Phase::Choose: return "choose";
+        case Phase::TurnEnd: return "turn end";
+        case Phase::Over: return "over";
+    }
+    return "?";
+}
+
+MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
+                           bool needKillToEnterHome)
+    : MatchReferee(mode, seats, bots, std::move(table), needKillToEnterHome, defaultSlots(seats)) {}
+
+MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
+                           bool needKillToEnterHome, const std::array<int, 4>& slots)
+    : mode_(mode), rules_(RuleSet::of(mode, needKillToEnterHome)), table_(std::move(table)) {
+    if (seats < 1) seats = 1;
+    if (seats > BoardState::kMaxSeats) seats = BoardState::kMaxSeats;
+    board_.seats = seats;
+    board_.slotOfSeat = slots;
+    for (std::size_t s = 0; s < bots.size() && s < bots_.size(); ++s) bots_[s] = bots[s];
+    if (!table_.usable()) table_ = {};
+    Outcome o;
+    settle(o);
+}
+
+bool MatchReferee::stillPlaying(int seat) const {
+    const auto s = static_cast<std::size_t>(seat);
+    return validSeat(seat) && !left_[s] && place_[s] == 0;
+}
+
+std::vector<int> MatchReferee::finishingOrder() const {
+    std::vector<int> order(static_cast<std::size_t>(placedCount_), -1);
+    for (int s = 0; s < board_.seats; ++s)
+        if (place_[static_cast<std::size_t>(s)] > 0) order[static_cast<std::size_t>(place_[static_cast<std::size_t>(s)] - 1)] = s;
+    return order;
+}
+
+void MatchReferee::setBoard(const BoardState& board, const std::array<bool, 4>& canEnterHome) {
+    const int seats = board_.seats;
+    board_ = board;
+    board_.seats = seats;
+    canEnterHome_ = canEnterHome;
+}
+
+Outcome MatchReferee::refuse(std::string reason) const {
+    Outcome o;
+    o.reason = std::move(reason);
+    o.currentSeat = current_;
+    o.phase = phase_;
+    o.over = over();
+    return o;
+}
+
+Outcome MatchReferee::done(Outcome o) const {
+    o.accepted = true;
+    o.currentSeat = current_;
+    o.phase = phase_;
+    o.over = over();
+    return o;
+}
+
+std::string MatchReferee::turnRefusal(int seat) const {
+    if (over()) return "the match is over";
+    if (!validSeat(seat)) return "seat " + std::to_string(seat) + " is not in this match";
+    if (seat != current_) return "it is not seat " + std::to_string(seat) + "'s turn";
+    if (!stillPlaying(seat)) return "seat " + std::to_string(seat) + " has finished or left";
+    return {};
+}
+
+Outcome MatchReferee::roll(int seat, int value) {
+    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(why);
+    if (phase_ == Phase::Choose) return refuse("a pawn must be moved before the next roll");
+    if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no roll is due");
+    if (value < 1 || value > 6) return refuse("a die shows 1 to 6, not " + std::to_string(value));
+
+    Outcome o;
+    o.value = value_ = value;
+    offeredCount_ = 0;
+    automatic_ = -1;
+    if (value == 6) {
+        extra_ = true;
+        if (++sixes_ == 3) {  // the third six in a row: nothing is offered and the turn ends
+            extra_ = false;
+            phase_ = Phase::TurnEnd;
+            return done(o);
+        }
+    } else {
+        extra_ = false;
+        sixes_ = 0;
+    }
+    for (int p = 0; p < 4; ++p)
+        if (canMove(board_, rules_, seat, p, value, canEnterHome_[static_cast<std::size_t>(seat)]))
+            offered_[static_cast<std::size_t>(offeredCount_++)] = p;
+    if (offeredCount_ == 0) {
+        phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
+        extra_ = false;
+        return done(o);
+    }
+    if (offeredCount_ == 1) automatic_ = offered_[0];
+    // Both pawns of one joint answer alike: the joint is the only choice, moved through its other pawn.
+    if (offeredCount_ == 2 && board_.partner[static_cast<std::size_t>(seat)][static_cast<std::size_t>(offered_[1])] ==
+                                  offered_[0])
+        automatic_ = board_.mainInJoint[static_cast<std::size_t>(seat)][static_cast<std::size_t>(offered_[1])]
+                         ? offered_[0]
+                         : offered_[1];
+    phase_ = Phase::Choose;
+    o.offeredCount = offeredCount_;
+    o.offered = offered_;
+    o.automaticPawn = automatic_;
+    return done(o);
+}
+
+Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
+    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(why);
+    if (phase_ == Phase::Roll) return refuse("no roll to move with");
+    if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no move is due");
+    if (pawn < 0 || pawn > 3) return refuse("a seat has pawns 0 to 3, not " + std::to_string(pawn));
+    if (dieValue != 0 && dieValue != value_)
+        return refuse("the move names a " + std::to_string(dieValue) + " but the roll was a " + std::to_string(value_));
+    bool offered = false;
+    for (int i = 0; i < offeredCount_; ++i) offered = offered || offered_[static_cast<std::size_t>(i)] == pawn;
+    if (!offered) return refuse("pawn " + std::to_string(pawn) + " cannot move with a " + std::to_string(value_));
+
+    Outcome o;
+    o.value = value_;
+    const auto s = static_cast<std::size_t>(seat);
+    const MoveStart m = startMove(board_, seat, pawn, value_);
+    for (int k = 0; k < m.count; ++k) {
+        const Arrival a = arrive(board_, rules_, seat, m.movers[static_cast<std::size_t>(k)].pawn);
+        for (int c = 0; c < a.sentHomeCount && o.capturedCount < static_cast<int>(o.captured.size()); ++c)
+            o.captured[static_cast<std::size_t>(o.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
+        o.jointFormed = o.jointFormed || a.jointFormed;
+        o.jointDissolved = o.jointDissolved || a.jointDissolved;
+        o.atGoal = o.atGoal || a.atGoal;
+        if (a.captured) {
+            canEnterHome_[s] = true;
+            extra_ = true;  // a capture earns another roll
+        }
+        if (a.atGoal) extra_ = true;  // so does a pawn at the goal, unless it finishes the seat
+    }
+    offeredCount_ = 0;
+    automatic_ = -1;
+    if (reachedHome(seat)) {
+        extra_ = false;
+        placeSeat(seat, o);
+        settle(o);
+        if (!over()) phase_ = Phase::TurnEnd;  // the finished seat passes the turn on
+    } else {
+        phase_ = extra_ ? Phase::Roll : Phase::TurnEnd;
+    }
+    o.extraRoll = extra_;
+    return done(o);
+}
+
+Outcome MatchReferee::passTurn(int seat) {
+    if (over()) return refuse("the match is over");
+    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
+    if (seat != current_) return refuse("it is not seat " + std::to_string(seat) + "'s turn");
+    Outcome o;
+    nextTurn(o);
+    return done(o);
+}
+
+Outcome MatchReferee::leave(int seat) {
+    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
+    if (left_[static_cast<std::size_t>(seat)]) return refuse("seat " + std::to_string(seat) + " has already left");
+    if (over()) return refuse("the match is over");
+    Outcome o;
+    const bool finished = place_[static_cast<std::size_t>(seat)] > 0;
+    left_[static_cast<std::size_t>(seat)] = true;
+    if (!finished)
+        for (int p = 0; p < 4; ++p)
+            if (board_.position[static_cast<std::size_t>(seat)][static_cast<std::size_t>(p)] != BoardState::kYard)
+                sendHome(board_, seat, p);
+    int playing = 0;
+    for (int s = 0; s < board_.seats; ++s) playing += stillPlaying(s);
+    if (seat == current_ && playing > 1) nextTurn(o);
+    settle(o);
+    return done(o);
+}
+
+Outcome MatchReferee::finish(int seat) {
+    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
+    const auto s = static_cast<std::size_t>(seat);
+    if (place_[s] == 0)
+        return refuse(left_[s] ? "seat " + std::to_string(seat) + " left the match without a place"
+                               : "seat " + std::to_string(seat) + " has not finished: pawns are still to bring home");
+    if (reported_[s]) return refuse("seat " + std::to_string(seat) + " has already reported its finish");
+    reported_[s] = true;
+    Outcome o;
+    o.placedCount = 1;
+    o.placed[0] = {seat, place_[s]};
+    return done(o);
+}
+
+void MatchReferee::nextTurn(Outcome& o) {
+    const int n = board_.seats;
+    // Each seat is looked at once, the current one last; with none playing the turn stays.
+    for (int k = current_ + 1; k <= current_ + n; ++k) {
+        const int s = k % n;
+        if (stillPlaying(s)) {
+            current_ = s;
+            break;
+        }
+    }
+    phase_ = Phase::Roll;
+    sixes_ = 0;
+    extra_ = false;
+    value_ = 0;
+    offeredCount_ = 0;
+    automatic_ = -1;
+    turnStarted(o);
+}
+
+void MatchReferee::turnStarted(Outcome& o) {
+    if (!rules_.needKillToEnterHome) return;
+    // A board on which no seat still playing could move with any value never changes again.
+    bool someMove = false;
+    for (int s = 0; s < board_.seats && !someMove; ++s)
+        someMove = stillPlaying(s) && anyMove(board_, rules_, s, canEnterHome_[static_cast<std::size_t>(s)]);
+    if (!someMove) {
+        rules_.needKillToEnterHome = false;
+        o.homeRuleLifted = true;
+        return;
+    }
+    if (!rules_.joints) return;
+    // Master: a seat that has never captured and whose pawns off the goal all
+    // stand in joints that could not move even on an empty board can only be
+    // freed by another seat's joint landing on one of them. When no other seat
+    // can form a joint any more (one pawn off the goal at most) and one of
+    // them has that pawn behind such a joint, neither seat can ever finish:
+    // this seat may then enter home without a capture.
+    for (int x = 0; x < board_.seats; ++x) {
+        const auto xs = static_cast<std::size_t>(x);
+        if (!stillPlaying(x) || canEnterHome_[xs]) continue;
+        bool allJoints = true;
+        for (int p = 0; p < 4; ++p) {
+            const int pos = board_.position[xs][static_cast<std::size_t>(p)];
+            if (pos != BoardState::kGoal && !board_.inJoint(x, p)) allJoints = false;
+        }
+        if (!allJoints) continue;
+        BoardState alone = board_;
+        for (int s = 0; s < board_.seats; ++s)
+            if (s != x)
+                for (int p = 0; p < 4; ++p)
+                    if (alone.position[static_cast<std::size_t>(s)][static_cast<std::size_t>(p)] != BoardState::kYard)
+                        sendHome(alone, s, p);
+        if (anyMove(alone, rules_, x, false)) continue;
+
+        bool othersCannotJoin = true, someoneBlocked = false;
+        for (int y = 0; y < board_.seats && othersCannotJoin; ++y) {
+            if (y == x || !stillPlaying(y)) continue;
+            int off = 0, last = BoardState::kGoal;
+            for (int p = 0; p < 4; ++p) {
+                const int pos = board_.position[static_cast<std::size_t>(y)][static_cast<std::size_t>(p)];
+                if (pos != BoardState::kGoal) {
+                    ++off;
+                    last = pos;
+                }
+            }
+            if (off > 1) othersCannotJoin = false;
+            if (off != 1) continue;
+            // The way of that pawn along the shared track: does it meet a joint of seat x?
+            for (int i = last + 1; i < board::kTrackSquares - 1 && !someoneBlocked; ++i) {
+                const auto& sq = board_.squares[static_cast<std::size_t>(board_.squareAt(y, i))];
+                someoneBlocked = sq.count == 2 && BoardState::seatOf(sq.pawns[0]) == x &&
+                                 board_.inJoint(x, BoardState::pawnOf(sq.pawns[0]));
+            }
+        }
+        if (!othersCannotJoin || !someoneBlocked) continue;
+        canEnterHome_[xs] = true;
+        o.homeOpenedSeat = x;
+        return;
+    }
+}
+
+void MatchReferee::placeSeat(int seat, Outcome& o) {
+    place_[static_cast<std::size_t>(seat)] = ++placedCount_;
+    o.placed[static_cast<std::size_t>(o.placedCount++)] = {seat, placedCount_};
+}
+
+void MatchReferee::settle(Outcome& o) {
+    int playing = 0, last = -1;
+    for (int s = 0; s < board_.seats; ++s)
+        if (stillPlaying(s)) {
+            ++playing;
+            last = s;
+        }
+    if (playing > 1) return;
+    if (last >= 0) placeSeat(last, o);
+    phase_ = Phase::Over;
+}
+
+// ---- Bots ----
+
+bool MatchReferee::botToPlay() const { return !over() && isBot(current_) && stillPlaying(current_); }
+
+float MatchReferee::startBotRoll() {
+    if (!table_.usable()) return 0;
+    const float pause = table_.delays[static_cast<std::size_t>(nextTableIndex())];
+    ++botCounter_;
+    return pause;
+}
+
+Outcome MatchReferee::botRoll() {
+    if (!botToPlay()) return refuse("no bot is to play");
+    if (!table_.usable()) return refuse("no bot move table");
+    return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+}
+
+float MatchReferee::botPause() const {
+    return table_.usable() ? table_.delays[static_cast<std::size_t>(nextTableIndex())] : 0;
+}
+
+int MatchReferee::botChoice() const {
+    if (phase_ != Phase::Choose) return -1;
+    if (automatic_ >= 0) return automatic_;
+    const bool enter = canEnterHome_[static_cast<std::size_t>(current_)];
+    int best = offered_[0];
+    int bestScore = moveScore(board_, rules_, current_, best, value_, enter);
+    for (int i = 1; i < offeredCount_; ++i) {
+        const int p = offered_[static_cast<std::size_t>(i)];
+        const int score = moveScore(board_, rules_, current_, p, value_, enter);
+        if (score > bestScore) {
+            best = p;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+Outcome MatchReferee::botMove() {
+    if (!botToPlay()) return refuse("no bot is to play");
+    if (phase_ != Phase::Choose) return refuse("no roll to move with");
+    if (automatic_ >= 0) return move(current_, automatic_);
+    if (!table_.usable()) return refuse("no bot move table");
+    const int pawn = botChoice();
+    ++botCounter_;
+    return move(current_, pawn);
+}
+
+std::vector<Outcome> MatchReferee::playBots() {
+    std::vector<Outcome> steps;
+    while (botToPlay() || (!over() && isBot(current_) && phase_ == Phase::TurnEnd)) {
+        Outcome o;
+        if (!table_.usable() || phase_ == Phase::TurnEnd) {
+            o = passTurn(current_);  // without a table a bot's turn is passed on unplayed
+        } else if (phase_ == Phase::Roll) {
+            startBotRoll();
+            o = botRoll();
+        } else {
+            o = botMove();
+        }
+        steps.push_back(o);
+        if (!o.accepted) break;
+    }
+    return steps;
+}
+
+}  // namespace kestrova::rules

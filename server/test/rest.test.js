@@ -1,6 +1,5 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import Database from 'better-sqlite3';
 import { startTestServer } from './helpers.js';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
@@ -168,10 +167,9 @@ describe('accounts over REST', () => {
 
   test('passwords and tokens are stored only as hashes', async () => {
     const { token } = await t.signUp('hash@example.com', 'Hash', 'plain-pass-1');
-    const db = new Database(t.config.dbPath, { readonly: true });
-    const row = db.prepare('SELECT * FROM users WHERE email = ?').get('hash@example.com');
-    const tokens = db.prepare('SELECT token_hash FROM tokens WHERE user_id = ?').all(row.id);
-    db.close();
+    const { db } = t.server;
+    const row = await db.get('SELECT * FROM users WHERE email = ?', ['hash@example.com']);
+    const tokens = await db.query('SELECT token_hash FROM tokens WHERE user_id = ?', [row.id]);
     assert.match(row.password_hash, /^scrypt\$1024\$8\$1\$[^$]+\$[^$]+$/);
     assert.ok(!row.password_hash.includes('plain-pass-1'));
     assert.equal(tokens.length, 1);
@@ -200,7 +198,7 @@ test('requests beyond the per-client rate are refused with a reason', async () =
   }
 });
 
-test('the database survives a restart and is kept in WAL mode at the current schema', async () => {
+test('the database survives a restart at the current schema (an SQLite file in WAL mode)', async () => {
   const t = await startTestServer();
   const { user } = await t.signUp('keep@example.com', 'Keep');
   await t.server.close();
@@ -210,8 +208,8 @@ test('the database survives a restart and is kept in WAL mode at the current sch
       method: 'POST', body: JSON.stringify({ user: { email: 'keep@example.com', password: 'secret1' } }),
     }).then((x) => x.json());
     assert.equal(r.user.id, user.id);
-    assert.equal(again.db.pragma('journal_mode', { simple: true }), 'wal');
-    assert.equal(again.db.pragma('user_version', { simple: true }), SCHEMA_VERSION);
+    if (again.db.dialect === 'sqlite') assert.equal(again.db.raw.pragma('journal_mode', { simple: true }), 'wal');
+    assert.equal(await again.db.schemaVersion(), SCHEMA_VERSION[again.db.dialect]);
   } finally {
     await again.close();
     await t.close();

@@ -1,0 +1,67 @@
+// Closes the matches that nobody can finish any more: those of a server
+// process that died (kill -9, a crash, a lost machine) whose room is gone.
+// settlement.recover() does the closing, once, in one transaction; this
+// module only decides which matches to hand it, at start and then now and
+// then, so a process that died while another stays up is noticed too.
+//
+// A match is left alone while a room of the store still refers to it (its
+// players, on whichever process, go on), and while its owner process is
+// alive, since only the owner sees the rooms of an in-memory store. The
+// owner's own matches without a room are closed once they are older than a
+// start in flight can be (the match row is written before the room learns it).
+
+const START_GRACE_MS = 60_000;
+
+// isAlive(owner): whether the process with that id still runs.
+export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs = 30_000 }) {
+  const orphaned = async (m) => {
+    const room = await rooms.get(m.room_id);
+    if (room && room.matchId !== null && Number(room.matchId) === Number(m.id)) return false;
+    if (m.owner === owner) return Date.now() - Date.parse(m.started_at) > START_GRACE_MS;
+    return !(await isAlive(m.owner));
+  };
+
+  const close = async (matchId, why) => {
+    const r = await settlement.recover(matchId);
+    if (r) {
+      log.warn('open match closed', {
+        match: matchId, why,
+        refunded: r.refunded.map((x) => `${x.userId}:${x.coins}`).join(',') || 'none',
+        placed: r.placed.map((x) => `${x.userId}:${x.place}`).join(',') || 'none',
+      });
+    }
+    return r;
+  };
+
+  let running = null;
+  const sweep = async () => {
+    const closed = [];
+    for (const m of await settlement.openMatches()) {
+      if (await orphaned(m)) {
+        const r = await close(Number(m.id), m.owner === owner ? 'no room' : 'owner gone');
+        if (r) closed.push(r);
+      }
+    }
+    return closed;
+  };
+  // one sweep at a time; a timer that fires during one is skipped
+  const once = () => {
+    if (!running) running = sweep().finally(() => { running = null; });
+    return running;
+  };
+
+  const timer = setInterval(() => {
+    once().catch((e) => log.warn('open match sweep failed', { err: e?.message }));
+  }, everyMs);
+  timer.unref();
+
+  return {
+    sweep: once,
+    // a match whose room just went with its process (the Redis store's reaper)
+    close: (matchId) => close(matchId, 'room gone'),
+    stop: async () => {
+      clearInterval(timer);
+      await running?.catch(() => {});
+    },
+  };
+}

@@ -1,6 +1,6 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
-import { playerDetail } from './accounts.js';
+import { playerDetail, tokenHash } from './accounts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
 // room-store steps and settlement, and sends the notices. Room state is only
@@ -12,6 +12,11 @@ const chan = (roomId) => `room:${roomId}`;
 // empty seats with bots.
 const START_CODES = new Set(['171', '174']);
 const BOTS_CODE = '173';
+// A connection without an account (no valid token, or "afterConnect" naming
+// another user) hears "noUserFound" and is closed this long after.
+const UNRECOGNISED_GRACE_MS = 2000;
+// Rate-limit warnings per connection.
+const WARN_EVERY_MS = 60_000;
 
 function roomData(room) {
   return {
@@ -25,23 +30,50 @@ function roomData(room) {
   };
 }
 
-export function attachGame(io, { accounts, settlement, rooms, log, config }) {
+// clustered: the socket.io adapter reaches the other server processes (the
+// Redis adapter), so sessions are ended on every process.
+// closeMatch(matchId): closes a match nobody can finish (recovery.js).
+export function attachGame(io, { accounts, settlement, rooms, log, config, clustered = false, closeMatch }) {
+  // This process's connections by the hash of the token they were opened
+  // with, so that signing out can end them.
+  const sessions = new Map();
+  // departures still being handled, so a stop can wait for them
+  const pending = new Set();
+
   // A connection carries its account token in the connect auth. One without
   // a valid token is let in, so that the client hears "noUserFound" (and
   // shows its dialog) instead of retrying in silence; it can do nothing else.
-  io.use((socket, next) => {
-    const token = socket.handshake.auth?.token;
-    const user = typeof token === 'string' && token.length <= 256 ? accounts.userByToken(token) : null;
-    socket.data.userId = user ? user.id : null;
-    next();
+  io.use(async (socket, next) => {
+    try {
+      const token = socket.handshake.auth?.token;
+      const user = typeof token === 'string' && token.length <= 256 ? await accounts.userByToken(token) : null;
+      socket.data.userId = user ? user.id : null;
+      socket.data.tokenHash = user ? tokenHash(token) : null;
+      next();
+    } catch (e) {
+      log.error('connect check failed', { err: e?.message });
+      next(new Error('server error'));
+    }
   });
 
-  const announceLeave = (left) => {
+  const endLocalSessions = (hash) => {
+    for (const socket of sessions.get(hash) ?? []) socket.disconnect(true);
+  };
+  if (clustered) io.on('endSessions', endLocalSessions);
+
+  // A departure as every member hears it. `reaped`: the member's server
+  // process died; when nobody is left in the room, nobody can finish its
+  // match, which is then refunded rather than lost to forfeits.
+  const announceLeave = async (left, { reaped = false } = {}) => {
     if (!left) return;
     const { room, member, removed, wasStarted } = left;
     io.in(member.socketId).socketsLeave(chan(room.id));
-    log.info('left room', { user: member.userId, room: room.id, removed });
-    if (room.matchId !== null && settlement.depart(room.matchId, member.userId) && !removed) {
+    log.info('left room', { user: member.userId, room: room.id, removed, reaped });
+    if (reaped && removed) {
+      if (room.matchId !== null) await closeMatch(room.matchId);
+      return;
+    }
+    if (room.matchId !== null && (await settlement.depart(room.matchId, member.userId)) && !removed) {
       io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
       log.info('match settled', { room: room.id, match: room.matchId });
     }
@@ -61,14 +93,23 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     return room?.members.some((m) => m.userId === socket.data.userId && m.socketId === socket.id) ? room : null;
   };
 
+  // The relay's check, asked for every in-match event: a seat this
+  // connection took is trusted while the connection is still in the room's
+  // broadcast group (taking the seat over from elsewhere, or seating the
+  // user in another room, takes it out); anything else asks the store.
+  const seatedForRelay = async (socket, roomId) => (
+    (socket.connected && socket.data.roomId === roomId && socket.rooms.has(chan(roomId))) || (await seatedIn(socket, roomId)) !== null
+  );
+
   // A connection that dropped while its request waited must not be put back
   // into a broadcast group; its departure is handled right after.
   const joinChannel = (socket, roomId) => {
+    socket.data.roomId = roomId;
     if (socket.connected) socket.join(chan(roomId));
   };
 
-  const memberOf = (socket) => {
-    const user = accounts.getUser(socket.data.userId);
+  const memberOf = async (socket) => {
+    const user = await accounts.getUser(socket.data.userId);
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
   };
 
@@ -76,7 +117,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return;
     const seats = room.kind === 'random' ? room.seats : room.members.length;
-    const { matchId, paid } = settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    const { matchId, paid } = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
   };
@@ -85,14 +126,15 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     // The user was settled from the token at connect; the id it names has
     // already been checked against that account.
     afterConnect: async (socket, p) => {
+      clearTimeout(socket.data.closeTimer);
       log.debug('user registered', { user: p.user_id, socket: socket.id });
     },
 
     makeGame: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
-      announceLeave(r.left);
+      await announceLeave(r.left);
       joinChannel(socket, r.room.id);
       log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
@@ -100,17 +142,17 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     },
 
     privateRoom: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
-      announceLeave(r.left);
+      await announceLeave(r.left);
       joinChannel(socket, r.room.id);
       log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
       socket.emit('gameCreated', roomData(r.room));
     },
 
     joinRoom: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       // codes are shown in capitals; a friend may type them in either case
       const r = await rooms.joinPrivate(p.game_id.toUpperCase(), member);
@@ -118,7 +160,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
         log.info('no room for code', { user: member.userId });
         return socket.emit('errorRaised', { tag: 'no_game_found' });
       }
-      announceLeave(r.left);
+      await announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
       joinChannel(socket, r.room.id);
       log.info('private room joined', { user: member.userId, room: r.room.id });
@@ -131,20 +173,22 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     },
 
     eventData: async (socket, p) => {
-      if (!(await seatedIn(socket, p.game_id))) return;
+      if (!(await seatedForRelay(socket, p.game_id))) return;
       if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
       else if (p.eventCode === BOTS_CODE) await rooms.close(p.game_id, socket.data.userId);
       socket.to(chan(p.game_id)).emit('eventData_lisner', { eventCode: p.eventCode, data: p.data });
     },
 
     leaveGame: async (socket, p) => {
-      announceLeave(await rooms.leave(p.game_id, socket.data.userId, socket.id));
+      const left = await rooms.leave(p.game_id, socket.data.userId, socket.id);
+      if (left) socket.data.roomId = null;
+      await announceLeave(left);
     },
 
     onGameWins: async (socket, p) => {
       const room = await seatedIn(socket, p.game_id);
       if (!room || room.matchId === null) return;
-      const r = settlement.report(room.matchId, socket.data.userId);
+      const r = await settlement.report(room.matchId, socket.data.userId);
       if (!r) return;
       log.info('finish reported', { room: room.id, user: socket.data.userId, place: r.place, prize: r.prize });
       if (r.settled) {
@@ -156,15 +200,59 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     throwDice: async () => {},
   };
 
+  // The leaves of a reap (rooms-redis.js): seats of a process that died,
+  // announced from this one as drops.
+  const announceReaped = async (lefts) => {
+    for (const left of lefts) await announceLeave(left, { reaped: true });
+  };
+
+  // Requests that change rooms or the ledger run one after another in the
+  // order they reached this process, whichever connections sent them (a
+  // start before a leave that came after it, places in report order), as
+  // they did when every step was synchronous. The relay of in-match events
+  // does not wait for them.
+  let serial = Promise.resolve();
+  const inArrivalOrder = (fn) => {
+    const run = serial.then(fn);
+    serial = run.catch(() => {});
+    return run;
+  };
+  const changesRooms = (event, p) => event !== 'eventData' || START_CODES.has(p.eventCode) || p.eventCode === BOTS_CODE;
+
+  const closeUnrecognised = (socket) => {
+    clearTimeout(socket.data.closeTimer);
+    socket.data.closeTimer = setTimeout(() => {
+      log.info('unrecognised connection closed', { socket: socket.id });
+      socket.disconnect(true);
+    }, UNRECOGNISED_GRACE_MS);
+  };
+
   io.on('connection', (socket) => {
     const bucket = new TokenBucket(config.socketRate);
+    // Requests beyond the rate are dropped; a connection that keeps sending
+    // them, more than its burst faster than its rate, is disconnected.
+    const overflow = new TokenBucket(config.socketRate);
     let dropped = 0;
+    let lastWarn = -Infinity;
     let queue = Promise.resolve();
     log.debug('connected', { socket: socket.id, user: socket.data.userId });
+    if (socket.data.userId === null) closeUnrecognised(socket);
+    else {
+      const hash = socket.data.tokenHash;
+      if (!sessions.has(hash)) sessions.set(hash, new Set());
+      sessions.get(hash).add(socket);
+    }
 
     socket.onAny((event, arg) => {
       if (!bucket.take()) {
-        if (dropped++ % 100 === 0) log.warn('rate limit', { socket: socket.id, user: socket.data.userId, dropped });
+        dropped++;
+        if (!overflow.take()) {
+          log.warn('connection flooding, disconnected', { socket: socket.id, user: socket.data.userId, dropped });
+          socket.disconnect(true);
+        } else if (performance.now() - lastWarn >= WARN_EVERY_MS) {
+          lastWarn = performance.now();
+          log.warn('rate limit', { socket: socket.id, user: socket.data.userId, dropped });
+        }
         return;
       }
       const handler = Object.hasOwn(handlers, event) ? handlers[event] : null;
@@ -178,21 +266,42 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       if ('user_id' in p && (socket.data.userId === null || p.user_id !== String(socket.data.userId))) {
         log.info('user mismatch', { event, socket: socket.id, user: socket.data.userId });
         socket.emit('noUserFound', { user_id: p.user_id });
+        if (event === 'afterConnect') closeUnrecognised(socket);
         return;
       }
       if (socket.data.userId === null) return;
-      // One request at a time per connection, in the order sent.
-      queue = queue.then(() => handler(socket, p)).catch((e) => log.error('handler failed', { event, err: e?.message }));
+      // One request at a time per connection, in the order sent; those that
+      // change rooms or the ledger also in the order this process got them.
+      const run = changesRooms(event, p) ? () => inArrivalOrder(() => handler(socket, p)) : () => handler(socket, p);
+      queue = queue.then(run).catch((e) => log.error('handler failed', { event, err: e?.message }));
     });
 
     // Queued behind the requests that came before the drop, so a room they
     // seated the user in is left as well.
     socket.on('disconnect', (reason) => {
-      queue = queue.then(async () => {
+      clearTimeout(socket.data.closeTimer);
+      const own = sessions.get(socket.data.tokenHash);
+      if (own?.delete(socket) && own.size === 0) sessions.delete(socket.data.tokenHash);
+      if (socket.data.userId === null) return;
+      queue = queue.then(() => inArrivalOrder(async () => {
         const roomId = await rooms.roomOf(socket.data.userId);
-        if (roomId) announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
-      }).catch((e) => log.error('leave failed', { err: e?.message }));
+        if (roomId) await announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
+      })).catch((e) => log.error('leave failed', { err: e?.message }));
+      const done = queue;
+      pending.add(done);
+      done.finally(() => pending.delete(done));
       log.debug('disconnected', { socket: socket.id, user: socket.data.userId, reason });
     });
   });
+
+  return {
+    announceReaped,
+    drain: () => Promise.all([...pending]),
+    // Ends every connection opened with the token of this hash (accounts.js's
+    // tokenHash), on every server process: signing out calls it.
+    endSessions(hash) {
+      endLocalSessions(hash);
+      if (clustered) io.serverSideEmit('endSessions', hash);
+    },
+  };
 }

@@ -42,3 +42,41 @@ export class KeyedLimiter {
     clearInterval(this.timer);
   }
 }
+
+// The same buckets kept in Redis, so every server process draws from one
+// bucket per key: N processes do not give N times the limit. Redis's own
+// clock times the refill, so the processes' clocks need not agree.
+const BUCKET = `
+local rate = tonumber(ARGV[1])
+local capacity = rate * 2
+local now = redis.call('TIME')
+local t = tonumber(now[1]) * 1000 + tonumber(now[2]) / 1000
+local v = redis.call('HMGET', KEYS[1], 'tokens', 't')
+local tokens = tonumber(v[1]) or capacity
+local last = tonumber(v[2]) or t
+tokens = math.min(capacity, tokens + math.max(0, t - last) / 1000 * rate)
+local ok = 0
+if tokens >= 1 then
+  tokens = tokens - 1
+  ok = 1
+end
+redis.call('HSET', KEYS[1], 'tokens', tostring(tokens), 't', tostring(t))
+redis.call('PEXPIRE', KEYS[1], 60000)
+return ok`;
+
+export class RedisKeyedLimiter {
+  #redis;
+  #prefix;
+  constructor(redis, rate, { prefix = 'kestrova:' } = {}) {
+    this.#redis = redis;
+    this.#prefix = `${prefix}rate:`;
+    this.rate = rate;
+    redis.defineCommand('kestrova_take', { numberOfKeys: 1, lua: BUCKET });
+  }
+
+  async take(key) {
+    return (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1;
+  }
+
+  stop() {}
+}

@@ -8,7 +8,9 @@
         "referee.cpp",
         "../../src/rules/BoardData.cpp",
         "../../src/rules/BoardState.cpp",
-        "../../src/rules/LudoRules.cpp"
+        "../../src/rules/BotTable.cpp",
+        "../../src/rules/LudoRules.cpp",
+        "../../src/rules/MatchReferee.cpp"
       ],
       "include_dirs": ["../../src"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_ADDON_API_DISABLE_DEPRECATED"],

@@ -4,22 +4,10 @@
 // locks the match's row, so steps on one match run one after another, and a
 // place is written only where none was (UNIQUE (match_id, place) backs it).
 //
-// Bots are played on the clients and never reach the server, so a match is
-// settled among the members who paid their bid: places are given in the order
-// the paying members report, and the prize table is applied to the number of
-// paying members. The pot therefore always equals what was paid in.
+// What a place pays is decided by payouts.js from the referee's places; this
+// module stores it.
 
 const now = () => new Date().toISOString();
-
-// Prize table of the client, by number of paying members.
-export function prizes(bid, paying) {
-  switch (paying) {
-    case 2: return [2 * bid, 0];
-    case 3: return [2 * bid, bid];
-    case 4: return [3 * bid, bid];
-    default: return [bid, 0];
-  }
-}
 
 // owner: the id of this server process, kept with each match it starts, so
 // that the matches of a process that died can be told from those still played.
@@ -29,26 +17,6 @@ export function createSettlement(db, { owner }) {
     'SELECT user_id FROM match_members WHERE match_id = ? AND paid = 1 AND place IS NULL AND departed = 0 ORDER BY user_id',
     [matchId],
   );
-
-  // Gives the member the next place and its prize; false when the member has
-  // a place already or has left.
-  const place = async (tx, match, userId) => {
-    const placed = (await tx.get('SELECT COUNT(*) AS n FROM match_members WHERE match_id = ? AND place IS NOT NULL', [match.id])).n;
-    const placeNo = Number(placed) + 1;
-    const [first, second] = prizes(match.bid, match.paid_count);
-    const prize = placeNo === 1 ? first : placeNo === 2 ? second : 0;
-    const set = await tx.run(
-      'UPDATE match_members SET place = ?, prize = ? WHERE match_id = ? AND user_id = ? AND paid = 1 AND place IS NULL AND departed = 0',
-      [placeNo, prize, match.id, userId],
-    );
-    if (set.changes !== 1) return null;
-    const win = placeNo === 1 ? 1 : 0;
-    await tx.run(`UPDATE users SET coins = coins + ?, total_earning = total_earning + ?,
-                    two_player_wins = two_player_wins + ?, four_player_wins = four_player_wins + ?, updated_at = ?
-                  WHERE id = ?`,
-    [prize, prize, match.seats === 2 ? win : 0, match.seats === 2 ? 0 : win, now(), userId]);
-    return { place: placeNo, prize };
-  };
 
   // Settles the match once no paying member can still report; true when this
   // call did it.
@@ -79,14 +47,29 @@ export function createSettlement(db, { owner }) {
       return { matchId, paid };
     }),
 
-    // One finish report. Returns null when the report does not count (not a
-    // paying member, reported already, left, match settled).
-    report: (matchId, userId) => db.transaction(async (tx) => {
+    // Credits a paying member's place: { place, prize, refund, win }. False
+    // when it does not count (not a paying member, placed already, left,
+    // match settled). A prize counts as earnings; a refund does not.
+    award: (matchId, userId, { place: placeNo, prize, refund = 0, win }) => db.transaction(async (tx) => {
       const match = await lockMatch(tx, matchId);
-      if (!match || match.settled_at) return null;
-      const r = await place(tx, match, userId);
-      return r && { ...r, settled: await settleIfDone(tx, matchId) };
+      if (!match || match.settled_at) return false;
+      // a place is given once (the row lock makes the check hold)
+      if (await tx.get('SELECT 1 AS taken FROM match_members WHERE match_id = ? AND place = ?', [matchId, placeNo])) return false;
+      const set = await tx.run(
+        'UPDATE match_members SET place = ?, prize = ?, refund = ? WHERE match_id = ? AND user_id = ? AND paid = 1 AND place IS NULL AND departed = 0',
+        [placeNo, prize, refund, matchId, userId],
+      );
+      if (set.changes !== 1) return false;
+      const w = win ? 1 : 0;
+      await tx.run(`UPDATE users SET coins = coins + ?, total_earning = total_earning + ?,
+                      two_player_wins = two_player_wins + ?, four_player_wins = four_player_wins + ?, updated_at = ?
+                    WHERE id = ?`,
+      [prize + refund, prize, match.seats === 2 ? w : 0, match.seats === 2 ? 0 : w, now(), userId]);
+      return true;
     }),
+
+    // The match is over; true when this call closed it.
+    close: async (matchId) => (await db.run('UPDATE matches SET settled_at = ? WHERE id = ? AND settled_at IS NULL', [now(), matchId])).changes === 1,
 
     // A paying member who leaves before reporting forfeits the bid.
     depart: (matchId, userId) => db.transaction(async (tx) => {
@@ -97,31 +80,28 @@ export function createSettlement(db, { owner }) {
     }),
 
     // Closes a match that can no longer be played (its server process died).
-    // Where every place is known (at most one paying member still playing)
-    // it is settled as that member's report would have settled it; otherwise
-    // each member still playing gets the bid back, out of what is left of the
-    // pot after the prizes already paid (shared equally when a first place
-    // has taken more than its bid). Returns null when the match was closed
-    // already, else what was done.
+    // Places already paid stay paid. Each paying member still playing (no
+    // place, not left) gets the bid back, out of what is left of the pot (the
+    // members' bids and the house's for the bot seats) after what was paid;
+    // shared equally when less than their bids is left. A match with nobody
+    // still playing is only closed. Returns null when it was closed already,
+    // else what was done.
     recover: (matchId) => db.transaction(async (tx) => {
       const match = await lockMatch(tx, matchId);
       if (!match || match.settled_at) return null;
       const open = (await openMembers(tx, matchId)).map((r) => r.user_id);
-      const out = { matchId, placed: [], refunded: [] };
-      if (open.length <= 1) {
-        for (const userId of open) out.placed.push({ userId, ...(await place(tx, match, userId)) });
-      } else {
-        const paidOut = Number((await tx.get('SELECT COALESCE(SUM(prize), 0) AS s FROM match_members WHERE match_id = ?', [matchId])).s);
-        const left = match.bid * match.paid_count - paidOut;
-        const each = Math.max(0, Math.min(match.bid, Math.floor(left / open.length)));
-        for (const userId of open) {
-          await tx.run('UPDATE match_members SET refund = ? WHERE match_id = ? AND user_id = ?', [each, matchId, userId]);
-          await tx.run('UPDATE users SET coins = coins + ?, updated_at = ? WHERE id = ?', [each, now(), userId]);
-          out.refunded.push({ userId, coins: each });
-        }
+      const sums = await tx.get('SELECT COUNT(*) AS members, COALESCE(SUM(prize + refund), 0) AS paid_out FROM match_members WHERE match_id = ?', [matchId]);
+      const bots = Math.max(0, match.seats - Number(sums.members));
+      const left = match.bid * (match.paid_count + bots) - Number(sums.paid_out);
+      const each = open.length === 0 ? 0 : Math.max(0, Math.min(match.bid, Math.floor(left / open.length)));
+      const refunded = [];
+      for (const userId of open) {
+        await tx.run('UPDATE match_members SET refund = ? WHERE match_id = ? AND user_id = ?', [each, matchId, userId]);
+        await tx.run('UPDATE users SET coins = coins + ?, updated_at = ? WHERE id = ?', [each, now(), userId]);
+        refunded.push({ userId, coins: each });
       }
       await tx.run('UPDATE matches SET settled_at = ?, recovered = 1 WHERE id = ?', [now(), matchId]);
-      return out;
+      return { matchId, refunded };
     }),
 
     // Matches not settled yet, oldest first: { id, room_id, owner, started_at }.

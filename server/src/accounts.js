@@ -7,8 +7,8 @@ import { createHash, randomBytes } from 'node:crypto';
 const now = () => new Date().toISOString();
 export const tokenHash = (token) => createHash('sha256').update(token, 'utf8').digest('hex');
 
-// A token's last use is written at most this often, so a busy connection does
-// not turn every request into a write.
+// A token's last use is written at most this often (and a few times within
+// a short lifetime), so a busy client does not turn every request into a write.
 const TOUCH_EVERY_MS = 60_000;
 
 const USER_BY_TOKEN = `SELECT u.*, t.last_used_at AS token_used_at FROM tokens t JOIN users u ON u.id = t.user_id
@@ -20,6 +20,7 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
   // Addresses are matched without regard to case; both engines index lower(email).
   const byEmail = (ex, email) => ex.get('SELECT * FROM users WHERE lower(email) = lower(?)', [email]);
   const cutoff = () => new Date(Date.now() - tokenTtlMs).toISOString();
+  const touchEvery = Math.min(TOUCH_EVERY_MS, tokenTtlMs / 4);
 
   const createUser = async (tx, { email = null, passwordHash = null, nickName, deviseId = '', deviseType = '' }) => {
     const t = now();
@@ -100,7 +101,7 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       const row = await db.get(USER_BY_TOKEN, [hash, cutoff()]);
       if (!row) return null;
       const { token_used_at: used, ...user } = row;
-      if (Date.now() - Date.parse(used) >= TOUCH_EVERY_MS) {
+      if (Date.now() - Date.parse(used) >= touchEvery) {
         await db.run('UPDATE tokens SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?', [now(), hash, used]);
       }
       return user;

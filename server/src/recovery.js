@@ -25,9 +25,7 @@ export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs 
     const r = await settlement.recover(matchId);
     if (r) {
       log.warn('open match closed', {
-        match: matchId, why,
-        refunded: r.refunded.map((x) => `${x.userId}:${x.coins}`).join(',') || 'none',
-        placed: r.placed.map((x) => `${x.userId}:${x.place}`).join(',') || 'none',
+        match: matchId, why, refunded: r.refunded.map((x) => `${x.userId}:${x.coins}`).join(',') || 'none',
       });
     }
     return r;

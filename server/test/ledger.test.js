@@ -1,0 +1,117 @@
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { loadConfig } from '../src/config.js';
+import { openDatabase } from '../src/db.js';
+import { createAccounts } from '../src/accounts.js';
+import { createSettlement } from '../src/settlement.js';
+import { backendEnv } from './helpers.js';
+
+// How the ledger is stored, on the engine of this pass (SQLite, or
+// PostgreSQL in the shared pass): every step once and whole, also when the
+// same step arrives twice at once (as from two server processes), and the
+// closing of matches that nobody can finish.
+
+const COINS = 10000;
+const BID = 1000;
+
+describe('ledger', () => {
+  let dir;
+  let db;
+  let accounts;
+  let settlement;
+  let users = 0;
+  before(async () => {
+    dir = mkdtempSync(join(tmpdir(), 'kestrova-ledger-'));
+    db = await openDatabase(loadConfig({ KESTROVA_DB: join(dir, 'l.sqlite'), INITIAL_COINS: String(COINS), ...(await backendEnv()) }));
+    accounts = createAccounts(db, { initialCoins: COINS, tokenTtlMs: 3600_000 });
+    settlement = createSettlement(db, { owner: 'test-process' });
+  });
+  after(async () => {
+    await db.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  const newUsers = async (n) => {
+    const ids = [];
+    for (let i = 0; i < n; i++) {
+      const made = await accounts.signUp({ email: `l${++users}@example.com`, passwordHash: 'x', nickName: `L${users}` });
+      ids.push(made.user.id);
+    }
+    return ids;
+  };
+  const coins = async (ids) => Promise.all(ids.map(async (id) => (await accounts.getUser(id)).coins));
+
+  test('a start takes each bid once; a member who cannot cover it plays unpaid', async () => {
+    const ids = await newUsers(3);
+    await accounts.updateProfile(ids[2], { coins: BID - 1 });
+    const { matchId, paid } = await settlement.start({ roomId: 'r-start', bid: BID, seats: 4, userIds: ids });
+    assert.deepEqual(paid, ids.slice(0, 2));
+    assert.deepEqual(await coins(ids), [COINS - BID, COINS - BID, BID - 1]);
+    const m = await db.get('SELECT paid_count, owner FROM matches WHERE id = ?', [matchId]);
+    assert.deepEqual([m.paid_count, m.owner], [2, 'test-process']);
+  });
+
+  test('the same place, or two places for one member, sent at once are applied once', async () => {
+    const ids = await newUsers(2);
+    const { matchId } = await settlement.start({ roomId: 'r-race', bid: BID, seats: 2, userIds: ids });
+    const award = (userId, place) => settlement.award(matchId, userId, { place, prize: place === 1 ? 2 * BID : 0, win: place === 1 });
+    const applied = await Promise.all([award(ids[0], 1), award(ids[0], 1), award(ids[1], 2), award(ids[1], 2)]);
+    assert.equal(applied.filter(Boolean).length, 2, 'each report once');
+    assert.deepEqual(await Promise.all([award(ids[0], 3), award(ids[1], 1)]), [false, false], 'a member placed, a place taken');
+    const rows = await db.query('SELECT user_id, place, prize FROM match_members WHERE match_id = ? ORDER BY place', [matchId]);
+    assert.deepEqual(rows.map((r) => [r.user_id, r.place, r.prize]), [[ids[0], 1, 2 * BID], [ids[1], 2, 0]]);
+    assert.deepEqual(await coins(ids), [COINS + BID, COINS - BID], 'the pot is paid out once');
+    assert.equal((await accounts.getUser(ids[0])).total_earning, 2 * BID);
+    assert.equal((await accounts.getUser(ids[0])).two_player_wins, 1);
+    const closes = await Promise.all([settlement.close(matchId), settlement.close(matchId)]);
+    assert.deepEqual(closes.sort(), [false, true]);
+    assert.equal(await settlement.award(matchId, ids[0], { place: 3, prize: 5, win: false }), false, 'nothing after the close');
+  });
+
+  // Matches left open by a process that died: what the members hold after
+  // the close, by what happened before it.
+  const CASES = [
+    {
+      name: 'nobody placed: every paying member gets the bid back',
+      members: 2, seats: 2, steps: [], coins: [COINS, COINS],
+    },
+    {
+      name: 'a member left: forfeits, the others get their bids back',
+      members: 3, seats: 3, steps: [['depart', 2]], coins: [COINS, COINS, COINS - BID],
+    },
+    {
+      name: 'a first place paid from a pot with the house\'s bids for two bots: the other member gets the bid back',
+      members: 2, seats: 4, steps: [['award', 0, 1, 3 * BID]], coins: [COINS + 2 * BID, COINS],
+    },
+    {
+      name: 'a first place paid among four members: what is left is shared by the three still playing',
+      members: 4, seats: 4, steps: [['award', 3, 1, 3 * BID]], coins: [COINS - 667, COINS - 667, COINS - 667, COINS + 2 * BID],
+    },
+    {
+      name: 'every place known and paid, the close lost: closed, nothing more paid',
+      members: 2, seats: 2, steps: [['award', 1, 1, 2 * BID], ['award', 0, 2, 0]], coins: [COINS - BID, COINS + BID],
+    },
+  ];
+
+  for (const c of CASES) {
+    test(`closing an open match: ${c.name}`, async () => {
+      const ids = await newUsers(c.members);
+      const { matchId } = await settlement.start({ roomId: `r-${users}`, bid: BID, seats: c.seats, userIds: ids });
+      for (const [step, who, place, prize] of c.steps) {
+        if (step === 'depart') await settlement.depart(matchId, ids[who]);
+        else assert.ok(await settlement.award(matchId, ids[who], { place, prize, win: place === 1 }));
+      }
+      // two processes closing it at once close it once
+      const results = await Promise.all([settlement.recover(matchId), settlement.recover(matchId)]);
+      assert.equal(results.filter((r) => r !== null).length, 1);
+      assert.deepEqual(await coins(ids), c.coins);
+      assert.equal(await settlement.recover(matchId), null);
+      assert.equal(await settlement.award(matchId, ids[0], { place: 4, prize: 1, win: false }), false);
+      assert.deepEqual(await coins(ids), c.coins);
+      assert.ok(!(await settlement.openMatches()).some((m) => Number(m.id) === matchId));
+    });
+  }
+});

@@ -1,0 +1,181 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { once } from 'node:events';
+import { api, signUp, connectPlayer, backendEnv, startTestServer, BACKEND } from './helpers.js';
+
+// A server process killed with -9 in the middle of matches, then started
+// again on the same database: every open match is closed once, the bids
+// coming back to the members still playing, or the match settled where every
+// place is known. With Redis the dead process's seats are freed by the next
+// process's reaper, and it closes the matches left without players.
+
+const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
+const COINS = 10000;
+
+function spawnServer(env) {
+  const child = spawn(process.execPath, [MAIN], { env: { PATH: process.env.PATH, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const port = new Promise((resolve, reject) => {
+    child.stdout.on('data', () => {
+      const m = out.match(/^listening 127\.0\.0\.1:(\d+)$/m);
+      if (m) resolve(Number(m[1]));
+    });
+    child.once('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
+  });
+  return { child, port, stderr: () => err };
+}
+
+async function kill9(s) {
+  s.child.kill('SIGKILL');
+  if (s.child.exitCode === null && s.child.signalCode === null) await once(s.child, 'exit');
+}
+
+// Players on the server at base, seated at one table and its match started.
+async function startedTable(base, tag, count, bid) {
+  const ps = [];
+  for (let i = 0; i < count; i++) {
+    const acc = await signUp(base, `${tag}${i}@example.com`, `${tag}${i}`);
+    const p = await connectPlayer(base, acc.token);
+    ps.push(Object.assign(p, { token: acc.token, id: String(acc.user.id) }));
+  }
+  for (const p of ps) p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
+  await ps[0].inbox.wait(count === 1 ? 'gameCreated' : 'gameJoined', (r) => count === 1 || r.gameObject.players.length === count);
+  const room = (ps[0].inbox.all('gameCreated')[0] ?? ps[0].inbox.all('gameJoined')[0]).gameObject.roomId;
+  const table = { ps, room };
+  // count === 3 leaves one seat of the four free; bots take it
+  if (count === 3) act(table, 0, '173', '1,2,3;2,2,2');
+  act(table, 0, '174');
+  await synced(table, 0);
+  return table;
+}
+
+function act(table, i, eventCode, data = '') {
+  table.ps[i].send('eventData', { eventCode, data, game_id: table.room });
+}
+
+// resolves once the server has handled everything player i sent before
+async function synced(table, i, peerIndex = i === 0 ? 1 : 0) {
+  const mark = `sync-${i}-${Math.random()}`;
+  act(table, i, '175', mark);
+  const peer = table.ps[peerIndex];
+  if (peer) await peer.inbox.wait('eventData_lisner', (e) => e.data === mark, 5000);
+}
+
+const coinsOf = async (base, p) => (await api(base, 'GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user.coins;
+
+async function waitForCoins(base, ps, expected, ms = 8000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const got = await Promise.all(ps.map((p) => coinsOf(base, p)));
+    if (JSON.stringify(got) === JSON.stringify(expected) || Date.now() > deadline) return got;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// What is played before the kill, and every member's coins after the restart
+// (which places are paid, and what a match closed with all places paid does,
+// is in ledger.test.js).
+const CASES = [
+  { name: 'two players, nobody finished: both bids come back', count: 2, bid: 500, leave: [], coins: [COINS, COINS] },
+  {
+    name: 'three players and a bot, one left: the two still playing get their bids back, the leaver forfeits',
+    count: 3, bid: 500, leave: [2], coins: [COINS, COINS, COINS - 500],
+  },
+  {
+    name: 'four players, two left: the two still playing get their bids back',
+    count: 4, bid: 900, leave: [0, 3], coins: [COINS - 900, COINS, COINS, COINS - 900],
+  },
+];
+
+test('matches open when the server is killed are closed at the next start, once', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-kill-'));
+  const env = {
+    PORT: '0', KESTROVA_DB: join(dir, 'k.sqlite'), SCRYPT_N: '1024', INITIAL_COINS: String(COINS),
+    REST_RATE: '1000', SOCKET_RATE: '1000', PROCESS_TTL_MS: '300', ...(await backendEnv()),
+  };
+  let s = spawnServer(env);
+  try {
+    let base = `http://127.0.0.1:${await s.port}`;
+    const tables = [];
+    for (const [i, c] of CASES.entries()) {
+      const table = await startedTable(base, `k${i}x`, c.count, c.bid);
+      for (const who of c.leave) table.ps[who].send('leaveGame', { game_id: table.room, user_id: table.ps[who].id });
+      const [from, to] = [0, 1, 2, 3].filter((k) => k < c.count && !c.leave.includes(k));
+      await synced(table, from, to);
+      tables.push(table);
+    }
+    // the bids are held by the open matches
+    assert.deepEqual(await Promise.all(tables[0].ps.map((p) => coinsOf(base, p))), [COINS - 500, COINS - 500]);
+    await kill9(s);
+    for (const table of tables) for (const p of table.ps) p.socket.disconnect();
+
+    s = spawnServer(env);
+    base = `http://127.0.0.1:${await s.port}`;
+    for (const [i, c] of CASES.entries()) {
+      assert.deepEqual(await waitForCoins(base, tables[i].ps, c.coins), c.coins, c.name);
+    }
+    // nothing is paid twice: a further restart changes no balance
+    await kill9(s);
+    s = spawnServer(env);
+    base = `http://127.0.0.1:${await s.port}`;
+    await new Promise((r) => setTimeout(r, 800));
+    for (const [i, c] of CASES.entries()) {
+      assert.deepEqual(await Promise.all(tables[i].ps.map((p) => coinsOf(base, p))), c.coins, `${c.name} (after another restart)`);
+    }
+  } finally {
+    await kill9(s);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('with Redis, a match whose players were all on a process killed -9 is refunded by another process; one with players left goes on', {
+  skip: !(BACKEND.redis && BACKEND.postgres) && 'needs the Redis and PostgreSQL of the shared pass',
+}, async () => {
+  const survivor = await startTestServer({ PROCESS_TTL_MS: '300', INITIAL_COINS: String(COINS) });
+  const victim = spawnServer({
+    PORT: '0', SCRYPT_N: '1024', INITIAL_COINS: String(COINS), REST_RATE: '1000', SOCKET_RATE: '1000', PROCESS_TTL_MS: '300',
+    DATABASE_URL: survivor.config.databaseUrl,
+    REDIS_URL: survivor.config.redisUrl, REDIS_PREFIX: survivor.config.redisPrefix,
+  });
+  try {
+    const vBase = `http://127.0.0.1:${await victim.port}`;
+    // all on the victim
+    const gone = await startedTable(vBase, 'gone', 2, 700);
+    // one member on each process: the survivor's member goes on playing
+    const a = await signUp(vBase, 'mixa@example.com', 'MixA');
+    const b = await signUp(survivor.base, 'mixb@example.com', 'MixB');
+    const pa = Object.assign(await connectPlayer(vBase, a.token), { token: a.token, id: String(a.user.id) });
+    const pb = Object.assign(await survivor.connect(b.token), { token: b.token, id: String(b.user.id) });
+    pa.send('makeGame', { user_id: pa.id, bid_amount: '800', game_type: '2' });
+    await pa.inbox.wait('gameCreated');
+    pb.send('makeGame', { user_id: pb.id, bid_amount: '800', game_type: '2' });
+    const joined = await pb.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+    const mixed = { ps: [pa, pb], room: joined.gameObject.roomId };
+    act(mixed, 0, '174');
+    await synced(mixed, 0);
+
+    await kill9(victim);
+    for (const p of [...gone.ps, pa]) p.socket.disconnect();
+    // the survivor hears that its peer's opponent dropped: that member forfeits
+    await pb.inbox.wait('playerDisconnected', () => true, 5000);
+    const base = survivor.base;
+    assert.deepEqual(await waitForCoins(base, gone.ps, [COINS, COINS]), [COINS, COINS], 'refunded');
+    // the mixed match is still played by pb, who wins it
+    // the same reap freed pa's seat: pa forfeits, and the match pb still
+    // plays is not closed under it
+    assert.equal(await coinsOf(base, pa), COINS - 800);
+    const mixedMatch = await survivor.server.db.get('SELECT recovered FROM matches WHERE room_id = ?', [mixed.room]);
+    assert.equal(mixedMatch.recovered, 0);
+  } finally {
+    await kill9(victim);
+    await survivor.close();
+  }
+});

@@ -102,7 +102,8 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       if (!row) return null;
       const { token_used_at: used, ...user } = row;
       if (Date.now() - Date.parse(used) >= touchEvery) {
-        await db.run('UPDATE tokens SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?', [now(), hash, used]);
+        const t = now();
+        await db.run('UPDATE tokens SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?', [t, hash, t]);
       }
       return user;
     },

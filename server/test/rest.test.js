@@ -1,5 +1,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { connect } from 'node:net';
+import { once } from 'node:events';
 import { startTestServer } from './helpers.js';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
@@ -59,6 +61,12 @@ describe('accounts over REST', () => {
       [{ email: 'x@example.com', password: 123456, nick_name: 'X' }, 422],
       [{ email: 'taken@example.com', password: 'secret1', nick_name: 'Again' }, 409],
       [{ email: 'TAKEN@example.com', password: 'secret1', nick_name: 'Again' }, 409],
+      // control characters, as in names: SQLite would compare such text only up to a NUL
+      [{ email: 'a\u0000x@example.com', password: 'secret1', nick_name: 'X' }, 422],
+      [{ email: 'taken@example.com\u0000', password: 'secret1', nick_name: 'X' }, 422],
+      [{ email: 'a\u0007b@example.com', password: 'secret1', nick_name: 'X' }, 422],
+      [{ email: 'a\u001fb@example.com', password: 'secret1', nick_name: 'X' }, 422],
+      [{ email: 'a\u007fb@example.com', password: 'secret1', nick_name: 'X' }, 422],
     ];
     for (const [user, code] of cases) {
       assertErrorAnswer(await t.api('POST', 'users/auth/sign_up', { body: { user } }), code);
@@ -66,6 +74,9 @@ describe('accounts over REST', () => {
     assertErrorAnswer(await t.api('POST', 'users/auth/sign_up', { body: { nothing: 1 } }), 422);
     const x = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'x@example.com', password: 'secret1' } } });
     assertErrorAnswer(x, 401);
+    // an address with a NUL never signs in to the account before the NUL
+    const nul = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'taken@example.com\u0000y', password: 'secret1' } } });
+    assertErrorAnswer(nul, 401);
   });
 
   test('sign-in gives a fresh token; wrong password and unknown e-mail get the same refusal', async () => {
@@ -225,5 +236,122 @@ test('an in-memory database works', async () => {
     assert.equal(r.user.id, 1);
   } finally {
     await s.close();
+  }
+});
+
+// A raw request, for request lines no HTTP client library would send.
+async function rawRequest(port, text) {
+  const c = connect(port, '127.0.0.1');
+  await once(c, 'connect');
+  c.end(text);
+  let out = '';
+  c.on('data', (d) => { out += d; });
+  await once(c, 'close');
+  return out;
+}
+
+test('a request line with a malformed absolute URL is answered 400 with an error body', async () => {
+  const t = await startTestServer();
+  try {
+    for (const target of ['http://[x/api/v1/health', 'http://a:b:c/api/v1/users/auth/me', 'http://x:99999/api/v1/health']) {
+      const out = await rawRequest(t.server.port, `GET ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`);
+      assert.match(out, /^HTTP\/1\.1 400 /, target);
+      assert.equal(JSON.parse(out.slice(out.indexOf('\r\n\r\n') + 4)).error.code, 400, target);
+    }
+    // and the server goes on answering
+    assert.equal((await t.api('GET', 'health')).json.status, 'ok');
+  } finally {
+    await t.close();
+  }
+});
+
+test('TRUST_PROXY: the rate limit counts the address the proxy saw, and only then', async () => {
+  // REST_RATE 1: bursts of two requests per address
+  const cases = [
+    // [TRUST_PROXY, X-Forwarded-For of each request, how many are refused]
+    ['0', ['10.0.0.1', '10.0.0.2', '10.0.0.3'], 1], // the header is ignored: one peer, one bucket
+    ['1', ['10.0.0.1', '10.0.0.2', '10.0.0.3'], 0], // three clients behind one proxy
+    ['1', ['forged-1, 10.0.0.9', 'forged-2, 10.0.0.9', 'forged-3, 10.0.0.9'], 1], // the client's own entries do not count
+    ['2', ['10.0.0.5, 10.0.0.100', '10.0.0.5, 10.0.0.101', '10.0.0.5, 10.0.0.102'], 1], // two proxies: the entry two steps back
+  ];
+  for (const [trust, forwarded, refused] of cases) {
+    const t = await startTestServer({ REST_RATE: '1', TRUST_PROXY: trust });
+    try {
+      const answers = [];
+      for (const xff of forwarded) {
+        answers.push(await t.api('GET', 'users/auth/me', { headers: { Authorization: 'x', 'X-Forwarded-For': xff } }));
+      }
+      const codes = answers.map((r) => r.json.error.code);
+      assert.equal(codes.filter((c) => c === 429).length, refused, `TRUST_PROXY=${trust} ${forwarded.join(' | ')}: ${codes}`);
+    } finally {
+      await t.close();
+    }
+  }
+});
+
+test('tokens expire after TOKEN_TTL unused; use keeps them alive; signing out ends their connections', async () => {
+  const t = await startTestServer({ TOKEN_TTL: '1' });
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const me = async (token) => (await t.api('GET', 'users/auth/me', { headers: { Authorization: token } })).json;
+  try {
+    const up = await t.signUp('ttl@example.com', 'Ttl');
+    for (let i = 0; i < 3; i++) {
+      await sleep(600);
+      assert.equal((await me(up.token)).user?.id, up.user.id, `still in use after ${(i + 1) * 600} ms`);
+    }
+    await sleep(1300);
+    assertErrorAnswer(await t.api('GET', 'users/auth/me', { headers: { Authorization: up.token } }), 401);
+    const late = await t.connect(up.token);
+    late.send('afterConnect', { user_id: String(up.user.id) });
+    await late.inbox.wait('noUserFound');
+    assertErrorAnswer(await t.api('POST', 'users/auth/sign_out', { headers: { Authorization: up.token } }), 401);
+    const left = await t.server.db.get('SELECT COUNT(*) AS n FROM tokens WHERE user_id = ?', [up.user.id]);
+    assert.equal(Number(left.n), 1, 'the expired token is still there until swept');
+    const again = await t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'ttl@example.com', password: 'secret1' } } });
+    const kept = await t.server.db.query('SELECT token_hash FROM tokens WHERE user_id = ?', [up.user.id]);
+    assert.equal(kept.length, 1, 'a new sign-in forgets the expired token');
+    assert.ok(again.json.token);
+  } finally {
+    await t.close();
+  }
+
+  const s = await startTestServer();
+  try {
+    const up = await s.signUp('out@example.com', 'Out');
+    const other = (await s.api('POST', 'users/auth/sign_in', { body: { user: { email: 'out@example.com', password: 'secret1' } } })).json.token;
+    const [a1, a2, b] = [await s.connect(up.token), await s.connect(up.token), await s.connect(other)];
+    const ended = Promise.all([a1, a2].map((p) => once(p.socket, 'disconnect')));
+    assert.equal((await s.api('POST', 'users/auth/sign_out', { headers: { Authorization: `Bearer ${up.token}` } })).json.success, true);
+    await ended;
+    // the account's other token and its connection are untouched
+    b.send('privateRoom', { user_id: String(up.user.id), bid_amount: '500' });
+    await b.inbox.wait('gameCreated');
+    assert.ok(b.socket.connected);
+  } finally {
+    await s.close();
+  }
+});
+
+test('a busy server answers sign-ins at once with an error the client shows, instead of past its time-out', async () => {
+  // one hash at a time at a real cost: 300 sign-ins in flight would take
+  // about 300 × 0.2 s on four threads without the bound
+  const t = await startTestServer({ SCRYPT_N: '65536', HASH_CONCURRENCY: '1', HASH_WAIT_MS: '200' });
+  try {
+    await t.signUp('busy@example.com', 'Busy');
+    const signIn = () => t.api('POST', 'users/auth/sign_in', { body: { user: { email: 'busy@example.com', password: 'secret1' } } });
+    const burst = Array.from({ length: 300 }, signIn);
+    const began = performance.now();
+    const late = await signIn();
+    const lateMs = performance.now() - began;
+    const answers = await Promise.all(burst);
+    const busy = answers.filter((r) => r.json.error?.code === 503);
+    assert.ok(busy.length > 0, 'some sign-ins were refused as busy');
+    for (const r of busy) assertErrorAnswer(r, 503);
+    assert.ok(answers.every((r) => r.json.error?.code === 503 || r.json.token), 'the rest signed in');
+    assert.ok(late.json.token || late.json.error?.code === 503, late.text);
+    assert.ok(lateMs < 12000, `the late sign-in was answered after ${Math.round(lateMs)} ms, past the client's 12 s`);
+    assert.ok(t.logs.some((l) => l.includes('busy')));
+  } finally {
+    await t.close();
   }
 });

@@ -1,6 +1,8 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
+import { createRefereeing, REFEREED_CODES } from './referee.js';
+import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
 // room-store steps and settlement, and sends the notices. Room state is only
@@ -30,15 +32,23 @@ function roomData(room) {
   };
 }
 
-// clustered: the socket.io adapter reaches the other server processes (the
-// Redis adapter), so sessions are ended on every process.
-// closeMatch(matchId): closes a match nobody can finish (recovery.js).
-export function attachGame(io, { accounts, settlement, rooms, log, config, clustered = false, closeMatch }) {
+// cluster: with the Redis adapter, { procId, direct } (redis.js): this
+// process's id and the messages between processes; sessions are then ended on
+// every process, and a room's events are handed to the process that runs its
+// match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
+export function attachGame(io, { accounts, settlement, rooms, log, config, cluster = null, closeMatch }) {
+  const clustered = cluster !== null;
   // This process's connections by the hash of the token they were opened
   // with, so that signing out can end them.
   const sessions = new Map();
   // departures still being handled, so a stop can wait for them
   const pending = new Set();
+  // Every match started here is refereed here, and paid by its places.
+  const refereeing = createRefereeing();
+  const payouts = createPayouts({
+    settlement, log,
+    onSettled: (roomId) => io.to(chan(roomId)).emit('gameCompleted', { roomId }),
+  });
 
   // A connection carries its account token in the connect auth. One without
   // a valid token is let in, so that the client hears "noUserFound" (and
@@ -61,22 +71,24 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   if (clustered) io.on('endSessions', endLocalSessions);
 
-  // A departure as every member hears it. `reaped`: the member's server
-  // process died; when nobody is left in the room, nobody can finish its
-  // match, which is then refunded rather than lost to forfeits.
-  const announceLeave = async (left, { reaped = false } = {}) => {
+  // A departure as every member hears it. `roomGone`: the member's server
+  // process died together with every other member of the room, so nobody
+  // can finish its match, which is then refunded rather than lost to
+  // forfeits.
+  const announceLeave = async (left, { roomGone = false } = {}) => {
     if (!left) return;
     const { room, member, removed, wasStarted } = left;
     io.in(member.socketId).socketsLeave(chan(room.id));
-    log.info('left room', { user: member.userId, room: room.id, removed, reaped });
-    if (reaped && removed) {
-      if (room.matchId !== null) await closeMatch(room.matchId);
+    log.info('left room', { user: member.userId, room: room.id, removed, roomGone });
+    if (roomGone) {
+      if (removed && room.matchId !== null) await closeMatch(room.matchId);
       return;
     }
     if (room.matchId !== null && (await settlement.depart(room.matchId, member.userId)) && !removed) {
       io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
       log.info('match settled', { room: room.id, match: room.matchId });
     }
+    await toHome(room, { kind: 'leave', room: room.id, user: member.userId, removed }, refereeLeave);
     if (removed) return;
     // In a private room's lobby the client frees the seat on
     // "privateRoomLeave"; sending "playerDisconnected" as well would count the
@@ -84,6 +96,56 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     const notice = room.kind === 'private' && !wasStarted ? 'privateRoomLeave' : 'playerDisconnected';
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
   };
+
+  // The referee's part of a departure, on the process that runs the match.
+  const refereeLeave = async ({ room: roomId, user, removed }) => {
+    refereeing.get(roomId)?.leave(user);
+    await payouts.update(roomId);
+    if (removed) refereeing.drop(roomId);
+  };
+
+  // An in-match event as the match's process relays it. Checked and relayed
+  // with nothing awaited in between: the referee takes a room's actions in
+  // the order its members get them.
+  const relayChecked = async ({ room: roomId, user, socket: socketId, code, data }) => {
+    const referee = REFEREED_CODES.has(code) ? refereeing.get(roomId) : null;
+    const why = REFEREED_CODES.has(code) && (referee ? referee.check(user, code, data) : 'no match under way');
+    if (why) {
+      log.info('event refused', { room: roomId, user, code, data, why, ...referee?.describe() });
+      return;
+    }
+    io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    if (referee) await payouts.update(roomId);
+  };
+
+  // A started room's match runs on the process that claimed its start (its
+  // `home`): the referee there must see every action of the room in one
+  // order, whichever process the sender is connected to. Other processes
+  // hand it the room's events and departures, in the order they come; it
+  // relays them to every member. Before the start, and with one process,
+  // everything is done here.
+  const toHome = async (room, msg, here) => {
+    const home = room?.home;
+    if (!clustered || !home || home === cluster.procId) return here(msg);
+    await cluster.direct.send(home, msg);
+  };
+  // The home of the room this connection plays in, looked up once per room.
+  const homeOf = async (socket, roomId) => {
+    if (!clustered) return null;
+    const known = socket.data.home;
+    if (known?.room === roomId) return known;
+    const room = await rooms.get(roomId);
+    if (!room?.home) return { room: roomId, home: null };
+    socket.data.home = { room: roomId, home: room.home };
+    return socket.data.home;
+  };
+  if (clustered) {
+    cluster.direct.receive = (msg) => {
+      const run = msg.kind === 'event' ? relayChecked : msg.kind === 'leave' ? refereeLeave : null;
+      if (!run) return log.warn('unknown message from another process', { kind: msg.kind });
+      run(msg).catch((e) => log.error('handed-over step failed', { kind: msg.kind, err: e?.message }));
+    };
+  }
 
   // The room if this connection holds a seat in it, else null. Asked of the
   // store, not of socket.io's groups: a request queued before a drop is
@@ -116,10 +178,27 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const startMatch = async (socket, roomId) => {
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return;
-    const seats = room.kind === 'random' ? room.seats : room.members.length;
+    // the table the screens show: the members present and the bots announced
+    const referee = refereeing.open(room);
+    const { seats } = referee;
     const { matchId, paid } = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
+    payouts.open(roomId, { matchId, referee, bid: room.bid, paid });
+  };
+
+  // "173" from the owner before the start: bots take the empty seats, played
+  // from the table it carries. Refused from anyone else or later, since the
+  // clients would change their bots mid-match.
+  const announceBots = async (socket, p) => {
+    const room = await rooms.get(p.game_id);
+    if (!room || room.started || room.members[0]?.userId !== socket.data.userId) {
+      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why: 'bots only from the owner before the start' });
+      return false;
+    }
+    await rooms.close(p.game_id, socket.data.userId);
+    refereeing.botsAnnounced(room, p.data);
+    return true;
   };
 
   const handlers = {
@@ -175,8 +254,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     eventData: async (socket, p) => {
       if (!(await seatedForRelay(socket, p.game_id))) return;
       if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
-      else if (p.eventCode === BOTS_CODE) await rooms.close(p.game_id, socket.data.userId);
-      socket.to(chan(p.game_id)).emit('eventData_lisner', { eventCode: p.eventCode, data: p.data });
+      else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
+      const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
+      await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
     },
 
     leaveGame: async (socket, p) => {
@@ -185,16 +265,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       await announceLeave(left);
     },
 
+    // Places are the referee's, paid as it gives them; a report only
+    // confirms one.
     onGameWins: async (socket, p) => {
-      const room = await seatedIn(socket, p.game_id);
-      if (!room || room.matchId === null) return;
-      const r = await settlement.report(room.matchId, socket.data.userId);
-      if (!r) return;
-      log.info('finish reported', { room: room.id, user: socket.data.userId, place: r.place, prize: r.prize });
-      if (r.settled) {
-        io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
-        log.info('match settled', { room: room.id, match: room.matchId });
-      }
+      const place = refereeing.get(p.game_id)?.placeOf(socket.data.userId) ?? 0;
+      if (place > 0) log.info('finish reported', { room: p.game_id, user: socket.data.userId, place });
+      else log.info('finish report refused: the referee has not placed the sender', { room: p.game_id, user: socket.data.userId });
     },
 
     throwDice: async () => {},
@@ -203,7 +279,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // The leaves of a reap (rooms-redis.js): seats of a process that died,
   // announced from this one as drops.
   const announceReaped = async (lefts) => {
-    for (const left of lefts) await announceLeave(left, { reaped: true });
+    const gone = new Set(lefts.filter((l) => l.removed).map((l) => l.room.id));
+    for (const left of lefts) await announceLeave(left, { roomGone: gone.has(left.room.id) });
   };
 
   // Requests that change rooms or the ledger run one after another in the

@@ -14,8 +14,9 @@ import { newRoomCode, PRIVATE_SEATS } from './rooms.js';
 //   proc:<procId>:seats  users seated through that process
 //   procs                every process that has a heartbeat or had one
 //
-// A member carries `proc`, the process that holds its connection. Each
-// process renews its heartbeat every ttl/3; one whose heartbeat has expired
+// A member carries `proc`, the process that holds its connection; a started
+// room carries `home`, the process that claimed its start and runs its match.
+// Each process renews its heartbeat every ttl/3; one whose heartbeat has expired
 // is reaped by whichever live process sees it first: its members leave their
 // rooms and the leaves are handed to `onReap`, to be announced like drops.
 //
@@ -134,11 +135,12 @@ seat(room, member)
 save(room)
 return cjson.encode({ room = room, left = left })`,
 
-  // ARGV: room id, user id
+  // ARGV: room id, user id, id of the claiming process (which runs the match)
   claimStart: `
 local room = load(ARGV[1])
 if not room or room.started or not owner(room, ARGV[2]) then return nil end
 room.started = true
+room.home = ARGV[3]
 save(room)
 syncQueue(room, true)
 return cjson.encode(room)`,
@@ -305,7 +307,7 @@ export class RedisRoomStore {
   }
 
   async claimStart(roomId, userId) {
-    const out = await this.#run('claimStart', roomId, userId);
+    const out = await this.#run('claimStart', roomId, userId, this.procId);
     return out === null ? null : room(JSON.parse(out));
   }
 

@@ -16,7 +16,8 @@ export function prizeTable(bid, seats) {
 
 // The money of one match, place by place. A member who could not cover the
 // bid plays unpaid: the pot lacks that bid, so a prize is never more than what
-// is left of the pot (with every seat paid for, the screen's prizes always fit).
+// is left of the pot (with every seat paid for, the screen's prizes always fit),
+// and a prize cut short is only money given back: neither earnings nor a win.
 export class Purse {
   constructor({ bid, seats, paid, bots }) {
     this.bid = bid;
@@ -34,9 +35,12 @@ export class Purse {
       this.left -= refund;
       return { prize: 0, refund, win: false };
     }
-    const prize = Math.min(place <= 2 ? this.prizes[place - 1] : 0, this.left);
-    this.left -= prize;
-    return { prize: paid ? prize : 0, refund: 0, win: paid && place === 1 && prize > 0 };
+    const due = place <= 2 ? this.prizes[place - 1] : 0;
+    const amount = Math.min(due, this.left);
+    this.left -= amount;
+    if (!paid) return { prize: 0, refund: 0, win: false };
+    if (amount < due) return { prize: 0, refund: amount, win: false };
+    return { prize: amount, refund: 0, win: place === 1 && amount > 0 };
   }
 }
 

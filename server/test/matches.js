@@ -29,16 +29,17 @@ export const BOT_TABLES = {
 };
 
 // Plays the room's match to its end. `members`: the players seated (helpers'
-// player objects); `order`: indices into members in the order they race;
-// `leaves`: { member, atStep } departures. Returns each member's place in the
+// player objects); `order`: indices into members in the order they race, or
+// null for everyone racing at once; `leaves`: { member, atStep } departures;
+// `mode` the game mode the devices play. Returns each member's place in the
 // model (0: none) and the model's finishing order (user ids, 'bot').
-export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], maxSteps = 20000 }) {
-  const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [0] });
+export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000 }) {
+  const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode] });
   const byId = new Map(members.map((m) => [m.id, m]));
   const present = new Set(members.map((m) => m.id));
   const dice = new Map(members.map((m, i) => [m.id, raceDice(101 + i)]));
   const placed = [];
-  const racer = () => order.map((i) => members[i].id).find((id) => present.has(id) && model.placeOf(id) === 0);
+  const racing = (id) => order === null || id === order.map((i) => members[i].id).find((x) => present.has(x) && model.placeOf(x) === 0);
 
   const send = async (from, eventCode, data) => {
     const why = model.check(from.id, eventCode, data);
@@ -74,7 +75,7 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
     const s = model.native.state();
     const m = byId.get(model.ids[s.seat]);
     if (s.phase === 'roll') {
-      await send(m, '50', `${m.id === racer() ? dice.get(m.id)() : 1};${s.seat}`);
+      await send(m, '50', `${racing(m.id) ? dice.get(m.id)() : 1};${s.seat}`);
     } else if (s.phase === 'choose') {
       const pawn = [0, 1, 2, 3].find((p) => model.native.act(1, s.seat, p, s.roll) === null);
       // applied to the model by the probe above; sent as the device sends it

@@ -11,6 +11,7 @@ import { startRedis, redisMissing } from '../test/services/redis.js';
 // stopped at the end. An engine whose binaries are missing is left out of the
 // second pass with a line that says so. Extra arguments go to node --test
 // (e.g. --test-name-pattern=...). PASSES=embedded or PASSES=shared runs one.
+// KESTROVA_REQUIRE_ENGINES=1 (set by CI) makes a missing engine a failure.
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const files = readdirSync(join(root, 'test')).filter((f) => f.endsWith('.test.js')).sort().map((f) => join('test', f));
@@ -32,7 +33,10 @@ if (which.includes('shared')) {
   const noRedis = redisMissing();
   if (noPg) console.log(`# skipped in the shared pass: PostgreSQL (${noPg})`);
   if (noRedis) console.log(`# skipped in the shared pass: Redis (${noRedis})`);
-  if (noPg && noRedis) {
+  if ((noPg || noRedis) && process.env.KESTROVA_REQUIRE_ENGINES === '1') {
+    console.log('# KESTROVA_REQUIRE_ENGINES=1: every engine must run');
+    failed += 1;
+  } else if (noPg && noRedis) {
     console.log('# shared pass skipped: neither engine can run here');
   } else {
     const [postgres, redis] = await Promise.all([noPg ? null : startPostgres(), noRedis ? null : startRedis()]);

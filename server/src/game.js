@@ -84,11 +84,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       if (removed && room.matchId !== null) await closeMatch(room.matchId);
       return;
     }
-    if (room.matchId !== null && (await settlement.depart(room.matchId, member.userId)) && !removed) {
-      io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
-      log.info('match settled', { room: room.id, match: room.matchId });
-    }
-    await toHome(room, { kind: 'leave', room: room.id, user: member.userId, removed }, refereeLeave);
+    await toHome(room, { kind: 'leave', room: room.id, match: room.matchId, user: member.userId, removed }, refereeLeave);
     if (removed) return;
     // In a private room's lobby the client frees the seat on
     // "privateRoomLeave"; sending "playerDisconnected" as well would count the
@@ -97,10 +93,14 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
   };
 
-  // The referee's part of a departure, on the process that runs the match.
-  const refereeLeave = async ({ room: roomId, user, removed }) => {
+  // The match's part of a departure, on the process that runs the match:
+  // unplaced, the bid is forfeit, after whatever the referee placed before.
+  const refereeLeave = async ({ room: roomId, match, user, removed }) => {
     refereeing.get(roomId)?.leave(user);
-    await payouts.update(roomId);
+    if (match !== null && (await payouts.depart(roomId, match, user)) && !removed) {
+      io.to(chan(roomId)).emit('gameCompleted', { roomId });
+      log.info('match settled', { room: roomId, match });
+    }
     if (removed) refereeing.drop(roomId);
   };
 
@@ -373,7 +373,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
   return {
     announceReaped,
-    drain: () => Promise.all([...pending]),
+    drain: async () => {
+      await Promise.all([...pending]);
+      await payouts.drain();
+    },
     // Ends every connection opened with the token of this hash (accounts.js's
     // tokenHash), on every server process: signing out calls it.
     endSessions(hash) {

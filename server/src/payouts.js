@@ -92,6 +92,20 @@ export function createPayouts({ settlement, log, onSettled }) {
       return m.chain;
     },
 
+    // A member left: the departure is written after the places paid before
+    // it (a member placed just before leaving keeps the prize), then what the
+    // referee placed on it is paid. True when the departure settled the match.
+    depart(roomId, matchId, userId) {
+      const m = matches.get(roomId);
+      if (!m) return settlement.depart(matchId, userId);
+      let settled = false;
+      m.chain = m.chain
+        .then(async () => { settled = await settlement.depart(matchId, userId); })
+        .then(() => pay(m))
+        .catch((e) => log.error('payout failed', { room: roomId, match: matchId, err: e?.message }));
+      return m.chain.then(() => settled);
+    },
+
     drain: () => Promise.all([...matches.values()].map((m) => m.chain)),
   };
 }

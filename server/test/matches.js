@@ -30,7 +30,8 @@ export const BOT_TABLES = {
 
 // Plays the room's match to its end. `members`: the players seated (helpers'
 // player objects); `order`: indices into members in the order they race, or
-// null for everyone racing at once; `leaves`: { member, atStep } departures;
+// null for everyone racing at once; `leaves`: { member, atStep } departures,
+// or { member, placed: true } for one right after the member's own finish;
 // `mode` the game mode the devices play. Returns each member's place in the
 // model (0: none) and the model's finishing order (user ids, 'bot').
 export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000 }) {
@@ -41,6 +42,12 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
   const placed = [];
   const racing = (id) => order === null || id === order.map((i) => members[i].id).find((x) => present.has(x) && model.placeOf(x) === 0);
 
+  const leave = async (m) => {
+    m.send('leaveGame', { game_id: room, user_id: m.id });
+    present.delete(m.id);
+    model.leave(m.id);
+    for (const id of present) await byId.get(id).inbox.wait('playerDisconnected', (e) => e.user_id === m.id);
+  };
   const send = async (from, eventCode, data) => {
     const why = model.check(from.id, eventCode, data);
     if (why) throw new Error(`the model refused its own ${eventCode} "${data}": ${why}`);
@@ -57,6 +64,7 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
       const m = byId.get(p.userId);
       await send(m, '178', m.id);
       m.send('onGameWins', { game_id: room, user_id: m.id });
+      if (leaves.some((l) => l.placed && members[l.member] === m)) await leave(m);
     }
   };
 
@@ -64,11 +72,7 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
   for (let step = 0; !model.decided(); step++) {
     if (step > maxSteps) throw new Error(`no end after ${maxSteps} steps`);
     for (const l of leaves.filter((x) => x.atStep === step)) {
-      const m = members[l.member];
-      m.send('leaveGame', { game_id: room, user_id: m.id });
-      present.delete(m.id);
-      model.leave(m.id);
-      for (const id of present) await byId.get(id).inbox.wait('playerDisconnected', (e) => e.user_id === m.id);
+      await leave(members[l.member]);
       await takePlacings();
     }
     if (model.decided()) break;

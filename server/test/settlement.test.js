@@ -68,6 +68,9 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     { name: '4 people, three leave: the one left is first, no one reaches second', seats: 4, persons: 4, order: [0, 1, 2, 3],
       leaves: [1, 2, 3].map((member) => ({ member, atStep: 3 })),
       coins: [102000, 99000, 99000, 99000], earned: [3000, 0, 0, 0], wins: [[0, 1], [0, 0], [0, 0], [0, 0]], places: [1, 0, 0, 0] },
+    { name: '4 people, the winner leaves at once after finishing: the prize stays', seats: 4, persons: 4, order: [3, 0, 1, 2],
+      leaves: [{ member: 3, placed: true }],
+      coins: [100000, 99000, 99000, 102000], earned: [1000, 0, 0, 3000], wins: [[0, 0], [0, 0], [0, 0], [0, 1]], places: [2, 3, 4, 1] },
     // everyone races; members listed in seat order
     { name: '2 seats in Master: the server works the mode out and pays the winner', seats: 2, persons: 2, order: null, mode: 1,
       coins: [99000, 101000], earned: [0, 2000], wins: [[0, 0], [1, 0]], places: [2, 1] },

@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
+#include "rules/MatchReferee.h"
 #include "rules/RandomGame.h"
 
 using namespace kestrova;
@@ -101,8 +103,70 @@ void BM_BoardHash(benchmark::State& state) {
     label(state);
 }
 
+// A whole random four-seat match through the referee: seeded die values and
+// a seeded choice among the offered pawns, every turn passed as the seat
+// ends it. Compare with kestrova-bench's four-seat matches per second, a
+// match through the controllers on the headless engine.
+void BM_RefereeWholeMatch(benchmark::State& state) {
+    const MyGameMode mode = kModes[state.range(0)];
+    std::mt19937 rng(1);
+    long actions = 0, matches = 0;
+    for (auto _ : state) {
+        MatchReferee r(mode, 4, {}, {}, mode != MyGameMode::Classic);
+        while (!r.over()) {
+            const int seat = r.currentSeat();
+            if (r.phase() == Phase::Roll)
+                r.roll(seat, static_cast<int>(rng() % 6) + 1);
+            else if (r.phase() == Phase::Choose)
+                r.move(seat, r.offered()[rng() % static_cast<unsigned>(r.offeredCount())]);
+            else
+                r.passTurn(seat);
+            ++actions;
+        }
+        ++matches;
+        benchmark::DoNotOptimize(r.hash());
+    }
+    state.counters["actions/match"] = static_cast<double>(actions) / static_cast<double>(matches);
+    label(state);
+}
+
+// The same through the bots' own steps, from a seeded bot move table as
+// every device reads it (pauses, values, score-based choices).
+void BM_RefereeBotMatch(benchmark::State& state) {
+    const MyGameMode mode = kModes[state.range(0)];
+    std::vector<BotTable> tables(64);
+    std::mt19937 rng(1);
+    for (auto& t : tables)
+        for (int k = 0; k < 100; ++k) {
+            t.values.push_back(static_cast<int>(rng() % 6) + 1);
+            t.delays.push_back(2.0f);
+        }
+    std::size_t i = 0;
+    long actions = 0, matches = 0;
+    for (auto _ : state) {
+        MatchReferee r(mode, 4, {true, true, true, true}, tables[i++ % tables.size()], mode != MyGameMode::Classic);
+        while (!r.over()) {
+            if (r.phase() == Phase::Roll) {
+                r.startBotRoll();
+                r.botRoll();
+            } else if (r.phase() == Phase::Choose) {
+                r.botMove();
+            } else {
+                r.passTurn(r.currentSeat());
+            }
+            ++actions;
+        }
+        ++matches;
+        benchmark::DoNotOptimize(r.hash());
+    }
+    state.counters["actions/match"] = static_cast<double>(actions) / static_cast<double>(matches);
+    label(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_RefereeWholeMatch)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefereeBotMatch)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoardCopy)->DenseRange(0, 2);
 BENCHMARK(BM_CheckMoveArrive)->DenseRange(0, 2);
 BENCHMARK(BM_OfferScoreMoveArrive)->DenseRange(0, 2);

@@ -60,6 +60,11 @@ void GameGUIController::start() {
         for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
         observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
     }
+    {
+        std::vector<bool> bots;
+        for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
+        gm.ludoGameController->startReferee(bots);
+    }
     const int first = gm.firstPlayerInGame;
     currentPlayerIndex = first >= 0 && first < static_cast<int>(playerObjects.size()) ? first : 0;
     gm.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
@@ -216,7 +221,6 @@ void GameGUIController::SetTurn() {
     PlayerObject& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
     if (seat.dice) seat.dice->DisableDiceShadow();
     gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-    if (gm.needToKillOpponentToEnterHome && gm.ludoGameController) gm.ludoGameController->liftHomeRuleIfFrozen(*this);
     if (auto& observer = gm.matchObserver) observer->turnGiven(currentPlayerIndex);
     if (seat.id == myId) {
         if (seat.dice) seat.dice->setTappable(true);
@@ -258,8 +262,9 @@ void GameGUIController::SendFinishTurn() {
         BotDelay();
         return;
     }
+    // Only the local player's own turn is ended from here.
+    if (!setCurrentPlayerIndex(myIndex)) return;
     gm.sendEvent("172", std::to_string(myIndex));
-    setCurrentPlayerIndex(myIndex);
     SetTurn();
     gm.isMyTurn = false;
     if (gm.miniGame) gm.miniGame->setOpponentTurn();
@@ -267,20 +272,33 @@ void GameGUIController::SendFinishTurn() {
 
 void GameGUIController::BotDelay() {
     if (FinishWindowActive) return;
-    setCurrentPlayerIndex(currentPlayerIndex);
-    SetTurn();
+    if (setCurrentPlayerIndex(currentPlayerIndex)) SetTurn();
 }
 
-void GameGUIController::setCurrentPlayerIndex(int current) {
+bool GameGUIController::setCurrentPlayerIndex(int current) {
     auto& gm = GameManager::Instance();
-    const int n = static_cast<int>(playerObjects.size());
-    if (n == 0) return;
-    // Looks at every seat once, `current` last; with none active it stays on `current`.
-    for (int k = current + 1; k <= current + n; ++k) {
-        currentPlayerIndex = ((k % n) + n) % n;
-        gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-        if (stillPlaying(currentPlayerIndex)) return;
+    if (playerObjects.empty() || !gm.ludoGameController) return false;
+    // The referee passes the turn of `current` on to the next seat still playing.
+    const rules::Outcome o = gm.ludoGameController->referee.passTurn(current);
+    if (!o.accepted) {
+        Log::warning("Refused to end the turn of seat ", current, ": ", o.reason);
+        return false;
     }
+    if (o.homeRuleLifted) {
+        Log::info("No seat can move any more: pawns may now enter home without a capture");
+        gm.needToKillOpponentToEnterHome = false;
+        for (const auto& seat : playerObjects)
+            if (seat->homeLockObjects) seat->homeLockObjects->setActive(false);
+    }
+    if (o.homeOpenedSeat >= 0) {
+        Log::info("Seat ", o.homeOpenedSeat, " can never move again and the match could never end: it may now enter home without a capture");
+        PlayerObject& stuck = *playerObjects[static_cast<std::size_t>(o.homeOpenedSeat)];
+        stuck.canEnterHome = true;
+        if (stuck.homeLockObjects) stuck.homeLockObjects->setActive(false);
+    }
+    currentPlayerIndex = o.currentSeat;
+    gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    return true;
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
@@ -321,11 +339,23 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
             return;
         }
         logTurnEnd();
-        setCurrentPlayerIndex(seat[0]);
-        SetTurn();
+        if (setCurrentPlayerIndex(seat[0])) SetTurn();
     } else if (eventcode == "175" || eventcode == "176") {
         showChatBubble(content, eventcode == "176");
     } else if (eventcode == "178") {
+        // Another client reports its own player's finish, once, after the referee has placed that seat.
+        const int seat = GetPlayerPosition(content);
+        if (seat >= 0 && !isRemotePerson(seat)) {
+            Log::warning("Refused a finish event naming a seat that no other client plays");
+            return;
+        }
+        if (auto& rulesController = GameManager::Instance().ludoGameController; seat >= 0 && rulesController) {
+            const rules::Outcome o = rulesController->referee.finish(seat);
+            if (!o.accepted) {
+                Log::warning("Refused a finish event of seat ", seat, ": ", o.reason);
+                return;
+            }
+        }
         SetFinishGame(content, false);
     }
 }

@@ -86,7 +86,8 @@ public:
     void BotTurn();
     void SendFinishTurn();
     void BotDelay();
-    void setCurrentPlayerIndex(int current);
+    // Passes the turn of seat `current` on, as the referee does; false when it refuses.
+    bool setCurrentPlayerIndex(int current);
     int GetCurrentPlayerIndex() const { return currentPlayerIndex; }
     int GetPlayerPosition(const std::string& id) const;
     // A seat that another client plays: only such a seat's actions arrive as events.

@@ -21,8 +21,8 @@ constexpr std::array<std::array<int, 2>, kTrackSquares> kTrack{{
     {7, 14},                                                       // its end: slot 0's last square
     {6, 14},
 }};
-constexpr int kSlotOffset = 13;
-constexpr int kStarOffset = 8;  // a star square eight squares after every start
+using detail::kSlotOffset;
+using detail::kStarOffset;
 
 // Home column of slot 0 (towards the centre from its last track square); the
 // other slots' columns are this one turned about the centre.
@@ -40,7 +40,6 @@ void turn(float& col, float& row, int times) {
 
 struct Data {
     std::array<Square, kSquareCount> squares{};
-    std::array<std::array<int, kPathLength>, kSlots> paths{};
 };
 
 Data build() {
@@ -53,24 +52,19 @@ Data build() {
                         static_cast<float>(kTrack[i][1]),
                         start ? SquareKind::Start : (star ? SquareKind::Star : SquareKind::Track),
                         start ? i / kSlotOffset : -1,
-                        start || star};
+                        isProtected(i)};
     }
     for (int s = 0; s < kSlots; ++s) {
         for (int k = 0; k < kHomeSquares; ++k) {
             const int id = kTrackSquares + s * kHomeSquares + k;
             float col = static_cast<float>(kHome0[k][0]), row = static_cast<float>(kHome0[k][1]);
             turn(col, row, s);
-            d.squares[id] = {id, col, row, SquareKind::Home, s, false};
+            d.squares[id] = {id, col, row, SquareKind::Home, s, isProtected(id)};
         }
         const int goal = kTrackSquares + kSlots * kHomeSquares + s;
         float col = 7, row = 7 + kGoalDepth;
         turn(col, row, s);
-        d.squares[goal] = {goal, col, row, SquareKind::Goal, s, true};
-
-        auto& p = d.paths[s];
-        for (int i = 0; i <= 50; ++i) p[i] = (s * kSlotOffset + i) % kTrackSquares;
-        for (int k = 0; k < kHomeSquares; ++k) p[51 + k] = kTrackSquares + s * kHomeSquares + k;
-        p[kPathLength - 1] = goal;
+        d.squares[goal] = {goal, col, row, SquareKind::Goal, s, isProtected(goal)};
     }
     return d;
 }
@@ -83,7 +77,6 @@ const Data& data() {
 }  // namespace
 
 const std::array<Square, kSquareCount>& squares() { return data().squares; }
-const std::array<int, kPathLength>& path(int slot) { return data().paths[slot]; }
 
 Vec2 cellToBoard(float col, float row) { return {(col - 7) * kCell, (row - 7) * kCell}; }
 

@@ -28,8 +28,33 @@ struct Square {
 };
 
 const std::array<Square, kSquareCount>& squares();
-// Square ids of the path of the pawns that start in `slot`'s yard.
-const std::array<int, kPathLength>& path(int slot);
+
+namespace detail {
+inline constexpr int kSlotOffset = 13;  // slot s starts 13 track squares after slot s - 1
+inline constexpr int kStarOffset = 8;   // a star square eight squares after every start
+constexpr std::array<std::array<int, kPathLength>, kSlots> makePaths() {
+    std::array<std::array<int, kPathLength>, kSlots> paths{};
+    for (int s = 0; s < kSlots; ++s) {
+        auto& p = paths[static_cast<std::size_t>(s)];
+        for (int i = 0; i <= 50; ++i) p[static_cast<std::size_t>(i)] = (s * kSlotOffset + i) % kTrackSquares;
+        for (int k = 0; k < kHomeSquares; ++k)
+            p[static_cast<std::size_t>(51 + k)] = kTrackSquares + s * kHomeSquares + k;
+        p[kPathLength - 1] = kTrackSquares + kSlots * kHomeSquares + s;
+    }
+    return paths;
+}
+inline constexpr auto kPaths = makePaths();
+}  // namespace detail
+
+// Square ids of the path of the pawns that start in `slot`'s yard. Inline:
+// the rules look squares up many times for every roll.
+inline const std::array<int, kPathLength>& path(int slot) { return detail::kPaths[static_cast<std::size_t>(slot)]; }
+// Start squares, star squares and goals: nobody is captured there.
+constexpr bool isProtected(int squareId) {
+    if (squareId < kTrackSquares)
+        return squareId % detail::kSlotOffset == 0 || squareId % detail::kSlotOffset == detail::kStarOffset;
+    return squareId >= kTrackSquares + kSlots * kHomeSquares;
+}
 Vec2 cellToBoard(float col, float row);
 Vec2 squarePosition(int squareId);
 // Where the designer put pawn `pawn` (0..3) of `slot`'s yard.

@@ -21,11 +21,12 @@ void GameDiceController::awake() {
 
 void GameDiceController::RollDice() {
     if (!isMyDice) return;
+    const int value = engine().random().range(1, 7);
+    if (!controller->takeRoll(gui().GetCurrentPlayerIndex(), value)) return;
     controller->nextShotPossible = false;
     gui().PauseTimers();
     setTappable(false);
     if (arrowObject) arrowObject->setActive(false);
-    const int value = engine().random().range(1, 7);
     RollDiceStart(value);
     GameManager::Instance().sendEvent("50", std::to_string(value) + ";" + std::to_string(gui().GetCurrentPlayerIndex()));
 }

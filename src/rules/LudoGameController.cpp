@@ -36,6 +36,46 @@ void LudoGameController::seatOnSlot(int seat, int slot) {
     board.seats = std::max(board.seats, seat + 1);
 }
 
+void LudoGameController::startReferee(const std::vector<bool>& bots) {
+    const auto& gm = GameManager::Instance();
+    referee = rules::MatchReferee(gm.mode, board.seats, bots, rules::BotTable{gm.botDiceValues, gm.botDelays},
+                                  gm.mode != MyGameMode::Classic, board.slotOfSeat);
+    botCounter = referee.botCounter();
+}
+
+bool LudoGameController::takeRoll(int seat, int value) {
+    const rules::Outcome o = referee.roll(seat, value);
+    if (!o.accepted) Log::warning("Refused a roll of ", value, " for seat ", seat, ": ", o.reason);
+    return o.accepted;
+}
+
+bool LudoGameController::takeMove(int seat, int pawnIndex, int dieValue) {
+    rules::Outcome o = referee.move(seat, pawnIndex, dieValue);
+    if (!o.accepted) {
+        Log::warning("Refused a move of pawn ", pawnIndex, " of seat ", seat, " by ", dieValue, ": ", o.reason);
+        return false;
+    }
+    lastMove = std::move(o);
+    return true;
+}
+
+void LudoGameController::endTurnLater() {
+    const int turn = referee.turnNumber();
+    after(kTurnEndDelay, [this, turn] {
+        if (referee.turnNumber() != turn) {
+            Log::info("A planned turn end did nothing: that turn has already passed");
+            return;
+        }
+        sendFinishTurnWithDelay();
+    });
+}
+
+bool LudoGameController::stillTurn(int turn, rules::Phase phase, const char* step) const {
+    if (referee.turnNumber() == turn && referee.phase() == phase && referee.botToPlay()) return true;
+    Log::info("A bot's planned ", step, " did nothing: that turn has already passed");
+    return false;
+}
+
 LudoPawnController& LudoGameController::pawn(int seat, int index) const {
     return *GameManager::Instance().playerObjects[seat]->pawns[index];
 }
@@ -66,23 +106,6 @@ void LudoGameController::arrivalProcessed() {
     gm.matchObserver->boardSettled(board, canEnterHome());
 }
 
-void LudoGameController::liftHomeRuleIfFrozen(const GameGUIController& match) {
-    auto& gm = GameManager::Instance();
-    if (!gm.needToKillOpponentToEnterHome) return;
-    const rules::RuleSet r = ruleSet();
-    const auto enter = canEnterHome();
-    for (int seat = 0; seat < board.seats; ++seat) {
-        if (!match.stillPlaying(seat)) continue;
-        for (int p = 0; p < 4; ++p)
-            for (int value = 1; value <= 6; ++value)
-                if (rules::canMove(board, r, seat, p, value, enter[static_cast<std::size_t>(seat)])) return;
-    }
-    Log::info("No seat can move any more: pawns may now enter home without a capture");
-    gm.needToKillOpponentToEnterHome = false;
-    for (const auto& seat : gm.playerObjects)
-        if (seat->homeLockObjects) seat->homeLockObjects->setActive(false);
-}
-
 void LudoGameController::HighlightPawnsToMove(int value) {
     auto& gm = GameManager::Instance();
     botPawns.clear();
@@ -90,19 +113,10 @@ void LudoGameController::HighlightPawnsToMove(int value) {
     steps = value;
     const int seat = gUIController->GetCurrentPlayerIndex();
     auto& observer = gm.matchObserver;
-
-    if (steps == 6) {
-        nextShotPossible = true;
-        if (++SixStepsCount == 3) {
-            nextShotPossible = false;
-            if (observer) observer->rolled(seat, steps, {});
-            after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
-            return;
-        }
-    } else {
-        nextShotPossible = false;
-        SixStepsCount = 0;
-    }
+    // A roll shown without going through the referee first (it is taken at the die's start).
+    if (referee.phase() == rules::Phase::Roll && !takeRoll(seat, value)) return;
+    nextShotPossible = referee.extraRoll();
+    SixStepsCount = referee.sixesInRow();
 
     std::array<int, 4> movable{};
     std::size_t offered = 0;
@@ -113,62 +127,58 @@ void LudoGameController::HighlightPawnsToMove(int value) {
         }
     if (observer) observer->rolled(seat, steps, std::span<const int>(movable.data(), offered));
 
-    const bool bot = currentSeatIsBot();
-    const std::size_t c = botPawns.size();
-    if (c == 0) {
-        gUIController->PauseTimers();
-        after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+    if (referee.phase() != rules::Phase::Choose) {
+        // A third six ends the turn at once; a roll that moves nothing stops the clock first.
+        if (SixStepsCount < 3) gUIController->PauseTimers();
+        endTurnLater();
         return;
     }
-    LudoPawnController* only = nullptr;
-    if (c == 1) only = botPawns.back();
-    // Both pawns of one joint answer alike: the joint is the only choice.
-    if (c == 2 && botPawns.back()->pawnInJoint() == botPawns.front())
-        only = botPawns.back()->mainInJoint() ? botPawns.front() : botPawns.back();
-    if (only) {
+    const bool bot = currentSeatIsBot();
+    if (referee.automaticPawn() >= 0) {
+        LudoPawnController& only = pawn(seat, referee.automaticPawn());
         if (bot)
-            movePawn(*only, false);
+            movePawn(only, false);
         else
-            only->MakeMove();
+            only.MakeMove();
         return;
     }
     if (!bot) return;  // the player taps one of the highlighted pawns
-    LudoPawnController* best = botPawns.front();
-    int bestScore = best->GetMoveScore(steps);
-    for (std::size_t i = 1; i < c; ++i) {
-        const int score = botPawns[i]->GetMoveScore(steps);
-        if (score > bestScore) {
-            best = botPawns[i];
-            bestScore = score;
-        }
-    }
-    movePawn(*best, true);
+    movePawn(pawn(seat, referee.botChoice()), true);
 }
 
 bool LudoGameController::botTableReady() {
     const auto& gm = GameManager::Instance();
-    if (!gm.botDelays.empty() && gm.botDiceValues.size() == gm.botDelays.size()) return true;
+    if (!gm.botDelays.empty() && gm.botDiceValues.size() == gm.botDelays.size()) {
+        const rules::BotTable& held = referee.botTable();
+        if (held.values != gm.botDiceValues || held.delays != gm.botDelays)
+            referee.setBotTable({gm.botDiceValues, gm.botDelays});
+        return true;
+    }
     // Only a table read and checked by extractBotMoves can drive a bot.
     Log::error("No bot move table: the bot's turn is passed on without a move");
-    after(kTurnEndDelay, [this] { sendFinishTurnWithDelay(); });
+    endTurnLater();
     return false;
 }
 
-float LudoGameController::nextBotDelay() const {
-    const auto& delays = GameManager::Instance().botDelays;
-    return delays[static_cast<std::size_t>(botCounter + 1) % delays.size()];
-}
-
 void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
-    if (delay && !botTableReady()) return;
     if (!delay) {
-        p.MakeMovePC();
+        if (takeMove(p.playerIndex, p.index, steps)) p.MakeMovePC();
         return;
     }
-    Ref<LudoPawnController> chosen(p);
-    after(nextBotDelay(), [this, chosen] {
-        ++botCounter;
-        if (chosen) chosen->MakeMovePC();
+    if (!botTableReady()) return;
+    // The referee's choice when the pause is over: `p`, since nothing moves while the bot pauses.
+    const int turn = referee.turnNumber();
+    after(referee.botPause(), [this, turn] {
+        if (!stillTurn(turn, rules::Phase::Choose, "move")) return;
+        rules::Outcome o = referee.botMove();
+        botCounter = referee.botCounter();
+        if (!o.accepted) {
+            Log::warning("Refused a bot's move: ", o.reason);
+            return;
+        }
+        const int seat = referee.currentSeat();
+        lastMove = std::move(o);
+        pawn(seat, lastMove.pawn).MakeMovePC();
     });
 }
 
@@ -185,9 +195,12 @@ void LudoGameController::Unhighlight() {
 void LudoGameController::RollDiceWithDelay() {
     // The table may have been replaced by an unreadable one while the bot paused.
     if (!botTableReady()) return;
-    const auto& gm = GameManager::Instance();
-    const std::size_t i = static_cast<std::size_t>(botCounter + 1) % gm.botDelays.size();
-    currentSeat()->dice->RollDiceBot(gm.botDiceValues[i]);
+    const rules::Outcome o = referee.botRoll();
+    if (!o.accepted) {
+        Log::warning("Refused a bot's roll: ", o.reason);
+        return;
+    }
+    currentSeat()->dice->RollDiceBot(o.value);
 }
 
 void LudoGameController::setMyTurn() {
@@ -206,8 +219,12 @@ void LudoGameController::setOpponentTurn() {
 void LudoGameController::BotTurn(bool first) {
     if (first) SixStepsCount = 0;
     if (!botTableReady()) return;
-    after(nextBotDelay(), [this] { RollDiceWithDelay(); });
-    ++botCounter;
+    const int turn = referee.turnNumber();
+    const float pause = referee.startBotRoll();
+    botCounter = referee.botCounter();
+    after(pause, [this, turn] {
+        if (stillTurn(turn, rules::Phase::Roll, "roll")) RollDiceWithDelay();
+    });
 }
 
 void LudoGameController::OnEvent(const std::string& eventcode, const std::string& content) {
@@ -227,6 +244,7 @@ void LudoGameController::applyRemoteRoll(const std::string& content) {
         Log::warning("Ignored a dice roll event that is malformed or not for another client's seat: \"", content, "\"");
         return;
     }
+    if (!takeRoll(f[1], f[0])) return;
     gUIController->PauseTimers();
     steps = f[0];
     GameManager::Instance().playerObjects[f[1]]->dice->RollDiceStart(f[0]);
@@ -239,29 +257,18 @@ void LudoGameController::applyRemoteMove(const std::string& content) {
         return;
     }
     LudoPawnController& p = pawn(f[1], f[0]);
-    // Legality is the sender's; only a move that stays on the path can be shown.
-    const int from = board.position[f[1]][f[0]];
-    const int to = from == BoardState::kYard ? 0 : from + rules::stepsFor(board, f[1], f[0], f[2]);
-    if (p.moving() || to > BoardState::kGoal || from == BoardState::kGoal) {
-        Log::warning("Ignored a pawn move event that leaves the path or meets a moving pawn: \"", content, "\"");
+    if (p.moving()) {
+        Log::warning("Ignored a pawn move event for a pawn that is still walking: \"", content, "\"");
         return;
     }
+    if (!takeMove(f[1], f[0], f[2])) return;
     steps = f[2];
     p.MakeMovePC();
 }
 
 void LudoGameController::applyRemoteRemove(const std::string& content) {
-    std::array<int, 2> f{};  // seat; pawn
-    if (!readIntFields(content, f) || !gUIController->isRemotePerson(f[0]) || f[1] > 3) {
-        Log::warning("Ignored a pawn remove event that is malformed or not for another client's seat: \"", content,
-                     "\"");
-        return;
-    }
-    LudoPawnController& p = pawn(f[0], f[1]);
-    if (p.moving() || board.position[f[0]][f[1]] == BoardState::kYard) return;
-    std::array<std::uint8_t, 2> gone{};
-    const int n = rules::sendHome(board, f[0], f[1], gone.data());
-    for (int k = 0; k < n; ++k) pawn(f[0], BoardState::pawnOf(gone[k])).GoToInitPosition();
+    // A pawn goes home by a capture or when its seat leaves, never on request.
+    Log::warning("Refused a pawn remove event: no rule sends a pawn home on request: \"", content, "\"");
 }
 
 }  // namespace kestrova

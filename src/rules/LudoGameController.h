@@ -6,6 +6,7 @@
 #include "platform/Behaviour.h"
 #include "rules/BoardState.h"
 #include "rules/LudoRules.h"
+#include "rules/MatchReferee.h"
 #include "session/IMiniGame.h"
 
 namespace kestrova {
@@ -16,10 +17,12 @@ class LudoPawnController;
 class PlayerObject;
 
 // The rules controller of a match: after every roll this client acts on it
-// offers the movable pawns, applies the rule of three sixes, moves on its own
-// when there is no real choice, lets bots choose, and ends turns nobody can
-// play. It owns the board state the pawns move on, and applies the rolls and
-// moves other clients announce.
+// offers the pawns the referee offers, moves on its own when the referee
+// names the automatic pawn, plays the bots' steps as the referee takes them
+// from the bot move table, and ends turns nobody can play. Every decision is
+// the referee's; this controller owns the board the pawns are drawn on while
+// they walk, and shows the rolls and moves other clients announce once the
+// referee has accepted them.
 class LudoGameController : public Behaviour, public IMiniGame {
 public:
     std::array<Ref<GameDiceController>, 4> dice;
@@ -34,6 +37,9 @@ public:
     std::vector<LudoPawnController*> botPawns;
 
     BoardState board;
+    rules::MatchReferee referee;
+    // The outcome of the move being walked.
+    rules::Outcome lastMove;
 
     void awake() override;
     void start() override;
@@ -52,6 +58,13 @@ public:
 
     // Seats the pawns of a screen slot for a seat (match set-up).
     void seatOnSlot(int seat, int slot);
+    // The match's referee, once the seats are placed.
+    void startReferee(const std::vector<bool>& bots);
+    // A roll or a move of `seat` put to the referee; false (and a log line) when refused.
+    bool takeRoll(int seat, int value);
+    bool takeMove(int seat, int pawn, int dieValue);
+    // The turn ends 1.0 s from now, unless it has already passed by then.
+    void endTurnLater();
     rules::RuleSet ruleSet() const;
     LudoPawnController& pawn(int seat, int index) const;
     // The current seat (of GameManager) and whether a bot plays it.
@@ -64,16 +77,11 @@ public:
     void moveStarted(int movers) { pendingArrivals_ += movers; }
     void arrivalProcessed();
 
-    // A board on which no seat still playing could move with any die value
-    // can never change again; the capture rule for entering home is then
-    // lifted for the rest of the match so that it can end. Called at each
-    // turn start, which every device of a match reaches with the same board.
-    void liftHomeRuleIfFrozen(const GameGUIController& match);
-
 private:
     // False (and the turn passed on after 1 s) when no usable bot table is held.
     bool botTableReady();
-    float nextBotDelay() const;
+    // A planned step of a turn that is still the one it was planned for.
+    bool stillTurn(int turn, rules::Phase phase, const char* step) const;
     void applyRemoteRoll(const std::string& content);
     void applyRemoteMove(const std::string& content);
     void applyRemoteRemove(const std::string& content);

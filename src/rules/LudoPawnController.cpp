@@ -12,7 +12,6 @@ namespace kestrova {
 namespace {
 constexpr float kSpread = 20;     // board units over which pawns on one square are spread
 constexpr float kStepScale = 1.2f;  // a walking pawn is lifted a little
-constexpr double kTurnEndDelay = 1.0;
 
 GameGUIController* gui() { return GameManager::Instance().gameGUIController.get(); }
 }  // namespace
@@ -45,10 +44,12 @@ void LudoPawnController::awake() {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
-    if (moving_) return false;  // a walking pawn stands on no square yet
-    auto& c = *ludoController;
-    const bool canEnter = GameManager::Instance().playerObjects[static_cast<std::size_t>(playerIndex)]->canEnterHome;
-    if (!rules::canMove(c.board, c.ruleSet(), playerIndex, index, steps, canEnter)) return false;
+    // The referee's offer for its seat's last roll.
+    const auto& referee = ludoController->referee;
+    if (referee.currentSeat() != playerIndex || referee.lastRoll() != steps) return false;
+    bool offered = false;
+    for (int i = 0; i < referee.offeredCount(); ++i) offered = offered || referee.offered()[static_cast<std::size_t>(i)] == index;
+    if (!offered) return false;
     Highlight(true);
     return true;
 }
@@ -56,6 +57,7 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
 void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
+    if (!c.takeMove(playerIndex, index, c.steps)) return;
     gm.sendEvent("51", std::to_string(index) + ";" + std::to_string(gui()->GetCurrentPlayerIndex()) + ";" +
                            std::to_string(c.steps));
     gm.diceShot = true;
@@ -146,9 +148,8 @@ void LudoPawnController::MoveFinished() {
     for (int k = 0; k < a.sentHomeCount; ++k)
         c.pawn(BoardState::seatOf(a.sentHome[k]), BoardState::pawnOf(a.sentHome[k])).GoToInitPosition();
     if (a.captured) {
-        c.nextShotPossible = true;
         auto& seat = *gm.playerObjects[playerIndex];
-        seat.canEnterHome = true;
+        seat.canEnterHome = c.referee.canEnterHome()[static_cast<std::size_t>(playerIndex)];
         if (seat.homeLockObjects) seat.homeLockObjects->setActive(false);
     }
     if (a.jointFormed) {
@@ -171,15 +172,16 @@ void LudoPawnController::MoveFinished() {
     c.arrivalProcessed();
 
     if (a.atGoal) engine().audio().play(inHomeSound);
-    if ((myTurn || c.currentSeatIsBot()) && a.atGoal) {
-        PlayerObject& seat = *c.currentSeat();
-        ++seat.finishedPawns;
-        const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
-        if (seat.finishedPawns == needed) {
+    const bool drives = myTurn || c.currentSeatIsBot();
+    if (drives && a.atGoal) ++c.currentSeat()->finishedPawns;
+    if (a.mayConclude) {
+        // What follows is the referee's: the seat has finished, or rolls again, or its turn ends.
+        const rules::Outcome& move = c.lastMove;
+        if (drives && move.placedCount > 0 && move.placed[0].seat == playerIndex) {
             gui()->FinishedGame();
             return;
         }
-        c.nextShotPossible = true;  // a pawn home earns another roll
+        c.nextShotPossible = move.extraRoll;
     }
     conclude(a.mayConclude);
 }
@@ -196,9 +198,7 @@ void LudoPawnController::conclude(bool mayConclude) {
         c.currentSeat()->dice->EnableShot();
         gui()->restartTimer();
     } else {
-        after(kTurnEndDelay, [] {
-            if (auto* g = gui()) g->SendFinishTurn();
-        });
+        c.endTurnLater();
     }
 }
 
@@ -233,11 +233,6 @@ void LudoPawnController::Highlight(bool active) {
 void LudoPawnController::resetScale() { node().scale = initScale; }
 
 void LudoPawnController::UpdatePosition(Vec2 point) { node().position = point; }
-
-int LudoPawnController::GetMoveScore(int steps) const {
-    auto& c = *ludoController;
-    return rules::moveScore(c.board, c.ruleSet(), playerIndex, index, steps, c.currentSeat()->canEnterHome);
-}
 
 void LudoPawnController::showJointTop(bool joint) {
     if (pawnTop) pawnTop->setActive(!joint);

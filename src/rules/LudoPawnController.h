@@ -59,7 +59,6 @@ public:
     void resetScale();
     void UpdatePosition(Vec2 point);
     void setPlayerIndex(int seat) { playerIndex = seat; }
-    int GetMoveScore(int steps) const;
 
 private:
     void startMoving();

@@ -8,7 +8,7 @@ namespace kestrova::rules {
 namespace {
 constexpr int L = board::kPathLength;
 
-bool isProtected(int square) { return board::squares()[square].isProtected; }
+bool isProtected(int square) { return board::isProtected(square); }
 
 bool firstInJoint(const BoardState& b, const BoardState::SquareList& s) {
     if (s.count == 0) return false;

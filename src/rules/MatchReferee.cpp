@@ -1,5 +1,6 @@
 #include "rules/MatchReferee.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrova::rules {
@@ -147,6 +148,7 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
 
     Outcome o;
     o.value = value_;
+    o.pawn = pawn;
     const auto s = static_cast<std::size_t>(seat);
     const MoveStart m = startMove(board_, seat, pawn, value_);
     for (int k = 0; k < m.count; ++k) {
@@ -227,6 +229,7 @@ void MatchReferee::nextTurn(Outcome& o) {
             break;
         }
     }
+    ++turnNumber_;
     phase_ = Phase::Roll;
     sixes_ = 0;
     extra_ = false;
@@ -248,20 +251,19 @@ void MatchReferee::turnStarted(Outcome& o) {
         return;
     }
     if (!rules_.joints) return;
-    // Master: a seat that has never captured and whose pawns off the goal all
-    // stand in joints that could not move even on an empty board can only be
-    // freed by another seat's joint landing on one of them. When no other seat
-    // can form a joint any more (one pawn off the goal at most) and one of
-    // them has that pawn behind such a joint, neither seat can ever finish:
-    // this seat may then enter home without a capture.
+    // Master: a seat that has never captured, with its four pawns in joints
+    // that cannot move even on an empty board (the last two squares before
+    // its home column), is freed only by another seat's joint landing on it.
+    // When no other seat has two pawns behind those joints (none can form a
+    // joint there) and two or more have one pawn behind them, those pawns can
+    // never pass and never all stand still (the square before the joints holds
+    // one pawn at most): the match could never end. Only then may the stuck
+    // seat enter home without a capture.
     for (int x = 0; x < board_.seats; ++x) {
         const auto xs = static_cast<std::size_t>(x);
         if (!stillPlaying(x) || canEnterHome_[xs]) continue;
         bool allJoints = true;
-        for (int p = 0; p < 4; ++p) {
-            const int pos = board_.position[xs][static_cast<std::size_t>(p)];
-            if (pos != BoardState::kGoal && !board_.inJoint(x, p)) allJoints = false;
-        }
+        for (int p = 0; p < 4; ++p) allJoints = allJoints && board_.inJoint(x, p);
         if (!allJoints) continue;
         BoardState alone = board_;
         for (int s = 0; s < board_.seats; ++s)
@@ -270,28 +272,22 @@ void MatchReferee::turnStarted(Outcome& o) {
                     if (alone.position[static_cast<std::size_t>(s)][static_cast<std::size_t>(p)] != BoardState::kYard)
                         sendHome(alone, s, p);
         if (anyMove(alone, rules_, x, false)) continue;
+        int firstJoint = board::kPathLength;
+        for (int p = 0; p < 4; ++p) firstJoint = std::min(firstJoint, static_cast<int>(board_.position[xs][static_cast<std::size_t>(p)]));
+        const int jointSquare = board_.squareAt(x, firstJoint);
 
-        bool othersCannotJoin = true, someoneBlocked = false;
-        for (int y = 0; y < board_.seats && othersCannotJoin; ++y) {
+        int blocked = 0;
+        bool canJoinBehind = false;
+        for (int y = 0; y < board_.seats && !canJoinBehind; ++y) {
             if (y == x || !stillPlaying(y)) continue;
-            int off = 0, last = BoardState::kGoal;
-            for (int p = 0; p < 4; ++p) {
-                const int pos = board_.position[static_cast<std::size_t>(y)][static_cast<std::size_t>(p)];
-                if (pos != BoardState::kGoal) {
-                    ++off;
-                    last = pos;
-                }
-            }
-            if (off > 1) othersCannotJoin = false;
-            if (off != 1) continue;
-            // The way of that pawn along the shared track: does it meet a joint of seat x?
-            for (int i = last + 1; i < board::kTrackSquares - 1 && !someoneBlocked; ++i) {
-                const auto& sq = board_.squares[static_cast<std::size_t>(board_.squareAt(y, i))];
-                someoneBlocked = sq.count == 2 && BoardState::seatOf(sq.pawns[0]) == x &&
-                                 board_.inJoint(x, BoardState::pawnOf(sq.pawns[0]));
-            }
+            int reach = 0;  // where the joints stand on seat y's path
+            while (reach < board::kTrackSquares - 1 && board_.squareAt(y, reach) != jointSquare) ++reach;
+            int behind = 0;
+            for (int p = 0; p < 4; ++p) behind += board_.position[static_cast<std::size_t>(y)][static_cast<std::size_t>(p)] < reach;
+            if (behind >= 2) canJoinBehind = true;
+            if (behind == 1) ++blocked;
         }
-        if (!othersCannotJoin || !someoneBlocked) continue;
+        if (canJoinBehind || blocked < 2) continue;
         canEnterHome_[xs] = true;
         o.homeOpenedSeat = x;
         return;
@@ -325,6 +321,8 @@ float MatchReferee::startBotRoll() {
     ++botCounter_;
     return pause;
 }
+
+void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
 
 Outcome MatchReferee::botRoll() {
     if (!botToPlay()) return refuse("no bot is to play");

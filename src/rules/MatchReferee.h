@@ -36,7 +36,8 @@ struct Outcome {
     std::array<int, 4> offered{};
     int automaticPawn = -1;
 
-    // A move: the pawns sent home (codes seat * 4 + pawn), joints, the goal.
+    // A move: the pawn moved (-1 for none), the pawns sent home (codes seat * 4 + pawn), joints, the goal.
+    int pawn = -1;
     int capturedCount = 0;
     std::array<std::uint8_t, 8> captured{};
     bool jointFormed = false;
@@ -104,6 +105,8 @@ public:
     int botChoice() const;      // that choice: the highest score, the earliest pawn on equal scores
     Outcome botMove();          // moves the automatic pawn, or the choice (advancing the counter)
     std::vector<Outcome> playBots();
+    // A table that arrives or changes during the match; the counter stays.
+    void setBotTable(BotTable table);
 
     // State.
     MyGameMode mode() const { return mode_; }
@@ -129,6 +132,10 @@ public:
     // The offers of the last roll.
     int offeredCount() const { return offeredCount_; }
     const std::array<int, 4>& offered() const { return offered_; }
+    // The pawn that moves without a choice after the last roll, or -1.
+    int automaticPawn() const { return automatic_; }
+    // Counts the turns handed out: a step planned for one turn can tell that it has passed.
+    int turnNumber() const { return turnNumber_; }
     std::uint64_t hash() const { return boardHash(board_, canEnterHome_, current_); }
 
     // A position set up by hand (tests, tools): the board and capture flags;
@@ -169,6 +176,7 @@ private:
     std::array<int, 4> offered_{};
     int automatic_ = -1;
     int botCounter_ = 0;
+    int turnNumber_ = 0;
 };
 
 const char* toString(Phase phase);

@@ -21,7 +21,11 @@ std::vector<std::string> windowRows(Engine& e) {
 
 TEST_F(MatchFixture, FourPeopleFinishingOneAfterAnotherOnTheLastOnesClient) {
     start({.me = "4", .opponents = {"1", "2", "3"}});
-    for (const char* id : {"1", "2", "3"}) gui().OnEvent("178", id);
+    for (int s = 0; s < 3; ++s) {
+        ASSERT_EQ(current(), s);
+        relayFinish(s);
+        gui().OnEvent("172", std::to_string(s));
+    }
     EXPECT_TRUE(gui().FinishWindowActive);
     EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
     EXPECT_TRUE(seat(0).AvatarObject->Crown->active());
@@ -42,15 +46,21 @@ TEST_F(MatchFixture, FourPeopleFinishingOneAfterAnotherOnTheLastOnesClient) {
 TEST_F(MatchFixture, TheFirstFinisherWatchesUntilTheLastOneReports) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
     ASSERT_EQ(current(), 0);
-    gui().FinishedGame();  // my last pawn is home
-    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"178", "172"}));
+    finishHere(0);  // my last pawn is home
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"51", "178", "172"}));
     EXPECT_EQ(sent->results, (std::vector<std::string>{"1"}));
     EXPECT_TRUE(node("TIPButton").active());
     EXPECT_EQ(h.audio().count("win"), 1u);
     EXPECT_FALSE(node("Dice_0").active());
     EXPECT_EQ(current(), 1);
-    gui().OnEvent("178", "2");
-    gui().OnEvent("178", "3");
+    gui().OnEvent("178", "2");  // not finished yet: refused
+    EXPECT_EQ(gui().playersFinished.size(), 1u);
+    relayFinish(1);
+    gui().OnEvent("172", "1");
+    relayFinish(2);
+    gui().OnEvent("172", "2");
+    gui().OnEvent("178", "3");  // reported twice: the second one is refused
+    EXPECT_EQ(gui().playersFinished.size(), 3u);
     EXPECT_FALSE(gui().FinishWindowActive);  // the last one is a person on another client
     gui().OnEvent("178", "4");
     EXPECT_TRUE(gui().FinishWindowActive);
@@ -61,7 +71,7 @@ TEST_F(MatchFixture, TheFirstFinisherWatchesUntilTheLastOneReports) {
 
 TEST_F(MatchFixture, TwoPeopleTheLoserIsPlacedAtOnce) {
     start({.me = "2", .opponents = {"1"}});
-    gui().OnEvent("178", "1");
+    relayFinish(0);
     EXPECT_TRUE(gui().FinishWindowActive);
     EXPECT_EQ(windowRows(h.engine()), (std::vector<std::string>{"P1", "P2"}));
     EXPECT_EQ(node("Window").get<Animator>()->state(), "ShowScreen");
@@ -125,7 +135,7 @@ TEST_F(MatchFixture, TheTipButtonTogglesTheTip) {
 
 TEST_F(MatchFixture, TheResultWindowSharesTheStoreLink) {
     start({.me = "2", .opponents = {"1"}});
-    gui().OnEvent("178", "1");
+    relayFinish(0);
     ASSERT_TRUE(h.tap("ShareButton"));
     ASSERT_EQ(h.share().shared.size(), 1u);
     const auto& [title, text] = h.share().shared[0];

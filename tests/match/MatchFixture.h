@@ -89,6 +89,32 @@ protected:
             pawn(s, p).node().position = pawn(s, p).path[static_cast<std::size_t>(index)]->node().position;
             pawn(s, p).isOnBoard = true;
         }
+        sync();
+    }
+    // The referee takes the position set up by hand.
+    static void sync() { rules().referee.setBoard(rules().board, rules().canEnterHome()); }
+    // Seat `s` one square short of finishing: its pawn 0 stands just before the goal,
+    // and in every mode but Quick its other pawns are home already.
+    static void nearlyHome(int s) {
+        place(s, 0, BoardState::kGoal - 1);
+        if (GameManager::Instance().mode != MyGameMode::Quick)
+            for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
+    }
+    // Another client's seat, whose turn it is, brings its last pawn home and
+    // reports its finish, as that client relays it.
+    void relayFinish(int s) {
+        nearlyHome(s);
+        rules().OnEvent("50", "1;" + std::to_string(s));
+        h.advance(0.7);
+        rules().OnEvent("51", "0;" + std::to_string(s) + ";1");
+        h.advance(0.3);
+        gui().OnEvent("178", seat(s).id);
+    }
+    // The local player (or a bot), whose turn it is, rolls a 1 and brings its last pawn home.
+    void finishHere(int s) {
+        nearlyHome(s);
+        rules().HighlightPawnsToMove(1);
+        h.advance(0.3);
     }
     // Lines of the match record with the given type, e.g. "roll".
     std::vector<std::string> recorded(const std::string& type) const {

@@ -14,6 +14,7 @@ bool anyHighlighted() {
 
 TEST_F(MatchFixture, ARemoteRollAnimatesThatSeatsDieOnlyAndOffersNothing) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().SendFinishTurn();
     gui().OnEvent("172", "1");
     ASSERT_EQ(current(), 2);
     rules().OnEvent("50", "4;2");
@@ -29,7 +30,9 @@ TEST_F(MatchFixture, ARemoteRollAnimatesThatSeatsDieOnlyAndOffersNothing) {
 
 TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().SendFinishTurn();
     gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
     const BoardState before = rules().board;
     const struct {
         const char* code;
@@ -48,41 +51,88 @@ TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
     EXPECT_TRUE(recorded("move").empty());
 }
 
-TEST_F(MatchFixture, ARemoteMoveIsCarriedOutEvenWhenItWouldBeIllegalHere) {
+TEST_F(MatchFixture, ARemoteActionIsShownOnlyWhenTheRefereeAcceptsIt) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().SendFinishTurn();
     gui().OnEvent("172", "1");
-    rules().OnEvent("51", "0;2;3");  // a yard pawn with a 3: not legal, still shown
-    h.advance(1);
-    EXPECT_EQ(rules().board.position[2][0], 0);
-    EXPECT_TRUE(pawn(2, 0).isOnBoard);
-    EXPECT_EQ(pawn(2, 0).node().position.x, pawn(2, 0).path[0]->node().position.x);
-    rules().OnEvent("51", "0;2;5");
-    h.advance(0.13 * 5 - 0.01);
-    EXPECT_TRUE(pawn(2, 0).moving());
-    h.advance(0.02);
+    ASSERT_EQ(current(), 2);
+    const struct {
+        const char* code;
+        const char* content;
+        bool shown;
+    } steps[] = {
+        {"51", "0;2;6", false},  // no roll yet
+        {"50", "3;3", false},    // not seat 3's turn
+        {"50", "6;2", true},
+        {"50", "6;2", false},    // a pawn must move first
+        {"51", "0;2;5", false},  // the roll was a 6
+        {"51", "0;2;6", true},
+        {"50", "5;2", true},     // the six earned another roll
+        {"51", "1;2;5", false},  // a yard pawn does not move with a 5
+        {"51", "0;2;5", true},
+        {"172", "3", false},     // seat 3 cannot end seat 2's turn
+        {"172", "2", true},
+    };
+    std::size_t moves = 0;
+    for (const auto& e : steps) {
+        const int turnBefore = current();
+        if (std::string(e.code) == "172")
+            gui().OnEvent(e.code, e.content);
+        else
+            rules().OnEvent(e.code, e.content);
+        const bool rolling = node("Dice_2").child("Rolling")->active();
+        h.advance(1);
+        const std::string code = e.code;
+        if (code == "50") {
+            EXPECT_EQ(rolling, e.shown) << code << " " << e.content;
+        } else if (code == "51") {
+            moves += e.shown;
+            EXPECT_EQ(recorded("move").size(), moves) << code << " " << e.content;
+        } else {
+            EXPECT_EQ(current() != turnBefore, e.shown) << code << " " << e.content;
+        }
+    }
     EXPECT_EQ(rules().board.position[2][0], 5);
-    EXPECT_FALSE(pawn(2, 0).moving());
-    EXPECT_EQ(recorded("move").size(), 2u);
-    EXPECT_EQ(recorded("board").size(), 2u);
-    // A move that would leave the path is not shown.
-    place(2, 1, 54);
-    rules().OnEvent("51", "1;2;3");
-    h.advance(1);
-    EXPECT_EQ(rules().board.position[2][1], 54);
-    // The pawn removal event sends a pawn home.
+    EXPECT_EQ(rules().board.position[2][1], BoardState::kYard);
+    EXPECT_EQ(current(), 3);
+    // No rule sends a pawn home on request.
     rules().OnEvent("52", "2;0");
     h.advance(0.3);
-    EXPECT_EQ(rules().board.position[2][0], BoardState::kYard);
-    EXPECT_EQ(pawn(2, 0).node().position.x, pawn(2, 0).initPosition.x);
+    EXPECT_EQ(rules().board.position[2][0], 5);
     EXPECT_EQ(rules::checkInvariants(rules().board), "");
+}
+
+TEST_F(MatchFixture, ARelayedMoveOfAJointByAnOddValueIsRefused) {
+    start({.me = "1", .opponents = {"2"}, .mode = MyGameMode::Master});
+    place(1, 0, 10);
+    place(1, 1, 10);
+    BoardState& b = rules().board;
+    b.partner[1][0] = 1;
+    b.partner[1][1] = 0;
+    b.mainInJoint[1][1] = true;
+    sync();
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    rules().OnEvent("50", "3;1");
+    h.advance(0.7);
+    rules().OnEvent("51", "0;1;3");  // a joint walks half the value: an odd one moves it nowhere
+    h.advance(1);
+    EXPECT_TRUE(recorded("move").empty());
+    EXPECT_EQ(b.position[1][0], 10);
+    EXPECT_EQ(pawn(1, 0).node().position.x, pawn(1, 0).path[10]->node().position.x);
+    EXPECT_FALSE(pawn(1, 0).moving());
 }
 
 TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
     start({.me = "1", .opponents = {"2"}});
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
+    rules().OnEvent("50", "6;1");
+    h.advance(0.7);
     rules().OnEvent("51", "0;1;6");
     h.advance(0.5);
+    rules().OnEvent("50", "6;1");
+    h.advance(0.7);
     rules().OnEvent("51", "1;1;6");
     h.advance(0.5);
     const Vec2 point = pawn(1, 0).path[0]->node().position;
@@ -90,6 +140,8 @@ TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
     EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x - 5);
     EXPECT_FLOAT_EQ(pawn(1, 0).node().position.x, point.x + 5);
     EXPECT_FLOAT_EQ(pawn(1, 0).node().scale.x, pawn(1, 0).initScale.x * 0.95f);
+    rules().OnEvent("50", "3;1");
+    h.advance(0.7);
     rules().OnEvent("51", "0;1;3");
     h.advance(0.5);
     EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x);
@@ -109,6 +161,8 @@ TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     ASSERT_GE(index0, 0);
     place(0, 2, index0);
     ASSERT_TRUE(seat(1).homeLockObjects->active());
+    rules().OnEvent("50", "3;1");
+    h.advance(0.7);
     rules().OnEvent("51", "0;1;3");
     h.advance(1);
     EXPECT_EQ(rules().board.position[0][2], BoardState::kYard);
@@ -146,6 +200,7 @@ TEST_F(MatchFixture, OnlyAJointCanMoveSoItMovesAtOnceThroughItsOtherPawn) {
     b.partner[1][0] = 1;
     b.partner[1][1] = 0;
     b.mainInJoint[1][1] = true;
+    sync();
     ASSERT_EQ(rules::checkInvariants(b), "");
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
@@ -183,4 +238,121 @@ TEST_F(MatchFixture, NoEventSpeaksForABotSeat) {
     EXPECT_FALSE(node("Dice_" + std::to_string(rules().board.slotOfSeat[2])).child("Rolling")->active());
     EXPECT_EQ(rules().board.position[2][0], BoardState::kYard);
     EXPECT_EQ(current(), 0);
+}
+
+TEST_F(MatchFixture, RelayedActionsOutOfTurnDoNotTouchABotsTurn) {
+    // Seats: "1" (me), "2" (another client), "_BOT". The bot rolls 6 then 3.
+    start({.me = "1", .opponents = {"_BOT0", "2"}, .botTable = "3,6,6,3;2,2,2,2"});
+    gui().SendFinishTurn();
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
+    ASSERT_TRUE(seat(2).isBot);
+    rules().OnEvent("51", "0;1;6");  // seat 1 out of turn, while the bot pauses
+    rules().OnEvent("50", "6;1");
+    h.runUntil([] { return current() == 0; }, 30);
+    for (const std::string& roll : recorded("roll")) EXPECT_NE(roll.find(R"("seat":2)"), std::string::npos) << roll;
+    ASSERT_EQ(recorded("roll").size(), 2u);
+    EXPECT_EQ(rules().board.position[1][0], BoardState::kYard);
+    EXPECT_EQ(rules().board.position[0][0], BoardState::kYard);
+    EXPECT_FALSE(node("Dice_" + std::to_string(rules().board.slotOfSeat[1])).child("Rolling")->active());
+    EXPECT_TRUE(GameManager::Instance().isMyTurn);
+}
+
+TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
+    start({.me = "1", .opponents = {"2"}});
+    place(0, 0, 10);
+    place(0, 1, 20);
+    ASSERT_TRUE(h.tap("Dice_0"));
+    h.advance(0.7);
+    ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
+    rules().OnEvent("50", "3;1");
+    rules().OnEvent("51", "0;1;3");
+    h.advance(1);
+    EXPECT_FALSE(node("Dice_2").child("Rolling")->active());
+    EXPECT_EQ(rules().referee.phase(), rules::Phase::Choose);
+    EXPECT_TRUE(pawn(0, 0).highlight->active());
+    EXPECT_EQ(rules().board.position[0][0], 10);
+    EXPECT_EQ(rules().board.position[1][0], BoardState::kYard);
+}
+
+TEST_F(MatchFixture, ABotsPlannedStepDoesNothingOnceItsTurnHasPassed) {
+    struct Case {
+        const char* name;
+        const char* table;
+        double before;  // when the bot's turn is passed by other means
+    };
+    const Case cases[] = {
+        {"roll", "6,6,6;2,2,2", 1.0},               // during the pause before the roll
+        {"move", "6,1,6,6;2,2,2,2", 2 + 0.6 + 0.1},  // a 6 with a choice of four pawns: during the pause before the move
+        {"turn end", "2,2,2;2,2,2", 2 + 0.6 + 0.5},  // a 2 moves nothing: during the second before the turn ends
+    };
+    for (const Case& c : cases) {
+        GameManager::recreate();
+        HeadlessEngine fresh(5);
+        sent->events.clear();
+        auto& gm = GameManager::Instance();
+        gm.UserID = "1";
+        gm.opponentsIDs[0] = "_BOT0";
+        gm.isOfflineMode = true;
+        std::ostringstream record;
+        gm.matchObserver = std::make_shared<MatchRecord>(record);
+        registerScenes();
+        ensureSessionObjects(fresh.engine());
+        ASSERT_TRUE(gm.playfabManager->extractBotMoves(c.table));
+        fresh.engine().loadScene("GameScene");
+        fresh.settle();
+        fresh.settle();
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1) << c.name;
+        fresh.advance(c.before);
+        const std::string soFar = record.str();
+        gui().SendFinishTurn();  // the bot's turn passes
+        ASSERT_EQ(current(), 0) << c.name;
+        fresh.advance(5);
+        EXPECT_EQ(current(), 0) << c.name;
+        EXPECT_TRUE(gm.isMyTurn) << c.name;
+        const std::string after = record.str().substr(soFar.size());
+        EXPECT_EQ(after.find(R"("t":"roll")"), std::string::npos) << c.name << ": " << after;
+        EXPECT_EQ(after.find(R"("t":"move")"), std::string::npos) << c.name << ": " << after;
+        GameManager::recreate();
+    }
+}
+
+TEST_F(MatchFixture, AFinishReportForThisPlayerOrABotFromAnotherDeviceIsRefused) {
+    start({.me = "1", .opponents = {"2", "_BOT0"}});
+    for (const char* id : {"1", "_BOT", "2", "99"}) {
+        gui().OnEvent("178", id);
+        EXPECT_TRUE(gui().playersFinished.empty()) << id;
+    }
+    EXPECT_FALSE(gui().iFinished);
+    EXPECT_FALSE(gui().FinishWindowActive);
+    EXPECT_TRUE(sent->events.empty());
+}
+
+TEST_F(MatchFixture, AStuckMasterSeatIsLetHomeWhenTheMatchCouldNeverEnd) {
+    // My four pawns stand in two joints on the last two squares before my
+    // home column and I have never captured; the three others have one pawn
+    // left each, behind my joints.
+    start({.me = "1", .opponents = {"2", "3", "4"}, .mode = MyGameMode::Master});
+    place(0, 0, 49);
+    place(0, 1, 49);
+    place(0, 2, 50);
+    place(0, 3, 50);
+    BoardState& b = rules().board;
+    for (auto [main, other] : {std::pair{1, 0}, std::pair{3, 2}}) {
+        b.partner[0][main] = static_cast<std::int8_t>(other);
+        b.partner[0][other] = static_cast<std::int8_t>(main);
+        b.mainInJoint[0][main] = true;
+    }
+    for (int s = 1; s < 4; ++s) {
+        for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
+        place(s, 0, 10 + s);
+    }
+    sync();
+    ASSERT_TRUE(seat(0).homeLockObjects->active());
+    gui().SendFinishTurn();
+    EXPECT_TRUE(seat(0).canEnterHome);
+    EXPECT_FALSE(seat(0).homeLockObjects->active());
+    EXPECT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome);  // the others still must capture
+    EXPECT_TRUE(rules().referee.canEnterHome()[0]);
 }

@@ -76,29 +76,32 @@ TEST_F(MatchFixture, BotSeatsKeepTheirSlotOrderAndGetGuestNames) {
     }
 }
 
-TEST_F(MatchFixture, TurnPassingSkipsSeatsThatNoLongerPlay) {
+TEST_F(MatchFixture, TurnPassingSkipsSeatsThatHaveFinished) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
-    seat(1).AvatarObject->Active = false;
-    gui().setCurrentPlayerIndex(0);
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    relayFinish(1);
+    gui().OnEvent("172", "1");
     EXPECT_EQ(current(), 2);
-    gui().setCurrentPlayerIndex(3);
+    gui().OnEvent("172", "2");
+    gui().OnEvent("172", "3");
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(GameManager::Instance().currentPlayer, GameManager::Instance().playerObjects[0]);
-    // With nobody left playing the search looks at every seat once and stops.
-    for (int s = 0; s < 4; ++s) seat(s).AvatarObject->Active = false;
-    gui().setCurrentPlayerIndex(1);
-    EXPECT_EQ(current(), 1);
+    gui().SendFinishTurn();
+    EXPECT_EQ(current(), 2);
 }
 
-TEST_F(MatchFixture, NextTurnEventPassesTheTurnOnAndMalformedOnesChangeNothing) {
+TEST_F(MatchFixture, NextTurnEventPassesTheTurnOnAndOthersChangeNothing) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
+    gui().SendFinishTurn();
+    gui().OnEvent("172", "1");
+    EXPECT_EQ(current(), 2);
+    gui().OnEvent("172", "3");  // seat 3 cannot end seat 2's turn
+    EXPECT_EQ(current(), 2);
     gui().OnEvent("172", "2");
     EXPECT_EQ(current(), 3);
-    seat(2).AvatarObject->Active = false;
-    gui().OnEvent("172", "1");
-    EXPECT_EQ(current(), 3);
-    // Not a number, not a seat, or a seat no other client plays (this client's own).
-    for (const char* bad : {"", "x", "-1", "4", "1;2", " 1", "+1", "99999999999", "0"}) {
+    // Not a number, not a seat, a seat no other client plays (this client's own), or not its turn.
+    for (const char* bad : {"", "x", "-1", "4", "1;2", " 1", "+1", "99999999999", "0", "1", "2"}) {
         gui().OnEvent("172", bad);
         EXPECT_EQ(current(), 3) << '"' << bad << '"';
     }

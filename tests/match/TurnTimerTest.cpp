@@ -36,6 +36,7 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     EXPECT_FLOAT_EQ(clockFill(0), 1);
 
     // The turn comes back; the warning does not play a second time in this match.
+    gui().OnEvent("172", "1");
     gui().OnEvent("172", "2");
     ASSERT_EQ(current(), 0);
     h.advance(20.1);

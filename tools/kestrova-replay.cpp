@@ -1,0 +1,214 @@
+// Replays a match record (the JSON lines of `kestrova-bench --trace`)
+// through the match referee: every turn, roll, offer, move, board, finish and
+// end the record holds must be what the referee decides. Prints the first
+// line where they disagree, or a one-line summary; exits 0 only when every
+// match agrees.
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "rules/MatchReferee.h"
+
+using namespace kestrova;
+using nlohmann::json;
+
+namespace {
+
+std::optional<MyGameMode> modeOf(const std::string& name) {
+    for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
+        if (name == toString(m)) return m;
+    return std::nullopt;
+}
+
+// The screen slot whose path a recorded path is.
+int slotOf(const json& path) {
+    for (int slot = 0; slot < board::kSlots; ++slot) {
+        const auto& p = board::path(slot);
+        if (path.size() == p.size() && std::equal(p.begin(), p.end(), path.begin())) return slot;
+    }
+    return -1;
+}
+
+template <class T>
+std::string text(const T& v) {
+    return json(v).dump();
+}
+
+class Replay {
+public:
+    // Empty when the line agrees with the referee; otherwise the disagreement.
+    std::string line(const json& j) {
+        const std::string t = j.at("t").get<std::string>();
+        if (t == "match") return match(j);
+        if (!referee_) return "a \"" + t + "\" line before any \"match\" line";
+        if (t == "turn") return turn(j.at("seat").get<int>());
+        if (t == "timeout") return timeout(j.at("seat").get<int>());
+        if (t == "roll") return roll(j);
+        if (t == "move") return move(j);
+        if (t == "board") return boardLine(j);
+        if (t == "finish") return finish(j.at("seat").get<int>(), j.at("place").get<int>());
+        if (t == "end") return end(j);
+        return "unknown line type \"" + t + "\"";
+    }
+    long matches() const { return matches_; }
+    // A record that stops in the middle of a match.
+    bool open() const { return referee_ && !ended_; }
+
+private:
+    std::string match(const json& j) {
+        if (open()) return "a new match begins before the last one ended";
+        const auto mode = modeOf(j.at("mode").get<std::string>());
+        if (!mode) return "unknown mode " + j.at("mode").dump();
+        const int seats = j.at("seats").get<int>();
+        if (seats < 1 || seats > BoardState::kMaxSeats) return "a match of " + std::to_string(seats) + " seats";
+        std::array<int, 4> slots{0, 1, 2, 3};
+        const json& paths = j.at("paths");
+        for (int s = 0; s < seats; ++s) {
+            slots[static_cast<std::size_t>(s)] = slotOf(paths.at(static_cast<std::size_t>(s)));
+            if (slots[static_cast<std::size_t>(s)] < 0) return "seat " + std::to_string(s) + " walks no path of the board";
+        }
+        const std::vector<bool> bots = j.at("bots").get<std::vector<bool>>();
+        // The record holds every bot roll: the referee takes them as they come, no table needed.
+        referee_.emplace(*mode, seats, bots, rules::BotTable{}, *mode != MyGameMode::Classic, slots);
+        firstTurn_ = true;
+        timedOut_ = false;
+        ended_ = false;
+        ++matches_;
+        return {};
+    }
+
+    std::string turn(int seat) {
+        if (firstTurn_) {
+            firstTurn_ = false;
+        } else {
+            // A new turn: the seat whose turn it was ended it (its move, its finish) or ran out of time.
+            if (referee_->phase() != rules::Phase::TurnEnd && !timedOut_)
+                return std::string("the turn passes, but the referee waits for a ") +
+                       (referee_->phase() == rules::Phase::Roll ? "roll" : "move");
+            timedOut_ = false;
+            const rules::Outcome o = referee_->passTurn(referee_->currentSeat());
+            if (!o.accepted) return "the turn passes, but the referee refuses: " + o.reason;
+        }
+        if (referee_->currentSeat() != seat)
+            return "the turn goes to seat " + std::to_string(seat) + ", the referee gives it to seat " +
+                   std::to_string(referee_->currentSeat());
+        return {};
+    }
+
+    std::string timeout(int seat) {
+        if (seat != referee_->currentSeat())
+            return "seat " + std::to_string(seat) + " ran out of time, but it is seat " +
+                   std::to_string(referee_->currentSeat()) + "'s turn";
+        timedOut_ = true;
+        return {};
+    }
+
+    std::string roll(const json& j) {
+        const int seat = j.at("seat").get<int>(), value = j.at("value").get<int>();
+        const rules::Outcome o = referee_->roll(seat, value);
+        if (!o.accepted) return "the referee refuses the roll: " + o.reason;
+        const std::vector<int> offered(o.offered.begin(), o.offered.begin() + o.offeredCount);
+        const std::vector<int> recorded = j.at("movable").get<std::vector<int>>();
+        if (offered != recorded) return "pawns offered " + text(recorded) + ", the referee offers " + text(offered);
+        return {};
+    }
+
+    std::string move(const json& j) {
+        const rules::Outcome o =
+            referee_->move(j.at("seat").get<int>(), j.at("pawn").get<int>(), j.at("steps").get<int>());
+        if (!o.accepted) return "the referee refuses the move: " + o.reason;
+        return {};
+    }
+
+    std::string boardLine(const json& j) {
+        const BoardState& b = referee_->board();
+        for (int s = 0; s < b.seats; ++s) {
+            const auto ss = static_cast<std::size_t>(s);
+            const std::vector<int> pos(b.position[ss].begin(), b.position[ss].end());
+            const std::vector<int> joint(b.partner[ss].begin(), b.partner[ss].end());
+            const std::string who = "seat " + std::to_string(s);
+            if (j.at("pos").at(ss).get<std::vector<int>>() != pos)
+                return who + " stands at " + j.at("pos").at(ss).dump() + ", the referee has " + text(pos);
+            if (j.at("joint").at(ss).get<std::vector<int>>() != joint)
+                return who + "'s joints are " + j.at("joint").at(ss).dump() + ", the referee has " + text(joint);
+            if (j.at("finished").at(ss).get<int>() != b.pawnsAtGoal(s))
+                return who + " has " + j.at("finished").at(ss).dump() + " pawns home, the referee " +
+                       std::to_string(b.pawnsAtGoal(s));
+            if (j.at("canEnterHome").at(ss).get<bool>() != referee_->canEnterHome()[ss])
+                return who + "'s capture flag differs from the referee's";
+        }
+        return {};
+    }
+
+    std::string finish(int seat, int place) {
+        if (seat < 0 || seat >= referee_->seats()) return "a finish of seat " + std::to_string(seat);
+        if (referee_->placeOf(seat) != place)
+            return "seat " + std::to_string(seat) + " takes place " + std::to_string(place) + ", the referee gives it " +
+                   std::to_string(referee_->placeOf(seat));
+        return {};
+    }
+
+    std::string end(const json& j) {
+        ended_ = true;
+        if (!referee_->over()) return "the match ends, but the referee has it going on";
+        const std::vector<int> places = j.at("places").get<std::vector<int>>();
+        if (places != referee_->finishingOrder())
+            return "finishing order " + text(places) + ", the referee's " + text(referee_->finishingOrder());
+        const std::string hash = rules::hashText(referee_->hash());
+        if (j.at("hash").get<std::string>() != hash)
+            return "final board " + j.at("hash").get<std::string>() + ", the referee's " + hash;
+        return {};
+    }
+
+    std::optional<rules::MatchReferee> referee_;
+    bool firstTurn_ = true;
+    bool timedOut_ = false;
+    bool ended_ = false;
+    long matches_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kestrova-replay FILE\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::fprintf(stderr, "kestrova-replay: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    Replay replay;
+    std::string text;
+    long number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.empty()) continue;
+        std::string why;
+        try {
+            why = replay.line(json::parse(text));
+        } catch (const json::exception& e) {
+            why = std::string("unreadable line: ") + e.what();
+        }
+        if (!why.empty()) {
+            std::printf("%s:%ld: match %ld: %s\n", argv[1], number, replay.matches(), why.c_str());
+            return 1;
+        }
+    }
+    if (replay.open()) {
+        std::printf("%s:%ld: match %ld has no end\n", argv[1], number, replay.matches());
+        return 1;
+    }
+    if (replay.matches() == 0) {
+        std::printf("%s: no match recorded\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s: %ld matches, %ld lines: every match agrees with the referee\n", argv[1], replay.matches(), number);
+    return 0;
+}

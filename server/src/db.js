@@ -8,6 +8,7 @@ import { openPostgres } from './store/postgres.js';
 //   query(sql, params) → rows      get(sql, params) → row | undefined
 //   run(sql, params) → { changes, rows }   (rows of a RETURNING clause)
 //   transaction(async (tx) => ..., { isolation }) → what the function returns
+//     (tx also has exec(sql) for several statements without parameters)
 //   isUniqueViolation(error), schemaVersion(), close()
 //
 // Statements use "?" placeholders and SQL that both engines read alike; a
@@ -17,9 +18,10 @@ import { openPostgres } from './store/postgres.js';
 // may be used, and nothing else may be awaited there: the transaction holds a
 // connection (and in SQLite the only one) until it ends.
 //
-// Schema changes come as numbered steps per engine; the version a database
-// has reached is recorded in it, and the missing steps run at start, each in
-// its own transaction.
+// Schema changes come as numbered steps per engine. The table
+// schema_migrations records each step a database has taken (and when); the
+// missing steps run at start, each in its own transaction, under a lock, so
+// that processes starting together on one database take each step once.
 
 const SQLITE_MIGRATIONS = [
   `CREATE TABLE users (
@@ -153,17 +155,40 @@ function checkVersion(current, steps) {
   }
 }
 
-function migrateSqlite(db) {
-  const { raw } = db;
-  const current = raw.pragma('user_version', { simple: true });
-  checkVersion(current, SQLITE_MIGRATIONS);
-  for (let v = current; v < SQLITE_MIGRATIONS.length; v++) {
-    raw.transaction(() => {
-      raw.exec(SQLITE_MIGRATIONS[v]);
-      raw.pragma(`user_version = ${v + 1}`);
-    })();
+const MIGRATIONS_TABLE = 'CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL)';
+const versionOf = async (ex) => Number((await ex.get('SELECT MAX(version) AS v FROM schema_migrations'))?.v ?? 0);
+
+// Takes the steps one transaction at a time; `lock(tx)` makes the other
+// processes wait at the start of each transaction until it ends.
+async function migrate(db, steps, lock) {
+  for (;;) {
+    const done = await db.transaction(async (tx) => {
+      await lock(tx);
+      const v = await versionOf(tx);
+      checkVersion(v, steps);
+      if (v === steps.length) return true;
+      await tx.exec(steps[v]);
+      await tx.run('INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)', [v + 1, new Date().toISOString()]);
+      return false;
+    });
+    if (done) break;
   }
-  db.schemaVersion = async () => raw.pragma('user_version', { simple: true });
+  db.schemaVersion = () => versionOf(db);
+}
+
+// SQLite: BEGIN IMMEDIATE is the lock. A file from before the migrations
+// table kept its version in user_version; those steps are entered as taken.
+async function migrateSqlite(db) {
+  const { raw } = db;
+  raw.transaction(() => {
+    const exists = raw.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_migrations'").get();
+    raw.exec(MIGRATIONS_TABLE);
+    const legacy = exists ? 0 : raw.pragma('user_version', { simple: true });
+    checkVersion(legacy, SQLITE_MIGRATIONS);
+    const add = raw.prepare("INSERT INTO schema_migrations (version, applied_at) VALUES (?, 'before schema_migrations')");
+    for (let v = 1; v <= legacy; v++) add.run(v);
+  }).immediate();
+  await migrate(db, SQLITE_MIGRATIONS, async () => {});
 }
 
 // Several processes may start at once on one database: the advisory lock
@@ -172,22 +197,10 @@ function migrateSqlite(db) {
 const MIGRATION_LOCK = 4207311;
 
 async function migratePostgres(db) {
-  await db.run('CREATE TABLE IF NOT EXISTS kestrova_schema (version INTEGER NOT NULL)');
-  const version = async (tx) => (await tx.get('SELECT version FROM kestrova_schema'))?.version ?? 0;
-  for (;;) {
-    const done = await db.transaction(async (tx) => {
-      await tx.query('SELECT pg_advisory_xact_lock(?)', [MIGRATION_LOCK]);
-      const v = await version(tx);
-      checkVersion(v, POSTGRES_MIGRATIONS);
-      if (v === POSTGRES_MIGRATIONS.length) return true;
-      await tx.run(POSTGRES_MIGRATIONS[v]);
-      await tx.run('DELETE FROM kestrova_schema');
-      await tx.run('INSERT INTO kestrova_schema (version) VALUES (?)', [v + 1]);
-      return false;
-    });
-    if (done) break;
-  }
-  db.schemaVersion = () => db.get('SELECT version FROM kestrova_schema').then((r) => r.version);
+  await migrate(db, POSTGRES_MIGRATIONS, async (tx) => {
+    await tx.query('SELECT pg_advisory_xact_lock(?)', [MIGRATION_LOCK]);
+    await tx.run(MIGRATIONS_TABLE);
+  });
 }
 
 // Opens (and brings forward) the database the settings name.
@@ -204,7 +217,7 @@ export async function openDatabase(config, { log } = {}) {
   }
   const db = openSqlite(config.dbPath);
   try {
-    migrateSqlite(db);
+    await migrateSqlite(db);
   } catch (e) {
     db.raw.close();
     throw e;
@@ -213,3 +226,5 @@ export async function openDatabase(config, { log } = {}) {
 }
 
 export const SCHEMA_VERSION = { sqlite: SQLITE_MIGRATIONS.length, postgres: POSTGRES_MIGRATIONS.length };
+// the steps themselves, for the tests that start from an older schema
+export const MIGRATIONS = { sqlite: SQLITE_MIGRATIONS, postgres: POSTGRES_MIGRATIONS };

@@ -4,16 +4,21 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { loadConfig } from '../src/config.js';
-import { openDatabase } from '../src/db.js';
-import { createAccounts } from '../src/accounts.js';
+import { execFile } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import Database from 'better-sqlite3';
+import { openDatabase, MIGRATIONS, SCHEMA_VERSION } from '../src/db.js';
+import { createAccounts, tokenHash } from '../src/accounts.js';
 import { createSettlement } from '../src/settlement.js';
-import { backendEnv } from './helpers.js';
+import { backendEnv, BACKEND } from './helpers.js';
 
 // How the ledger is stored, on the engine of this pass (SQLite, or
 // PostgreSQL in the shared pass): every step once and whole, also when the
-// same step arrives twice at once (as from two server processes), and the
-// closing of matches that nobody can finish.
+// same step arrives twice at once (as from two server processes), the
+// closing of matches that nobody can finish, and the schema's steps.
 
+const DB_MODULE = fileURLToPath(new URL('../src/db.js', import.meta.url));
+const CONFIG_MODULE = fileURLToPath(new URL('../src/config.js', import.meta.url));
 const COINS = 10000;
 const BID = 1000;
 
@@ -114,4 +119,63 @@ describe('ledger', () => {
       assert.ok(!(await settlement.openMatches()).some((m) => Number(m.id) === matchId));
     });
   }
+});
+
+describe('schema', () => {
+  test('processes starting together on one new database take each step once', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kestrova-schema-'));
+    const env = { KESTROVA_DB: join(dir, 's.sqlite'), ...(await backendEnv()) };
+    // each opens the database as a server start does, in a process of its own
+    const child = `
+      const { openDatabase } = await import(${JSON.stringify(DB_MODULE)});
+      const { loadConfig } = await import(${JSON.stringify(CONFIG_MODULE)});
+      const db = await openDatabase(loadConfig());
+      console.log(await db.schemaVersion());
+      await db.close();`;
+    const runs = [1, 2, 3].map(() => new Promise((resolve) => {
+      execFile(process.execPath, ['--input-type=module', '-e', child], { env: { PATH: process.env.PATH, ...env } },
+        (err, stdout, stderr) => resolve({ code: err ? err.code ?? 1 : 0, out: stdout.trim(), err: stderr }));
+    }));
+    const db = await openDatabase(loadConfig(env));
+    try {
+      for (const r of await Promise.all(runs)) {
+        assert.equal(r.code, 0, r.err);
+        assert.equal(Number(r.out), SCHEMA_VERSION[db.dialect]);
+      }
+      const steps = await db.query('SELECT version FROM schema_migrations ORDER BY version');
+      assert.deepEqual(steps.map((r) => Number(r.version)), MIGRATIONS[db.dialect].map((_, i) => i + 1));
+    } finally {
+      await db.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('an SQLite file from before the migrations table is brought forward with its accounts and tokens', {
+    skip: BACKEND.postgres && 'an SQLite matter, run in the embedded pass',
+  }, async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'kestrova-legacy-'));
+    const file = join(dir, 'old.sqlite');
+    // the file as the first release left it: two steps, counted in user_version
+    const old = new Database(file);
+    old.exec(MIGRATIONS.sqlite[0]);
+    old.exec(MIGRATIONS.sqlite[1]);
+    old.pragma('user_version = 2');
+    const t = new Date().toISOString();
+    old.prepare(`INSERT INTO users (email, nick_name, coins, created_at, updated_at) VALUES ('old@example.com', 'Old', 321, ?, ?)`).run(t, t);
+    old.prepare('INSERT INTO tokens (token_hash, user_id, created_at) VALUES (?, 1, ?)').run(tokenHash('old-token'), t);
+    old.close();
+    const db = await openDatabase(loadConfig({ KESTROVA_DB: file }));
+    try {
+      assert.equal(await db.schemaVersion(), SCHEMA_VERSION.sqlite);
+      const accounts = createAccounts(db, { initialCoins: 0, tokenTtlMs: 3600_000 });
+      const user = await accounts.userByToken('old-token');
+      assert.deepEqual([user?.email, user?.coins], ['old@example.com', 321]);
+      const taken = await db.query('SELECT version, applied_at FROM schema_migrations ORDER BY version');
+      assert.deepEqual(taken.map((r) => r.version), MIGRATIONS.sqlite.map((_, i) => i + 1));
+      assert.equal(taken[0].applied_at, 'before schema_migrations');
+    } finally {
+      await db.close();
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
 });

@@ -47,6 +47,8 @@ function executor(client) {
       const r = await client.query(number(sql), params);
       return { changes: r.rowCount, rows: r.rows };
     },
+    // several statements without parameters (schema steps)
+    exec: async (sql) => { await client.query(sql); },
     forUpdate: ' FOR UPDATE',
   };
 }

@@ -32,6 +32,8 @@ export function openSqlite(path) {
       const info = s.run(...params);
       return { changes: info.changes, rows: [] };
     },
+    // several statements without parameters (schema steps)
+    exec: async (sql) => { raw.exec(sql); },
     // row locks are not needed here: a transaction holds the whole file
     forUpdate: '',
   };

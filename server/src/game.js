@@ -111,7 +111,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     const referee = REFEREED_CODES.has(code) ? refereeing.get(roomId) : null;
     const why = REFEREED_CODES.has(code) && (referee ? referee.check(user, code, data) : 'no match under way');
     if (why) {
-      log.info('event refused', { room: roomId, user, code, data, why, ...referee?.describe() });
+      // a content is up to 8 KiB of anything: its start is enough to tell what came
+      log.info('event refused', { room: roomId, user, code, data: data.slice(0, 64), why, ...referee?.describe() });
       return;
     }
     io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });

@@ -52,18 +52,18 @@ export class MatchReferee {
     let f;
     switch (code) {
       case '50':
-        if (!(f = ints(data, 2))) return `unreadable roll "${data}"`;
+        if (!(f = ints(data, 2))) return 'unreadable roll';
         if (f[1] !== seat) return `a roll for seat ${f[1]} from seat ${seat}`;
         return this.native.act(ACT.roll, seat, f[0]);
       case '51':
-        if (!(f = ints(data, 3))) return `unreadable move "${data}"`;
+        if (!(f = ints(data, 3))) return 'unreadable move';
         if (f[1] !== seat) return `a move for seat ${f[1]} from seat ${seat}`;
         if (f[2] < 1 || f[2] > 6) return `a move by ${f[2]}`;
         return this.native.act(ACT.move, seat, f[0], f[2]);
       case '52':
         return 'no device removes a pawn by event';
       case '172':
-        if (!(f = ints(data, 1))) return `unreadable turn end "${data}"`;
+        if (!(f = ints(data, 1))) return 'unreadable turn end';
         if (f[0] !== seat) return `a turn end for seat ${f[0]} from seat ${seat}`;
         return this.native.act(ACT.pass, seat);
       case '178':

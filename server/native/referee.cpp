@@ -153,8 +153,16 @@ private:
     std::vector<int> modes_;
 };
 
+// Whether a "173" text is a bot move table the clients take (they add no bots for any other).
+Napi::Value usableBotTable(const Napi::CallbackInfo& info) {
+    rules::BotTable table;
+    const bool ok = info[0].IsString() && rules::parseBotTable(info[0].As<Napi::String>().Utf8Value(), table);
+    return Napi::Boolean::New(info.Env(), ok && table.usable());
+}
+
 Napi::Object init(Napi::Env env, Napi::Object exports) {
     exports.Set("Referee", Referee::define(env));
+    exports.Set("usableBotTable", Napi::Function::New(env, usableBotTable));
     return exports;
 }
 

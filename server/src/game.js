@@ -1,7 +1,7 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
-import { createRefereeing, REFEREED_CODES } from './referee.js';
+import { createRefereeing, REFEREED_CODES, usableBotTable } from './referee.js';
 import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
@@ -193,8 +193,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // clients would change their bots mid-match.
   const announceBots = async (socket, p) => {
     const room = await rooms.get(p.game_id);
-    if (!room || room.started || room.members[0]?.userId !== socket.data.userId) {
-      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why: 'bots only from the owner before the start' });
+    const why = !room || room.started || room.members[0]?.userId !== socket.data.userId ? 'bots only from the owner before the start'
+      : !usableBotTable(p.data) ? 'unreadable bot move table' : null;
+    if (why) {
+      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why });
       return false;
     }
     await rooms.close(p.game_id, socket.data.userId);

@@ -5,7 +5,10 @@ import { createRequire } from 'node:module';
 // server relays it, play the bot seats from the bot move table, and give the
 // places that settlement pays by.
 
-const { Referee } = createRequire(import.meta.url)('../native/build/Release/referee.node');
+const { Referee, usableBotTable } = createRequire(import.meta.url)('../native/build/Release/referee.node');
+
+// Whether a "173" text is a bot move table; the clients add no bots for any other.
+export { usableBotTable };
 
 export const MODES = { Classic: 0, Master: 1, Quick: 2 };
 const ALL_MODES = [MODES.Classic, MODES.Master, MODES.Quick];

@@ -92,6 +92,18 @@ describe('the referee on the relay', () => {
     }
   });
 
+  test('a bot move table the clients would not take is refused and seats no bot', async () => {
+    const a = await t.player(`r${++n}@example.com`);
+    a.send('makeGame', { user_id: a.id, bid_amount: '1000', game_type: '2' });
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    for (const table of ['', '7;2', '1,2;2', '1;-1', 'x']) a.send('eventData', { eventCode: '173', data: table, game_id: room });
+    // started alone: a table of one, the bid comes back
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await a.inbox.wait('gameCompleted');
+    assert.equal((await profile(a)).coins, 100000);
+    assert.equal(t.logs.filter((l) => l.includes('unreadable bot move table') && l.includes(`room=${room}`)).length, 5);
+  });
+
   test('turn actions before the start are not relayed', async () => {
     const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
     a.send('privateRoom', { user_id: a.id, bid_amount: '500' });

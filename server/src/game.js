@@ -324,6 +324,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     }
 
     socket.onAny((event, arg) => {
+      // requests that came in one read with the one that got it disconnected
+      if (!socket.connected) return;
       if (!bucket.take()) {
         dropped++;
         if (!overflow.take()) {

@@ -64,19 +64,37 @@ redis.call('HSET', KEYS[1], 'tokens', tostring(tokens), 't', tostring(t))
 redis.call('PEXPIRE', KEYS[1], 60000)
 return ok`;
 
+// While Redis cannot be reached, each process counts on its own (N processes
+// then allow N times the limit, which is better than refusing everyone or
+// no limit at all); a warning says so once a minute.
 export class RedisKeyedLimiter {
   #redis;
   #prefix;
-  constructor(redis, rate, { prefix = 'kestrova:' } = {}) {
+  #local;
+  #log;
+  #warned = -Infinity;
+  constructor(redis, rate, { prefix = 'kestrova:', log } = {}) {
     this.#redis = redis;
     this.#prefix = `${prefix}rate:`;
+    this.#local = new KeyedLimiter(rate);
+    this.#log = log;
     this.rate = rate;
     redis.defineCommand('kestrova_take', { numberOfKeys: 1, lua: BUCKET });
   }
 
   async take(key) {
-    return (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1;
+    try {
+      return (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1;
+    } catch (e) {
+      if (performance.now() - this.#warned >= 60_000) {
+        this.#warned = performance.now();
+        this.#log?.warn('rate limits counted in this process alone: Redis unreachable', { err: e?.message });
+      }
+      return this.#local.take(key);
+    }
   }
 
-  stop() {}
+  stop() {
+    this.#local.stop();
+  }
 }

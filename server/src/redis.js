@@ -19,6 +19,14 @@ export async function connectRedis(config, { log, stats }) {
   const conns = [['commands', commands], ['pub', pub], ['sub', sub], ['inbox', inbox]];
   for (const [name, c] of conns) c.on('error', (e) => log.warn('redis error', { conn: name, err: e?.message }));
   await Promise.all(conns.map(([, c]) => c.ping()));
+  // The adapter (un)subscribes a room's channel as the room comes and goes
+  // without waiting for the answer; while Redis is unreachable that answer is
+  // an error nobody would handle, which would end the process. ioredis
+  // subscribes again by itself once it reconnects.
+  for (const name of ['ssubscribe', 'sunsubscribe']) {
+    const call = sub[name].bind(sub);
+    sub[name] = (...args) => call(...args).catch((e) => log.warn('redis subscription failed', { err: e?.message }));
+  }
   const prefix = config.redisPrefix;
   const rooms = new RedisRoomStore(commands, { prefix, ttlMs: config.processTtlMs, stats, log });
   const procChannel = (id) => `${prefix}proc-msg:${id}`;
@@ -31,7 +39,7 @@ export async function connectRedis(config, { log, stats }) {
   await inbox.subscribe(procChannel(rooms.procId));
   return {
     rooms,
-    limiter: new RedisKeyedLimiter(commands, config.restRate, { prefix }),
+    limiter: new RedisKeyedLimiter(commands, config.restRate, { prefix, log }),
     adapter: createShardedAdapter(pub, sub, { subscriptionMode: 'dynamic', channelPrefix: `${prefix}socket.io` }),
     // Messages between processes, in the order sent from one to another (one
     // connection publishes, one subscribes). A message to a process that is

@@ -109,7 +109,11 @@ export async function startServer(config, { logSink } = {}) {
   });
   const { port, address } = http.address();
   if (shared) {
-    rooms.onReap = game.announceReaped;
+    // a dead process's seats freed: then its matches, which nobody referees now
+    rooms.onReap = async (lefts) => {
+      await game.announceReaped(lefts);
+      await recovery.sweep();
+    };
     await rooms.start();
   }
 

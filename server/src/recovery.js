@@ -4,10 +4,11 @@
 // module only decides which matches to hand it, at start and then now and
 // then, so a process that died while another stays up is noticed too.
 //
-// A match is left alone while a room of the store still refers to it (its
-// players, on whichever process, go on), and while its owner process is
-// alive, since only the owner sees the rooms of an in-memory store. The
-// owner's own matches without a room are closed once they are older than a
+// The process that starts a match (its owner) is the one that referees it
+// and pays its places, also for members connected to other processes; once
+// it is gone nobody can finish the match, whatever room still refers to it.
+// So another owner's match is closed when that owner no longer lives. The
+// owner closes its own matches whose room is gone, once they are older than a
 // start in flight can be (the match row is written before the room learns it).
 
 const START_GRACE_MS = 60_000;
@@ -15,10 +16,10 @@ const START_GRACE_MS = 60_000;
 // isAlive(owner): whether the process with that id still runs.
 export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs = 30_000 }) {
   const orphaned = async (m) => {
+    if (m.owner !== owner) return !(await isAlive(m.owner));
     const room = await rooms.get(m.room_id);
     if (room && room.matchId !== null && Number(room.matchId) === Number(m.id)) return false;
-    if (m.owner === owner) return Date.now() - Date.parse(m.started_at) > START_GRACE_MS;
-    return !(await isAlive(m.owner));
+    return Date.now() - Date.parse(m.started_at) > START_GRACE_MS;
   };
 
   const close = async (matchId, why) => {

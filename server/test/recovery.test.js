@@ -136,7 +136,7 @@ test('matches open when the server is killed are closed at the next start, once'
   }
 });
 
-test('with Redis, a match whose players were all on a process killed -9 is refunded by another process; one with players left goes on', {
+test('with Redis, the matches a process killed -9 ran are refunded by another process; one run elsewhere goes on', {
   skip: !(BACKEND.redis && BACKEND.postgres) && 'needs the Redis and PostgreSQL of the shared pass',
 }, async () => {
   const survivor = await startTestServer({ PROCESS_TTL_MS: '300', INITIAL_COINS: String(COINS) });
@@ -145,35 +145,44 @@ test('with Redis, a match whose players were all on a process killed -9 is refun
     DATABASE_URL: survivor.config.databaseUrl,
     REDIS_URL: survivor.config.redisUrl, REDIS_PREFIX: survivor.config.redisPrefix,
   });
+  const onVictim = async (base, email) => {
+    const acc = await signUp(base, email, email.split('@')[0]);
+    return Object.assign(await connectPlayer(base, acc.token), { token: acc.token, id: String(acc.user.id) });
+  };
+  const onSurvivor = async (email) => {
+    const acc = await survivor.signUp(email, email.split('@')[0]);
+    return Object.assign(await survivor.connect(acc.token), { token: acc.token, id: String(acc.user.id) });
+  };
+  // the owner (first of ps) opens the table and starts it: its process runs the match
+  const mixed = async (ps, bid) => {
+    ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(bid), game_type: '2' });
+    await ps[0].inbox.wait('gameCreated');
+    ps[1].send('makeGame', { user_id: ps[1].id, bid_amount: String(bid), game_type: '2' });
+    const joined = await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+    const table = { ps, room: joined.gameObject.roomId };
+    act(table, 0, '174');
+    await synced(table, 0);
+    return table;
+  };
   try {
     const vBase = `http://127.0.0.1:${await victim.port}`;
-    // all on the victim
+    // both members on the victim
     const gone = await startedTable(vBase, 'gone', 2, 700);
-    // one member on each process: the survivor's member goes on playing
-    const a = await signUp(vBase, 'mixa@example.com', 'MixA');
-    const b = await signUp(survivor.base, 'mixb@example.com', 'MixB');
-    const pa = Object.assign(await connectPlayer(vBase, a.token), { token: a.token, id: String(a.user.id) });
-    const pb = Object.assign(await survivor.connect(b.token), { token: b.token, id: String(b.user.id) });
-    pa.send('makeGame', { user_id: pa.id, bid_amount: '800', game_type: '2' });
-    await pa.inbox.wait('gameCreated');
-    pb.send('makeGame', { user_id: pb.id, bid_amount: '800', game_type: '2' });
-    const joined = await pb.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
-    const mixed = { ps: [pa, pb], room: joined.gameObject.roomId };
-    act(mixed, 0, '174');
-    await synced(mixed, 0);
+    // run by the victim, one member on each process
+    const homeGone = await mixed([await onVictim(vBase, 'ha@example.com'), await onSurvivor('hb@example.com')], 800);
+    // run by the survivor, one member on each process
+    const goesOn = await mixed([await onSurvivor('qa@example.com'), await onVictim(vBase, 'qb@example.com')], 900);
 
     await kill9(victim);
-    for (const p of [...gone.ps, pa]) p.socket.disconnect();
-    // the survivor hears that its peer's opponent dropped: that member forfeits
-    await pb.inbox.wait('playerDisconnected', () => true, 5000);
+    for (const p of [...gone.ps, homeGone.ps[0], goesOn.ps[1]]) p.socket.disconnect();
     const base = survivor.base;
-    assert.deepEqual(await waitForCoins(base, gone.ps, [COINS, COINS]), [COINS, COINS], 'refunded');
-    // the mixed match is still played by pb, who wins it
-    // the same reap freed pa's seat: pa forfeits, and the match pb still
-    // plays is not closed under it
-    assert.equal(await coinsOf(base, pa), COINS - 800);
-    const mixedMatch = await survivor.server.db.get('SELECT recovered FROM matches WHERE room_id = ?', [mixed.room]);
-    assert.equal(mixedMatch.recovered, 0);
+    assert.deepEqual(await waitForCoins(base, gone.ps, [COINS, COINS]), [COINS, COINS], 'all on the victim: refunded');
+    assert.deepEqual(await waitForCoins(base, homeGone.ps, [COINS, COINS]), [COINS, COINS], 'run by the victim: refunded');
+    // the survivor's match goes on: its member hears of the drop, which forfeits
+    await goesOn.ps[0].inbox.wait('playerDisconnected', (e) => e.user_id === goesOn.ps[1].id, 5000);
+    assert.equal(await coinsOf(base, goesOn.ps[1]), COINS - 900);
+    const open = await survivor.server.db.get('SELECT recovered FROM matches WHERE room_id = ?', [goesOn.room]);
+    assert.equal(open.recovered, 0);
   } finally {
     await kill9(victim);
     await survivor.close();

@@ -62,3 +62,13 @@ test('a bad setting stops the start with a message', async () => {
     s.listening.catch(() => {});
   }
 });
+
+test('a database that cannot be reached stops the start with a message that names no password', async () => {
+  const s = run({ PORT: '0', DATABASE_URL: 'postgres://kestrova:pw-not-shown@127.0.0.1:1/none' });
+  const [code] = await once(s.child, 'exit');
+  s.listening.catch(() => {});
+  assert.equal(code, 1);
+  const { out, err } = s.output();
+  assert.match(err, /^start failed: /m);
+  assert.ok(!`${out}${err}`.includes('pw-not-shown'));
+});

@@ -15,8 +15,12 @@ const START_GRACE_MS = 60_000;
 
 // isAlive(owner): whether the process with that id still runs.
 export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs = 30_000 }) {
-  const orphaned = async (m) => {
-    if (m.owner !== owner) return !(await isAlive(m.owner));
+  // alive: the owners asked about in this sweep, each asked once
+  const orphaned = async (m, alive) => {
+    if (m.owner !== owner) {
+      if (!alive.has(m.owner)) alive.set(m.owner, await isAlive(m.owner));
+      return !alive.get(m.owner);
+    }
     const room = await rooms.get(m.room_id);
     if (room && room.matchId !== null && Number(room.matchId) === Number(m.id)) return false;
     return Date.now() - Date.parse(m.started_at) > START_GRACE_MS;
@@ -35,8 +39,9 @@ export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs 
   let running = null;
   const sweep = async () => {
     const closed = [];
+    const alive = new Map();
     for (const m of await settlement.openMatches()) {
-      if (await orphaned(m)) {
+      if (await orphaned(m, alive)) {
         const r = await close(Number(m.id), m.owner === owner ? 'no room' : 'owner gone');
         if (r) closed.push(r);
       }

@@ -2,7 +2,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { connect } from 'node:net';
 import { once } from 'node:events';
-import { startTestServer } from './helpers.js';
+import { startTestServer, BACKEND } from './helpers.js';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
 import { SCHEMA_VERSION } from '../src/db.js';
@@ -353,5 +353,22 @@ test('a busy server answers sign-ins at once with an error the client shows, ins
     assert.ok(t.logs.some((l) => l.includes('busy')));
   } finally {
     await t.close();
+  }
+});
+
+test('signing out on one process ends the token\'s connections on another', {
+  skip: !(BACKEND.redis && BACKEND.postgres) && 'needs the Redis and PostgreSQL of the shared pass',
+}, async () => {
+  const a = await startTestServer();
+  const b = await startTestServer({ DATABASE_URL: a.config.databaseUrl, REDIS_URL: a.config.redisUrl, REDIS_PREFIX: a.config.redisPrefix });
+  try {
+    const up = await a.signUp('far@example.com', 'Far');
+    const [onA, onB] = [await a.connect(up.token), await b.connect(up.token)];
+    const ended = Promise.all([onA, onB].map((p) => once(p.socket, 'disconnect')));
+    assert.equal((await b.api('POST', 'users/auth/sign_out', { headers: { Authorization: `Bearer ${up.token}` } })).json.success, true);
+    await ended;
+  } finally {
+    await b.close();
+    await a.close();
   }
 });

@@ -7,9 +7,11 @@ import { openPostgres } from './store/postgres.js';
 //
 //   query(sql, params) → rows      get(sql, params) → row | undefined
 //   run(sql, params) → { changes, rows }   (rows of a RETURNING clause)
-//   transaction(async (tx) => ..., { isolation }) → what the function returns
+//   transaction(async (tx) => ...) → what the function returns
 //     (tx also has exec(sql) for several statements without parameters)
 //   isUniqueViolation(error), schemaVersion(), close()
+//   holdOwner(id), ownerAlive(id): whether the server process with that id
+//     still runs (a session lock in PostgreSQL; SQLite serves one process)
 //
 // Statements use "?" placeholders and SQL that both engines read alike; a
 // transaction's `tx.forUpdate` is appended to a SELECT whose rows the

@@ -3,10 +3,13 @@ import pg from 'pg';
 // The shared database: a connection pool to PostgreSQL. Statements are
 // written once with "?" placeholders (as for SQLite) and numbered here.
 //
-// A transaction runs on one pooled connection at the isolation it asks for
-// and is run again from the start when PostgreSQL aborts it for a
-// serialization failure or a deadlock, so callers write plain sequential
-// steps and never see those errors.
+// A transaction runs on one pooled connection at READ COMMITTED: the steps
+// that must not interleave lock their rows first (SELECT ... FOR UPDATE, the
+// match row for every ledger step), and unique keys decide races between
+// inserts. It is run again from the start when PostgreSQL aborts it for a
+// deadlock (two starts charging the same members in another order) or a
+// serialization failure, so callers write plain sequential steps and never
+// see those errors.
 
 const RETRYABLE = new Set(['40001', '40P01']);
 const MAX_TRIES = 10;
@@ -32,12 +35,6 @@ function number(sql) {
   }
   return out;
 }
-
-const ISOLATION = {
-  'read committed': 'READ COMMITTED',
-  'repeatable read': 'REPEATABLE READ',
-  serializable: 'SERIALIZABLE',
-};
 
 function executor(client) {
   return {
@@ -69,14 +66,12 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
     query: direct.query,
     get: direct.get,
     run: direct.run,
-    transaction: async (fn, { isolation = 'read committed' } = {}) => {
-      const level = ISOLATION[isolation];
-      if (!level) throw new Error(`unknown isolation ${isolation}`);
+    transaction: async (fn) => {
       for (let attempt = 1; ; attempt++) {
         const client = await pool.connect();
         let broken = false;
         try {
-          await client.query(`BEGIN ISOLATION LEVEL ${level}`);
+          await client.query('BEGIN ISOLATION LEVEL READ COMMITTED');
           const out = await fn(executor(client));
           await client.query('COMMIT');
           return out;

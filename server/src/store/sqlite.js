@@ -53,8 +53,8 @@ export function openSqlite(path) {
     run: (sql, params) => exclusive(() => exec.run(sql, params)),
     // BEGIN IMMEDIATE takes the write lock up front, so two processes on one
     // file wait for each other (busy_timeout) instead of failing at their
-    // first write. The isolation asked for is always met: SQLite transactions
-    // are serializable.
+    // first write. SQLite transactions are serializable: the row locks the
+    // PostgreSQL steps take are implied.
     transaction: (fn) => exclusive(async () => {
       raw.exec('BEGIN IMMEDIATE');
       try {

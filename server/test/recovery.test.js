@@ -188,3 +188,29 @@ test('with Redis, the matches a process killed -9 ran are refunded by another pr
     await survivor.close();
   }
 });
+
+test('on PostgreSQL without Redis, a starting process closes the matches of a killed one and leaves a live one\'s alone', {
+  skip: !BACKEND.postgres && 'needs the PostgreSQL of the shared pass',
+}, async () => {
+  const { DATABASE_URL } = await backendEnv();
+  const env = { PORT: '0', SCRYPT_N: '1024', INITIAL_COINS: String(COINS), REST_RATE: '1000', SOCKET_RATE: '1000', DATABASE_URL };
+  const [dead, live] = [spawnServer(env), spawnServer(env)];
+  let next = null;
+  try {
+    const [deadBase, liveBase] = [`http://127.0.0.1:${await dead.port}`, `http://127.0.0.1:${await live.port}`];
+    const lost = await startedTable(deadBase, 'pgdead', 2, 600);
+    const played = await startedTable(liveBase, 'pglive', 2, 600);
+    await kill9(dead);
+    for (const p of lost.ps) p.socket.disconnect();
+    next = spawnServer(env);
+    const base = `http://127.0.0.1:${await next.port}`;
+    assert.deepEqual(await waitForCoins(base, lost.ps, [COINS, COINS]), [COINS, COINS]);
+    // the live process's match is still under way
+    assert.deepEqual(await Promise.all(played.ps.map((p) => coinsOf(base, p))), [COINS - 600, COINS - 600]);
+    act(played, 0, '175', 'still here');
+    await played.ps[1].inbox.wait('eventData_lisner', (e) => e.data === 'still here');
+    for (const p of played.ps) p.socket.disconnect();
+  } finally {
+    await Promise.all([kill9(dead), kill9(live), next && kill9(next)]);
+  }
+});

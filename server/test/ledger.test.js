@@ -179,3 +179,33 @@ describe('schema', () => {
     }
   });
 });
+
+test('a process holds its liveness lock while it runs, also across a lost connection, and drops it at close', {
+  skip: !BACKEND.postgres && 'a PostgreSQL matter, run in the shared pass',
+}, async () => {
+  const config = loadConfig(await backendEnv());
+  const [running, watcher] = [await openDatabase(config), await openDatabase(config)];
+  try {
+    await running.holdOwner('proc-a');
+    assert.equal(await watcher.ownerAlive('proc-a'), true);
+    assert.equal(await watcher.ownerAlive('proc-b'), false);
+    // the connection that holds the lock is cut from the server side
+    const cut = await watcher.query(`SELECT pg_terminate_backend(pid) AS done FROM pg_locks
+                                     WHERE locktype = 'advisory' AND granted AND pid <> pg_backend_pid()
+                                       AND database = (SELECT oid FROM pg_database WHERE datname = current_database())`);
+    assert.equal(cut.length, 1);
+    let alive = false;
+    for (let i = 0; i < 50 && !alive; i++) {
+      await new Promise((r) => setTimeout(r, 100));
+      alive = await watcher.ownerAlive('proc-a');
+    }
+    assert.ok(alive, 'the lock is taken again');
+  } finally {
+    await running.close();
+  }
+  try {
+    assert.equal(await watcher.ownerAlive('proc-a'), false);
+  } finally {
+    await watcher.close();
+  }
+});

@@ -57,6 +57,7 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
   pool.on('error', (e) => log?.warn('database connection lost', { err: e.message }));
   const direct = executor(pool);
   let ownerClient = null;
+  let closing = false;
 
   // fails the start at once when the database is unreachable
   await pool.query('SELECT 1');
@@ -95,12 +96,26 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
     // Whether a server process lives is told by a session lock it holds on a
     // connection of its own for as long as it runs: PostgreSQL drops the
     // lock the moment that connection goes, kill -9 included.
+    // A lost connection is made again at once, since without the lock the
+    // other processes take this one for dead and close its matches.
     holdOwner: async (owner) => {
       if (ownerClient) throw new Error('owner already held');
-      ownerClient = new pg.Client({ connectionString: url });
-      ownerClient.on('error', (e) => log?.warn('database owner connection lost', { err: e.message }));
-      await ownerClient.connect();
-      await ownerClient.query('SELECT pg_advisory_lock(hashtextextended($1, 0))', [owner]);
+      const hold = async () => {
+        const client = new pg.Client({ connectionString: url });
+        client.on('error', (e) => log?.warn('database owner connection lost', { err: e.message }));
+        client.on('end', () => {
+          if (closing || ownerClient !== client) return;
+          const again = () => hold().catch((e) => {
+            log?.warn('database owner lock not taken again', { err: e.message });
+            if (!closing) setTimeout(again, 1000).unref();
+          });
+          again();
+        });
+        await client.connect();
+        await client.query('SELECT pg_advisory_lock(hashtextextended($1, 0))', [owner]);
+        ownerClient = client;
+      };
+      await hold();
     },
     ownerAlive: async (owner) => {
       const client = await pool.connect();
@@ -114,6 +129,7 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
       }
     },
     close: async () => {
+      closing = true;
       await ownerClient?.end().catch(() => {});
       await pool.end();
     },

@@ -1,5 +1,6 @@
 // Closes the matches that nobody can finish any more: those of a server
-// process that died (kill -9, a crash, a lost machine) whose room is gone.
+// process that died (kill -9, a crash, a lost machine), and those left
+// without a room.
 // settlement.recover() does the closing, once, in one transaction; this
 // module only decides which matches to hand it, at start and then now and
 // then, so a process that died while another stays up is noticed too.

@@ -98,7 +98,7 @@ export async function startServer(config, { logSink } = {}) {
     maxHttpBufferSize: MAX_PAYLOAD + 1024,
     ...(shared ? { adapter: shared.adapter } : {}),
   });
-  const game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { procId: rooms.procId, direct: shared.direct }, closeMatch: recovery.close });
+  const game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { procId: rooms.procId, direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close });
 
   await new Promise((resolve, reject) => {
     http.once('error', reject);

@@ -32,7 +32,7 @@ function roomData(room) {
   };
 }
 
-// cluster: with the Redis adapter, { procId, direct } (redis.js): this
+// cluster: with the Redis adapter, { procId, direct, subscribed } (redis.js): this
 // process's id and the messages between processes; sessions are then ended on
 // every process, and a room's events are handed to the process that runs its
 // match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
@@ -166,9 +166,20 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
   // A connection that dropped while its request waited must not be put back
   // into a broadcast group; its departure is handled right after.
-  const joinChannel = (socket, roomId) => {
-    socket.data.roomId = roomId;
-    if (socket.connected) socket.join(chan(roomId));
+  //
+  // With several processes, the broadcasts from other processes reach this
+  // one only once it has subscribed to the room's channel (which the adapter
+  // starts, without waiting, at the room's first local member): the join
+  // waits for that, and the room list sent after it is read again then, since
+  // members seated meanwhile through other processes may have been announced
+  // before this process could hear it.
+  const joinChannel = async (socket, room) => {
+    socket.data.roomId = room.id;
+    if (!socket.connected) return room;
+    socket.join(chan(room.id));
+    if (!clustered) return room;
+    await cluster.subscribed(chan(room.id));
+    return (await rooms.get(room.id)) ?? room;
   };
 
   const memberOf = async (socket) => {
@@ -217,10 +228,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
       await announceLeave(r.left);
-      joinChannel(socket, r.room.id);
+      const room = await joinChannel(socket, r.room);
       log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
-      else io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
+      else io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
 
     privateRoom: async (socket, p) => {
@@ -228,7 +239,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
       await announceLeave(r.left);
-      joinChannel(socket, r.room.id);
+      await joinChannel(socket, r.room);
       log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
       socket.emit('gameCreated', roomData(r.room));
     },
@@ -244,9 +255,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       }
       await announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
-      joinChannel(socket, r.room.id);
+      const room = await joinChannel(socket, r.room);
       log.info('private room joined', { user: member.userId, room: r.room.id });
-      io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
+      io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
 
     StartPrivateGame: async (socket, p) => {

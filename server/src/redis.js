@@ -41,6 +41,10 @@ export async function connectRedis(config, { log, stats }) {
     rooms,
     limiter: new RedisKeyedLimiter(commands, config.restRate, { prefix, log }),
     adapter: createShardedAdapter(pub, sub, { subscriptionMode: 'dynamic', channelPrefix: `${prefix}socket.io` }),
+    // Resolves once this process hears the broadcasts to a socket.io room of
+    // the root namespace (the adapter's channel for it, subscribed again: a
+    // no-op for Redis, and answered after the adapter's own subscription).
+    subscribed: (room) => sub.ssubscribe(`${prefix}socket.io#/#${room}#`),
     // Messages between processes, in the order sent from one to another (one
     // connection publishes, one subscribes). A message to a process that is
     // gone is lost.

@@ -93,6 +93,32 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     for (const p of ps) assert.equal(p.inbox.all('gameCompleted').length, 1);
   });
 
+  test('many tables filled at once, each member on another process: every member hears its full table', async () => {
+    const tables = 120;
+    const ps = [];
+    for (let i = 0; i < tables * 4; i++) ps.push(await player(i % 3));
+    // four of one bid per table: its owner opens it, then the other three ask at once
+    const ask = (i) => ps[i].send('makeGame', { user_id: ps[i].id, bid_amount: String(1000 + Math.floor(i / 4)), game_type: '4' });
+    await Promise.all(Array.from({ length: tables }, async (_, t) => {
+      ask(t * 4);
+      await ps[t * 4].inbox.wait('gameCreated');
+      for (let k = 1; k < 4; k++) ask(t * 4 + k);
+    }));
+    await Promise.all(ps.map((p, i) => until(
+      () => p.inbox.all('gameJoined').some((r) => r.gameObject.players.length === 4),
+      `member ${i} (table ${Math.floor(i / 4)}, process ${p.server + 1}) hears its table full`, 10000,
+    )));
+    for (let t = 0; t < tables; t++) {
+      const mine = ps.slice(t * 4, t * 4 + 4);
+      const ids = new Set(mine.map((p) => p.id));
+      for (const p of mine) {
+        const full = p.inbox.all('gameJoined').find((r) => r.gameObject.players.length === 4);
+        assert.deepEqual(new Set(full.gameObject.players.map((x) => x.id)), ids, 'the four of one bid at one table');
+      }
+    }
+    for (const p of ps) p.socket.disconnect();
+  });
+
   test('three processes: one private room, each member\'s events arrive in order at every other, settled once', async () => {
     const ps = [await player(0), await player(1), await player(2)];
     ps[0].send('privateRoom', { user_id: ps[0].id, bid_amount: String(BID) });

@@ -16,17 +16,6 @@ const START_GRACE_MS = 60_000;
 
 // isAlive(owner): whether the process with that id still runs.
 export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs = 30_000 }) {
-  // alive: the owners asked about in this sweep, each asked once
-  const orphaned = async (m, alive) => {
-    if (m.owner !== owner) {
-      if (!alive.has(m.owner)) alive.set(m.owner, await isAlive(m.owner));
-      return !alive.get(m.owner);
-    }
-    const room = await rooms.get(m.room_id);
-    if (room && room.matchId !== null && Number(room.matchId) === Number(m.id)) return false;
-    return Date.now() - Date.parse(m.started_at) > START_GRACE_MS;
-  };
-
   const close = async (matchId, why) => {
     const r = await settlement.recover(matchId);
     if (r) {
@@ -40,12 +29,15 @@ export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs 
   let running = null;
   const sweep = async () => {
     const closed = [];
-    const alive = new Map();
-    for (const m of await settlement.openMatches()) {
-      if (await orphaned(m, alive)) {
-        const r = await close(Number(m.id), m.owner === owner ? 'no room' : 'owner gone');
-        if (r) closed.push(r);
-      }
+    const add = (r) => { if (r) closed.push(r); };
+    for (const other of await settlement.openOwners()) {
+      if (other === owner || (await isAlive(other))) continue;
+      for (const m of await settlement.openMatches(other)) add(await close(Number(m.id), 'owner gone'));
+    }
+    const startedBefore = new Date(Date.now() - START_GRACE_MS).toISOString();
+    for (const m of await settlement.openMatches(owner, startedBefore)) {
+      const room = await rooms.get(m.room_id);
+      if (!(room && room.matchId !== null && Number(room.matchId) === Number(m.id))) add(await close(Number(m.id), 'no room'));
     }
     return closed;
   };

@@ -104,7 +104,13 @@ export function createSettlement(db, { owner }) {
       return { matchId, refunded };
     }),
 
-    // Matches not settled yet, oldest first: { id, room_id, owner, started_at }.
-    openMatches: () => db.query('SELECT id, room_id, owner, started_at FROM matches WHERE settled_at IS NULL ORDER BY id'),
+    // The processes that own matches not settled yet.
+    openOwners: async () => (await db.query('SELECT DISTINCT owner FROM matches WHERE settled_at IS NULL')).map((r) => r.owner),
+    // That owner's matches not settled yet, started before the given time
+    // (ISO text) if one is given, oldest first: { id, room_id, started_at }.
+    openMatches: (matchOwner, startedBefore = null) => db.query(
+      `SELECT id, room_id, started_at FROM matches WHERE settled_at IS NULL AND owner = ?${startedBefore ? ' AND started_at < ?' : ''} ORDER BY id`,
+      startedBefore ? [matchOwner, startedBefore] : [matchOwner],
+    ),
   };
 }

@@ -116,7 +116,7 @@ describe('ledger', () => {
       assert.equal(await settlement.recover(matchId), null);
       assert.equal(await settlement.award(matchId, ids[0], { place: 4, prize: 1, win: false }), false);
       assert.deepEqual(await coins(ids), c.coins);
-      assert.ok(!(await settlement.openMatches()).some((m) => Number(m.id) === matchId));
+      assert.ok(!(await settlement.openMatches('test-process')).some((m) => Number(m.id) === matchId));
     });
   }
 });

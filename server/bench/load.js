@@ -25,6 +25,7 @@ import { tmpdir, cpus } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import Redis from 'ioredis';
 import { startCluster, startServerProcess } from '../test/services/cluster.js';
 
 const SEATS = 4;
@@ -176,6 +177,18 @@ async function signUpAll(servers, count, runId) {
 
 const health = async (base) => (await fetch(`${base}/api/v1/health`)).json();
 
+// Redis's own count of commands and its CPU seconds so far.
+async function redisFigures(url) {
+  const c = new Redis(url);
+  try {
+    const info = await c.info();
+    const num = (name) => Number(new RegExp(`^${name}:([\\d.]+)`, 'm').exec(info)?.[1] ?? NaN);
+    return { commands: num('total_commands_processed'), cpu: num('used_cpu_user') + num('used_cpu_sys'), at: performance.now() };
+  } finally {
+    c.disconnect();
+  }
+}
+
 function rssMiB(pid) {
   try {
     const m = readFileSync(`/proc/${pid}/status`, 'utf8').match(/^VmRSS:\s+(\d+) kB/m);
@@ -225,7 +238,9 @@ async function runStep({ processes, perProcess, rate, seconds, spread, workerCou
     const before = await held();
     console.log(`seated: ${roomCount} rooms of ${SEATS} in ${((performance.now() - t1) / 1000).toFixed(1)} s`);
 
+    const redisBefore = step.redis ? await redisFigures(step.redis.url) : null;
     const results = await Promise.all(workers.map((w) => ask(w, { type: 'run', seconds, rate }, 'result')));
+    const redisAfter = step.redis ? await redisFigures(step.redis.url) : null;
     const after = await held();
     const rss = servers.map((s) => rssMiB(s.pid));
     const sent = results.reduce((n, r) => n + r.sent, 0);
@@ -240,12 +255,17 @@ async function runStep({ processes, perProcess, rate, seconds, spread, workerCou
       label, players, inPerS: sent / elapsed, outPerS: received / elapsed,
       p50: percentile(lat, 50), p99: percentile(lat, 99), missing: expected - received, dropped, rss,
     };
+    if (redisAfter) {
+      const span = (redisAfter.at - redisBefore.at) / 1000;
+      row.redis = { commandsPerS: (redisAfter.commands - redisBefore.commands) / span, cpu: (redisAfter.cpu - redisBefore.cpu) / span };
+    }
     console.log(`players:            ${players} (${roomCount} rooms of ${SEATS}), ${workerCount} client processes`);
     console.log(`connections held:   ${before} on the servers before the run, ${after} after; ${clientHeld} clients connected; ${dropped} dropped during the run`);
     console.log(`events sent:        ${sent} in ${elapsed.toFixed(1)} s = ${row.inPerS.toFixed(0)} events/s`);
     console.log(`events relayed:     ${received} of ${expected} deliveries = ${row.outPerS.toFixed(0)} deliveries/s, ${row.missing} missing`);
     console.log(`relay latency:      p50 ${ms(row.p50)} ms  p90 ${ms(percentile(lat, 90))} ms  p99 ${ms(row.p99)} ms  max ${ms(lat[lat.length - 1] ?? NaN)} ms`);
     console.log(`server memory:      ${rss.map((m) => `${m} MiB`).join(', ')} resident`);
+    if (row.redis) console.log(`redis:              ${row.redis.commandsPerS.toFixed(0)} commands/s, ${(row.redis.cpu * 100).toFixed(0)}% of one core`);
     return row;
   } finally {
     for (const w of workers) if (w.connected) w.send({ type: 'stop' });
@@ -286,11 +306,11 @@ async function main() {
   }
 
   const base = rows.find((r) => r.label.startsWith('1 '));
-  console.log('\n| server processes | players | events in/s | deliveries/s | × one process | relay p50 | relay p99 | missing | memory per process (MiB) |');
-  console.log('|---|---|---|---|---|---|---|---|---|');
+  console.log('\n| server processes | players | events in/s | deliveries/s | × one process | relay p50 | relay p99 | missing | memory per process (MiB) | Redis |');
+  console.log('|---|---|---|---|---|---|---|---|---|---|');
   for (const r of rows) {
     const times = base ? `${(r.inPerS / base.inPerS).toFixed(2)}×` : '';
-    console.log(`| ${r.label} | ${r.players} | ${r.inPerS.toFixed(0)} | ${r.outPerS.toFixed(0)} | ${times} | ${r.p50.toFixed(2)} ms | ${r.p99.toFixed(2)} ms | ${r.missing} | ${r.rss.join(', ')} |`);
+    console.log(`| ${r.label} | ${r.players} | ${r.inPerS.toFixed(0)} | ${r.outPerS.toFixed(0)} | ${times} | ${r.p50.toFixed(2)} ms | ${r.p99.toFixed(2)} ms | ${r.missing} | ${r.rss.join(', ')} | ${r.redis ? `${(r.redis.cpu * 100).toFixed(0)}% CPU, ${(r.redis.commandsPerS / 1000).toFixed(1)}k cmd/s` : ''} |`);
   }
   if (rows.some((r) => r.missing !== 0 || r.dropped !== 0)) process.exitCode = 1;
 }

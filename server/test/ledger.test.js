@@ -76,6 +76,18 @@ describe('ledger', () => {
     assert.equal(await settlement.award(matchId, ids[0], { place: 3, prize: 5, win: false }), false, 'nothing after the close');
   });
 
+  test('accounts made at once for one address or one Facebook user are made once', async () => {
+    const emails = ['race@example.com', 'RACE@example.com', 'Race@Example.com', 'race@example.com'];
+    const made = await Promise.all(emails.map((email) => accounts.signUp({ email, passwordHash: 'x', nickName: 'Race' })));
+    assert.equal(made.filter(Boolean).length, 1);
+    const social = await Promise.all([1, 2, 3, 4].map(() => accounts.socialSignIn({
+      socialType: 'facebook', socialId: 'race-1', email: 'fb.race@example.com', nickName: 'Fb', deviseId: '', deviseType: '',
+    })));
+    assert.equal(new Set(social.map((r) => r.user.id)).size, 1, 'one account');
+    assert.equal(new Set(social.map((r) => r.token)).size, 4, 'a token each');
+    assert.equal(social[0].user.email, 'fb.race@example.com');
+  });
+
   // Matches left open by a process that died: what the members hold after
   // the close, by what happened before it.
   const CASES = [

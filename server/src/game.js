@@ -295,6 +295,15 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const announceReaped = async (lefts) => {
     const gone = new Set(lefts.filter((l) => l.removed).map((l) => l.room.id));
     for (const left of lefts) await announceLeave(left, { roomGone: gone.has(left.room.id) });
+    // A match that ran on the dead process cannot go on: nobody referees it
+    // any more (recovery refunds it). Its members on other processes are
+    // disconnected, which their devices show as a lost connection, rather
+    // than left in a match whose events go nowhere.
+    const stranded = new Set(lefts.filter((l) => !l.removed && l.room.home && l.room.home === l.member.proc).map((l) => l.room.id));
+    for (const id of stranded) {
+      log.warn('match process gone, members disconnected', { room: id });
+      io.in(chan(id)).disconnectSockets(true);
+    }
   };
 
   // Requests that change rooms or the ledger run one after another in the

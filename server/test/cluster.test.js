@@ -61,9 +61,9 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
   };
 
   // Seats the players at one random table, the first one's; returns its id.
-  const randomTable = async (ps, seats) => {
+  const randomTable = async (ps, seats, bid = BID) => {
     for (const p of ps) {
-      p.send('makeGame', { user_id: p.id, bid_amount: String(BID), game_type: String(seats) });
+      p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(seats) });
       await p.inbox.wait(p === ps[0] ? 'gameCreated' : 'gameJoined');
     }
     const room = ps[0].inbox.all('gameCreated')[0].gameObject.roomId;
@@ -196,5 +196,21 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     again.send('makeGame', { user_id: ps[2].id, bid_amount: String(BID), game_type: '2' });
     const created = await again.inbox.wait('gameCreated');
     assert.notEqual(created.gameObject.roomId, room);
+  });
+
+  test('the process that ran a match killed -9: its members elsewhere are disconnected and the bids come back', async () => {
+    const home = await cluster.add('home');
+    const ps = [await player(cluster.servers.indexOf(home)), await player(0)];
+    const room = await randomTable(ps, 2, 700);
+    ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+    await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    await until(async () => (await coins(ps)).get(ps[1].id) === START - 700, 'the bids are taken');
+    let reason = null;
+    ps[1].socket.once('disconnect', (r) => { reason = r; });
+    await home.stop('SIGKILL');
+    await until(() => reason !== null, 'the member on a live process is disconnected', TTL_MS * 4);
+    assert.equal(reason, 'io server disconnect');
+    await until(async () => [...(await coins(ps)).values()].every((c) => c === START), 'both bids refunded', TTL_MS * 4);
+    assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
   });
 });

@@ -33,6 +33,7 @@ console.log(`postgresql 127.0.0.1:${cluster.postgres.port} (database "kestrova")
 for (const s of cluster.servers) {
   console.log(`${s.name.padEnd(10)} ${s.base}  (api ${s.base}/api/v1/, pid ${s.pid})`);
 }
+console.log(`folders    ${cluster.redis.dir} ${cluster.postgres.dir}`);
 console.log(`health of the whole deployment: ${cluster.servers[0].base}/api/v1/health`);
 console.log('Ctrl-C stops everything');
 

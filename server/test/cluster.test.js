@@ -1,5 +1,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import pg from 'pg';
 import { api, connectPlayer, signUp } from './helpers.js';
 import { playMatch } from './matches.js';
@@ -213,4 +215,28 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     await until(async () => [...(await coins(ps)).values()].every((c) => c === START), 'both bids refunded', TTL_MS * 4);
     assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
   });
+});
+
+test('npm run cluster prints the addresses of a working deployment and Ctrl-C stops all of it', { skip: missing ?? false }, async () => {
+  const child = spawn(process.execPath, ['scripts/cluster.js', '--processes', '2'], {
+    cwd: new URL('..', import.meta.url), env: { ...process.env, LOG_LEVEL: 'silent' }, stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let out = '';
+  child.stdout.setEncoding('utf8');
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => { out += d; if (out.includes('Ctrl-C')) resolve(); });
+    child.once('exit', (code) => reject(new Error(`exited ${code}: ${out}`)));
+  });
+  const bases = [...out.matchAll(/^server\d+ +(http:\/\/127\.0\.0\.1:\d+)/gm)].map((m) => m[1]);
+  const pids = [...out.matchAll(/pid (\d+)/g)].map((m) => Number(m[1]));
+  const folders = /^folders +(.+)$/m.exec(out)[1].split(' ');
+  assert.equal(bases.length, 2, out);
+  assert.equal((await api(bases[1], 'GET', 'health')).json.deployment.processes, 2);
+  assert.ok(folders.every((f) => existsSync(f)));
+
+  child.kill('SIGINT');
+  assert.equal(await new Promise((resolve) => child.once('exit', resolve)), 0);
+  const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
+  assert.deepEqual(pids.filter(alive), [], 'no server process left');
+  assert.deepEqual(folders.filter((f) => existsSync(f)), [], 'the Redis and PostgreSQL folders are removed');
 });

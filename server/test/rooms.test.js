@@ -140,6 +140,18 @@ describe('room store: redis across processes', { skip: missing || false }, () =>
     assert.equal(new Set(codes.map((c) => c.room.id)).size, 200);
   });
 
+  test('the process that claims a start is the room\'s home, whichever process seated the owner', async () => {
+    const prefix = `home${++prefixes}:`;
+    const [a, b] = [0, 1].map(() => redisStore({ prefix }));
+    const r = await a.seatRandom({ bid: 500, seats: 2, member: member(1) });
+    await b.seatRandom({ bid: 500, seats: 2, member: member(2) });
+    assert.equal((await a.get(r.room.id)).home, undefined, 'no home before the start');
+    assert.equal(await a.claimStart(r.room.id, 2), null, 'only the owner starts');
+    const started = await b.claimStart(r.room.id, 1);
+    assert.equal(started.home, b.procId);
+    assert.equal((await a.get(r.room.id)).home, b.procId);
+  });
+
   test('a process whose heartbeat stops has its seats freed once, reported to a live process as leaves', async () => {
     const prefix = `reap${++prefixes}:`;
     const reaped = [];

@@ -1,4 +1,5 @@
-import { createHash, randomBytes } from 'node:crypto';
+import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
+import { SHOP_PRICES } from './prices.js';
 
 // Account storage: users, social logins, session tokens, over the data-access
 // module (db.js), so the same steps run on SQLite and PostgreSQL. Everything
@@ -42,6 +43,26 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
     return token;
   };
 
+  const setDevice = async (tx, user, deviseId, deviseType) => {
+    if (!deviseId && !deviseType) return user;
+    await tx.run('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?',
+      [deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id]);
+    return byId(tx, user.id);
+  };
+
+  // Two first sign-ins of one social login racing (or taking one free
+  // address) meet at a unique key: the loser runs again and finds what the
+  // winner made.
+  const retryOnRace = async (fn) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await db.transaction(fn);
+      } catch (e) {
+        if (!db.isUniqueViolation(e) || attempt >= 3) throw e;
+      }
+    }
+  };
+
   return {
     getUser: (id) => byId(db, id),
     findByEmail: (email) => byEmail(db, email),
@@ -64,33 +85,47 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
     signIn: async (user) => ({ user, token: await db.transaction((tx) => issueToken(tx, user.id)) }),
 
     // email: the address the provider confirmed for this login, or null.
-    socialSignIn: async ({ socialType, socialId, email, nickName, deviseId, deviseType }) => {
-      for (let attempt = 1; ; attempt++) {
-        try {
-          return await db.transaction(async (tx) => {
-            let user = await tx.get(`SELECT u.* FROM social_logins s JOIN users u ON u.id = s.user_id
-                                     WHERE s.social_type = ? AND s.social_id = ?`, [socialType, socialId]);
-            if (!user) {
-              // The address is kept only if no account has it: linking to an
-              // existing account by address would hand that account to
-              // whoever controls the provider's record.
-              const free = email && !(await byEmail(tx, email)) ? email : null;
-              user = await createUser(tx, { email: free, nickName, deviseId, deviseType });
-              await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
-                [socialType, socialId, user.id, now()]);
-            } else if (deviseId || deviseType) {
-              await tx.run('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?',
-                [deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id]);
-              user = await byId(tx, user.id);
-            }
-            return { user, token: await issueToken(tx, user.id) };
-          });
-        } catch (e) {
-          // two first sign-ins of one Facebook user raced (or took one free
-          // address): run again, the second finds what the first made
-          if (!db.isUniqueViolation(e) || attempt >= 3) throw e;
-        }
+    socialSignIn: ({ socialType, socialId, email, nickName, deviseId, deviseType }) => retryOnRace(async (tx) => {
+      let user = await tx.get(`SELECT u.* FROM social_logins s JOIN users u ON u.id = s.user_id
+                               WHERE s.social_type = ? AND s.social_id = ?`, [socialType, socialId]);
+      if (!user) {
+        // The address is kept only if no account has it: linking to an
+        // existing account by address would hand that account to whoever
+        // controls the provider's record.
+        const free = email && !(await byEmail(tx, email)) ? email : null;
+        user = await createUser(tx, { email: free, nickName, deviseId, deviseType });
+        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
+          [socialType, socialId, user.id, now()]);
+      } else {
+        user = await setDevice(tx, user, deviseId, deviseType);
       }
+      return { user, token: await issueToken(tx, user.id) };
+    }),
+
+    // A guest account is bound to a secret made on the player's device; only
+    // its hash is kept. The first sign-in with an unknown id makes the
+    // account, later ones must bring the same secret (compared in constant
+    // time). Two first sign-ins racing with one id make one account: the
+    // second is then checked against the first one's secret.
+    guestSignIn: ({ guestId, secret, nickName, deviseId, deviseType }) => {
+      const hash = tokenHash(secret);
+      return retryOnRace(async (tx) => {
+        const known = await tx.get(`SELECT s.user_id, g.secret_hash FROM social_logins s
+                                    JOIN guest_secrets g ON g.guest_id = s.social_id
+                                    WHERE s.social_type = 'guest' AND s.social_id = ?`, [guestId]);
+        if (known) {
+          const a = Buffer.from(known.secret_hash, 'hex');
+          const b = Buffer.from(hash, 'hex');
+          if (a.length !== b.length || !timingSafeEqual(a, b)) return { error: 'guest_secret' };
+          const user = await setDevice(tx, await byId(tx, known.user_id), deviseId, deviseType);
+          return { user, token: await issueToken(tx, user.id) };
+        }
+        const user = await createUser(tx, { nickName, deviseId, deviseType });
+        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
+          ['guest', guestId, user.id, now()]);
+        await tx.run('INSERT INTO guest_secrets (guest_id, secret_hash) VALUES (?, ?)', [guestId, hash]);
+        return { user, token: await issueToken(tx, user.id) };
+      });
     },
 
     // The token's user, or null when it is unknown, revoked or expired. Using
@@ -123,13 +158,17 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       return byId(db, user.id);
     },
 
-    // Coins may only go down here (a purchase); the whole change is refused
-    // otherwise. The row is locked from the read to the write, so a prize
-    // credited meanwhile is not overwritten by a stale balance.
+    // Coins may only go down here, and only by the price of something sold
+    // (a purchase); the whole change is refused otherwise. The row is locked
+    // from the read to the write, so a prize credited meanwhile is not
+    // overwritten by a stale balance.
     updateProfile: (userId, { nickName, avatar, coins }) => db.transaction(async (tx) => {
       const user = await tx.get(`SELECT * FROM users WHERE id = ?${tx.forUpdate}`, [userId]);
       if (!user) return { error: 'no_user' };
       if (coins !== undefined && coins > user.coins) return { error: 'coins_increase' };
+      if (coins !== undefined && coins < user.coins && !SHOP_PRICES.has(user.coins - coins)) {
+        return { error: 'coins_unknown_price' };
+      }
       await tx.run('UPDATE users SET nick_name = ?, avatar = ?, coins = ?, updated_at = ? WHERE id = ?',
         [nickName ?? user.nick_name, avatar ?? user.avatar, coins ?? user.coins, now(), userId]);
       return { user: await byId(tx, userId) };

@@ -68,7 +68,7 @@ export function loadConfig(env = process.env) {
     // HASH_WAIT_MS for one is answered "busy" at once
     hashConcurrency: intSetting(env, 'HASH_CONCURRENCY', 1, 256),
     hashWaitMs: intSetting(env, 'HASH_WAIT_MS', 1, 60000),
-    initialCoins: intSetting(env, 'INITIAL_COINS', 0, 2147483647),
+    initialCoins: intSetting(env, 'INITIAL_COINS', 0, Number.MAX_SAFE_INTEGER),
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other

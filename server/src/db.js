@@ -87,6 +87,12 @@ const SQLITE_MIGRATIONS = [
    ALTER TABLE match_members ADD COLUMN refund INTEGER NOT NULL DEFAULT 0;
    CREATE INDEX matches_open ON matches(owner) WHERE settled_at IS NULL;
    CREATE INDEX users_email_lower ON users(lower(email));`,
+
+  // a guest account's device secret, as a hash only
+  `CREATE TABLE guest_secrets (
+     guest_id    TEXT PRIMARY KEY,
+     secret_hash TEXT NOT NULL
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -149,6 +155,11 @@ const POSTGRES_MIGRATIONS = [
      UNIQUE (match_id, place)
    );
    CREATE INDEX match_members_user ON match_members(user_id);`,
+
+  `CREATE TABLE guest_secrets (
+     guest_id    TEXT PRIMARY KEY,
+     secret_hash TEXT NOT NULL
+   );`,
 ];
 
 function checkVersion(current, steps) {

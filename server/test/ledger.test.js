@@ -51,7 +51,8 @@ describe('ledger', () => {
 
   test('a start takes each bid once; a member who cannot cover it plays unpaid', async () => {
     const ids = await newUsers(3);
-    await accounts.updateProfile(ids[2], { coins: BID - 1 });
+    // one short of the bid (set directly: a purchase lowers only by a shop price)
+    await db.run('UPDATE users SET coins = ? WHERE id = ?', [BID - 1, ids[2]]);
     const { matchId, paid } = await settlement.start({ roomId: 'r-start', bid: BID, seats: 4, userIds: ids });
     assert.deepEqual(paid, ids.slice(0, 2));
     assert.deepEqual(await coins(ids), [COINS - BID, COINS - BID, BID - 1]);
@@ -163,7 +164,7 @@ describe('schema', () => {
   });
 
   test('an SQLite file from before the migrations table is brought forward with its accounts and tokens', {
-    skip: BACKEND.postgres && 'an SQLite matter, run in the embedded pass',
+    skip: BACKEND.postgres ? 'an SQLite matter, run in the embedded pass' : false,
   }, async () => {
     const dir = mkdtempSync(join(tmpdir(), 'kestrova-legacy-'));
     const file = join(dir, 'old.sqlite');

@@ -33,7 +33,9 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     const room = ps[0].inbox.all('gameCreated')[0].gameObject.roomId;
     const ev = (eventCode, data) => ps[0].send('eventData', { eventCode, data, game_id: room });
     if (broke !== undefined) {
-      await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: ps[broke].token }, body: { user: { coins: '500' } } });
+      // spends all of the balance on the dearest emoji pack before the start
+      const spent = await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: ps[broke].token }, body: { user: { coins: '0' } } });
+      assert.equal(spent.json.user?.coins, 0, spent.text);
     }
     if (botTable !== null && persons < seats) ev('173', botTable);
     ev('174', '');
@@ -77,9 +79,9 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     { name: '2 seats in Quick: the first pawn home finishes, and is paid', seats: 2, persons: 2, order: null, mode: 2,
       coins: [101000, 99000], earned: [2000, 0], wins: [[1, 0], [0, 0]], places: [1, 2] },
     { name: '2 seats, a member who could not cover the bid wins: nothing to either', seats: 2, persons: 2, order: [1, 0], broke: 1,
-      coins: [99000, 500], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [2, 1], played: [1, 0] },
+      coins: [99000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [2, 1], played: [1, 0] },
     { name: '2 seats, the paying member beats one who could not cover the bid: the bid back, not a win', seats: 2, persons: 2, order: [0, 1], broke: 1,
-      coins: [100000, 500], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [1, 2], played: [1, 0] },
+      coins: [100000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [1, 2], played: [1, 0] },
     { name: '4 seats, a person leaves a match with a bot: the bid is forfeit, the other person plays on', seats: 4, persons: 2, bots: 'stuck', order: [1, 0],
       leaves: [{ member: 0, atStep: 2 }], coins: [99000, 102000], earned: [0, 3000], wins: [[0, 0], [0, 1]], places: [0, 1] },
   ];

@@ -15,11 +15,17 @@ const RETRYABLE = new Set(['40001', '40P01']);
 const MAX_TRIES = 10;
 
 // 64-bit integers (ids, coins, counters) come back as numbers: every value
-// the server stores stays below Number.MAX_SAFE_INTEGER. Times come back in
-// the same ISO form the SQLite file holds.
+// the server stores stays within Number.MAX_SAFE_INTEGER (coin totals are
+// refused past it). One beyond would be rounded, so its query fails instead.
+// Times come back in the same ISO form the SQLite file holds.
+const int8 = (v) => {
+  const n = Number(v);
+  if (!Number.isSafeInteger(n)) throw new RangeError(`64-bit value ${v} is past the exact range of a number`);
+  return n;
+};
 const types = {
   getTypeParser(oid, format) {
-    if (oid === pg.types.builtins.INT8) return (v) => Number(v);
+    if (oid === pg.types.builtins.INT8) return int8;
     if (oid === pg.types.builtins.TIMESTAMPTZ) return (v) => new Date(v).toISOString();
     return pg.types.getTypeParser(oid, format);
   },

@@ -1,99 +1,177 @@
-import { createHash, randomBytes } from 'node:crypto';
+import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
+import { SHOP_PRICES } from './prices.js';
 
-// Account storage: users, social logins, session tokens. Everything that
-// changes more than one row runs in a transaction.
+// Account storage: users, social logins, session tokens, over the data-access
+// module (db.js), so the same steps run on SQLite and PostgreSQL. Everything
+// that changes more than one row runs in one transaction.
 
 const now = () => new Date().toISOString();
-const tokenHash = (token) => createHash('sha256').update(token, 'utf8').digest('hex');
+export const tokenHash = (token) => createHash('sha256').update(token, 'utf8').digest('hex');
 
-export function createAccounts(db, { initialCoins }) {
-  const q = {
-    byId: db.prepare('SELECT * FROM users WHERE id = ?'),
-    byEmail: db.prepare('SELECT * FROM users WHERE email = ?'),
-    insertUser: db.prepare(`INSERT INTO users (email, password_hash, nick_name, avatar, coins, devise_id, devise_type, created_at, updated_at)
-                            VALUES (@email, @password_hash, @nick_name, '0', @coins, @devise_id, @devise_type, @t, @t)`),
-    bySocial: db.prepare(`SELECT u.* FROM social_logins s JOIN users u ON u.id = s.user_id
-                          WHERE s.social_type = ? AND s.social_id = ?`),
-    insertSocial: db.prepare('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)'),
-    insertToken: db.prepare('INSERT INTO tokens (token_hash, user_id, created_at) VALUES (?, ?, ?)'),
-    userByToken: db.prepare(`SELECT u.* FROM tokens t JOIN users u ON u.id = t.user_id
-                             WHERE t.token_hash = ? AND t.revoked_at IS NULL`),
-    revokeToken: db.prepare('UPDATE tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL'),
-    setDevice: db.prepare('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?'),
-    setProfile: db.prepare(`UPDATE users SET nick_name = @nick_name, avatar = @avatar, coins = @coins, updated_at = @t
-                            WHERE id = @id`),
-  };
+// A token's last use is written at most this often (and a few times within
+// a short lifetime), so a busy client does not turn every request into a write.
+const TOUCH_EVERY_MS = 60_000;
 
-  const createUser = ({ email = null, passwordHash = null, nickName, deviseId = '', deviseType = '' }) => {
-    const info = q.insertUser.run({
-      email, password_hash: passwordHash, nick_name: nickName, coins: initialCoins,
-      devise_id: deviseId, devise_type: deviseType, t: now(),
-    });
-    return q.byId.get(info.lastInsertRowid);
+const USER_BY_TOKEN = `SELECT u.*, t.last_used_at AS token_used_at FROM tokens t JOIN users u ON u.id = t.user_id
+                       WHERE t.token_hash = ? AND t.revoked_at IS NULL AND t.last_used_at > ?`;
+
+// tokenTtlMs: a token unused for this long no longer signs in.
+export function createAccounts(db, { initialCoins, tokenTtlMs }) {
+  const byId = (ex, id) => ex.get('SELECT * FROM users WHERE id = ?', [id]);
+  // Addresses are matched without regard to case; both engines index lower(email).
+  const byEmail = (ex, email) => ex.get('SELECT * FROM users WHERE lower(email) = lower(?)', [email]);
+  const cutoff = () => new Date(Date.now() - tokenTtlMs).toISOString();
+  const touchEvery = Math.min(TOUCH_EVERY_MS, tokenTtlMs / 4);
+
+  const createUser = async (tx, { email = null, passwordHash = null, nickName, deviseId = '', deviseType = '' }) => {
+    const t = now();
+    const { rows } = await tx.run(
+      `INSERT INTO users (email, password_hash, nick_name, avatar, coins, devise_id, devise_type, created_at, updated_at)
+       VALUES (?, ?, ?, '0', ?, ?, ?, ?, ?) RETURNING *`,
+      [email, passwordHash, nickName, initialCoins, deviseId, deviseType, t, t],
+    );
+    return rows[0];
   };
 
   // 256 random bits; only the hash is kept, so a copy of the database does
-  // not let anyone sign in.
-  const issueToken = (userId) => {
+  // not let anyone sign in. The user's expired and revoked tokens go with it.
+  const issueToken = async (tx, userId) => {
     const token = randomBytes(32).toString('base64url');
-    q.insertToken.run(tokenHash(token), userId, now());
+    const t = now();
+    await tx.run('DELETE FROM tokens WHERE user_id = ? AND (revoked_at IS NOT NULL OR last_used_at <= ?)', [userId, cutoff()]);
+    await tx.run('INSERT INTO tokens (token_hash, user_id, created_at, last_used_at) VALUES (?, ?, ?, ?)', [tokenHash(token), userId, t, t]);
     return token;
   };
 
+  const setDevice = async (tx, user, deviseId, deviseType) => {
+    if (!deviseId && !deviseType) return user;
+    await tx.run('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?',
+      [deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id]);
+    return byId(tx, user.id);
+  };
+
+  // Two first sign-ins of one social login racing (or taking one free
+  // address) meet at a unique key: the loser runs again and finds what the
+  // winner made.
+  const retryOnRace = async (fn) => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await db.transaction(fn);
+      } catch (e) {
+        if (!db.isUniqueViolation(e) || attempt >= 3) throw e;
+      }
+    }
+  };
+
   return {
-    getUser: (id) => q.byId.get(id),
-    findByEmail: (email) => q.byEmail.get(email),
+    getUser: (id) => byId(db, id),
+    findByEmail: (email) => byEmail(db, email),
 
     // Returns null when the e-mail is taken (the unique index decides, so two
     // sign-ups racing for one address cannot both win).
-    signUp: db.transaction(({ email, passwordHash, nickName }) => {
-      if (q.byEmail.get(email)) return null;
-      const user = createUser({ email, passwordHash, nickName });
-      return { user, token: issueToken(user.id) };
-    }),
-
-    signIn: (user) => ({ user, token: issueToken(user.id) }),
-
-    socialSignIn: db.transaction(({ socialType, socialId, email, nickName, deviseId, deviseType }) => {
-      let user = q.bySocial.get(socialType, socialId);
-      if (!user) {
-        // An e-mail the provider hands over is kept only if no account has it:
-        // linking to an existing account on an unverified address would let
-        // anyone take that account over.
-        const free = email && !q.byEmail.get(email) ? email : null;
-        user = createUser({ email: free, nickName, deviseId, deviseType });
-        q.insertSocial.run(socialType, socialId, user.id, now());
-      } else if (deviseId || deviseType) {
-        q.setDevice.run(deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id);
-        user = q.byId.get(user.id);
+    signUp: async ({ email, passwordHash, nickName }) => {
+      try {
+        return await db.transaction(async (tx) => {
+          if (await byEmail(tx, email)) return null;
+          const user = await createUser(tx, { email, passwordHash, nickName });
+          return { user, token: await issueToken(tx, user.id) };
+        });
+      } catch (e) {
+        if (db.isUniqueViolation(e)) return null;
+        throw e;
       }
-      return { user, token: issueToken(user.id) };
-    }),
-
-    userByToken: (token) => (typeof token === 'string' && token ? q.userByToken.get(tokenHash(token)) ?? null : null),
-    revokeToken: (token) => q.revokeToken.run(now(), tokenHash(token)).changes > 0,
-
-    setDeviceId: (user, deviceId) => {
-      if (deviceId === user.devise_id) return user;
-      q.setDevice.run(deviceId, user.devise_type, now(), user.id);
-      return q.byId.get(user.id);
     },
 
-    // Coins may only go down here (a purchase); the whole change is refused
-    // otherwise. Read and write share one transaction so a concurrent prize
-    // credit is not overwritten by a stale balance.
-    updateProfile: db.transaction((userId, { nickName, avatar, coins }) => {
-      const user = q.byId.get(userId);
+    signIn: async (user) => ({ user, token: await db.transaction((tx) => issueToken(tx, user.id)) }),
+
+    // email: the address the provider confirmed for this login, or null.
+    socialSignIn: ({ socialType, socialId, email, nickName, deviseId, deviseType }) => retryOnRace(async (tx) => {
+      let user = await tx.get(`SELECT u.* FROM social_logins s JOIN users u ON u.id = s.user_id
+                               WHERE s.social_type = ? AND s.social_id = ?`, [socialType, socialId]);
+      if (!user) {
+        // The address is kept only if no account has it: linking to an
+        // existing account by address would hand that account to whoever
+        // controls the provider's record.
+        const free = email && !(await byEmail(tx, email)) ? email : null;
+        user = await createUser(tx, { email: free, nickName, deviseId, deviseType });
+        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
+          [socialType, socialId, user.id, now()]);
+      } else {
+        user = await setDevice(tx, user, deviseId, deviseType);
+      }
+      return { user, token: await issueToken(tx, user.id) };
+    }),
+
+    // A guest account is bound to a secret made on the player's device; only
+    // its hash is kept. The first sign-in with an unknown id makes the
+    // account, later ones must bring the same secret (compared in constant
+    // time). Two first sign-ins racing with one id make one account: the
+    // second is then checked against the first one's secret.
+    guestSignIn: ({ guestId, secret, nickName, deviseId, deviseType }) => {
+      const hash = tokenHash(secret);
+      return retryOnRace(async (tx) => {
+        const known = await tx.get(`SELECT s.user_id, g.secret_hash FROM social_logins s
+                                    JOIN guest_secrets g ON g.guest_id = s.social_id
+                                    WHERE s.social_type = 'guest' AND s.social_id = ?`, [guestId]);
+        if (known) {
+          const a = Buffer.from(known.secret_hash, 'hex');
+          const b = Buffer.from(hash, 'hex');
+          if (a.length !== b.length || !timingSafeEqual(a, b)) return { error: 'guest_secret' };
+          const user = await setDevice(tx, await byId(tx, known.user_id), deviseId, deviseType);
+          return { user, token: await issueToken(tx, user.id) };
+        }
+        const user = await createUser(tx, { nickName, deviseId, deviseType });
+        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
+          ['guest', guestId, user.id, now()]);
+        await tx.run('INSERT INTO guest_secrets (guest_id, secret_hash) VALUES (?, ?)', [guestId, hash]);
+        return { user, token: await issueToken(tx, user.id) };
+      });
+    },
+
+    // The token's user, or null when it is unknown, revoked or expired. Using
+    // a token keeps it alive.
+    userByToken: async (token) => {
+      if (typeof token !== 'string' || !token) return null;
+      const hash = tokenHash(token);
+      const row = await db.get(USER_BY_TOKEN, [hash, cutoff()]);
+      if (!row) return null;
+      const { token_used_at: used, ...user } = row;
+      if (Date.now() - Date.parse(used) >= touchEvery) {
+        const t = now();
+        await db.run('UPDATE tokens SET last_used_at = ? WHERE token_hash = ? AND last_used_at < ?', [t, hash, t]);
+      }
+      return user;
+    },
+
+    // True when the token was live and is now revoked.
+    revokeToken: async (token) => (await db.run(
+      'UPDATE tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL AND last_used_at > ?',
+      [now(), tokenHash(token), cutoff()],
+    )).changes > 0,
+
+    // Forgets every expired or revoked token; run at start and now and then.
+    sweepTokens: async () => (await db.run('DELETE FROM tokens WHERE revoked_at IS NOT NULL OR last_used_at <= ?', [cutoff()])).changes,
+
+    setDeviceId: async (user, deviceId) => {
+      if (deviceId === user.devise_id) return user;
+      await db.run('UPDATE users SET devise_id = ?, updated_at = ? WHERE id = ?', [deviceId, now(), user.id]);
+      return byId(db, user.id);
+    },
+
+    // Coins may only go down here, and only by the price of something sold
+    // (a purchase); the whole change is refused otherwise. The row is locked
+    // from the read to the write, so a prize credited meanwhile is not
+    // overwritten by a stale balance.
+    updateProfile: (userId, { nickName, avatar, coins }) => db.transaction(async (tx) => {
+      const user = await tx.get(`SELECT * FROM users WHERE id = ?${tx.forUpdate}`, [userId]);
       if (!user) return { error: 'no_user' };
       if (coins !== undefined && coins > user.coins) return { error: 'coins_increase' };
-      q.setProfile.run({
-        id: userId,
-        nick_name: nickName ?? user.nick_name,
-        avatar: avatar ?? user.avatar,
-        coins: coins ?? user.coins,
-        t: now(),
-      });
-      return { user: q.byId.get(userId) };
+      if (coins !== undefined && coins < user.coins && !SHOP_PRICES.has(user.coins - coins)) {
+        return { error: 'coins_unknown_price' };
+      }
+      await tx.run('UPDATE users SET nick_name = ?, avatar = ?, coins = ?, updated_at = ? WHERE id = ?',
+        [nickName ?? user.nick_name, avatar ?? user.avatar, coins ?? user.coins, now(), userId]);
+      return { user: await byId(tx, userId) };
     }),
   };
 }

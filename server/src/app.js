@@ -1,4 +1,5 @@
 import { createServer } from 'node:http';
+import { randomUUID } from 'node:crypto';
 import { Server } from 'socket.io';
 import { openDatabase } from './db.js';
 import { createAccounts } from './accounts.js';
@@ -10,24 +11,78 @@ import { MemoryRoomStore } from './rooms.js';
 import { KeyedLimiter } from './ratelimit.js';
 import { createLogger } from './log.js';
 import { MAX_PAYLOAD } from './validate.js';
+import { connectRedis } from './redis.js';
+import { startRecovery } from './recovery.js';
 
 // Builds the whole service on one node:http server: REST under /api/v1/,
 // socket.io at /socket.io/. Resolves once it listens.
-export async function startServer(config, { logSink, rooms = new MemoryRoomStore() } = {}) {
+export async function startServer(config, { logSink } = {}) {
   const log = createLogger({ level: config.logLevel, sink: logSink });
-  const db = openDatabase(config.dbPath);
+  const db = await openDatabase(config, { log });
   const accounts = createAccounts(db, config);
-  const settlement = createSettlement(db);
-  const limiter = new KeyedLimiter(config.restRate);
 
   let io;
-  const stats = { connections: () => io?.engine.clientsCount ?? 0, rooms: () => rooms.count() };
+  let http;
+  const connections = () => io?.engine.clientsCount ?? 0;
+  const processFigures = () => ({
+    pid: process.pid,
+    port: http?.address()?.port ?? null,
+    connections: connections(),
+    uptime_s: Math.round(process.uptime()),
+    rss_mib: Math.round(process.memoryUsage.rss() / 1048576),
+  });
+  // With REDIS_URL the rooms, the REST limits and the broadcasts are shared
+  // with every other process on that Redis.
+  const shared = config.redisUrl ? await connectRedis(config, { log, stats: processFigures }) : null;
+  const rooms = shared?.rooms ?? new MemoryRoomStore();
+  const limiter = shared?.limiter ?? new KeyedLimiter(config.restRate);
+
+  // The matches this process starts carry its id; with Redis the heartbeats
+  // tell which processes live, else the database does.
+  const owner = shared ? rooms.procId : randomUUID();
+  await db.holdOwner(owner);
+  const settlement = createSettlement(db, { owner });
+  const isAlive = shared
+    ? async (id) => (await rooms.processes()).some((p) => p.id === id)
+    : db.ownerAlive;
+  const recovery = startRecovery({ settlement, rooms, owner, isAlive, log });
+  // matches left open by a process that died are closed before anyone plays
+  await recovery.sweep();
+  await accounts.sweepTokens();
+  const tokenSweep = setInterval(() => {
+    accounts.sweepTokens().catch((e) => log.warn('token sweep failed', { err: e?.message }));
+  }, 3600_000);
+  tokenSweep.unref();
+
+  // /health: this process, and with Redis the whole deployment as the
+  // processes' heartbeats tell it. ok is false when Redis cannot be reached.
+  const health = async () => {
+    const body = { status: 'ok', connections: connections(), rooms: 0, process: processFigures() };
+    try {
+      body.rooms = await rooms.count();
+      if (shared) {
+        const procs = await rooms.processes();
+        body.process.id = rooms.procId;
+        body.deployment = {
+          processes: procs.length,
+          connections: procs.reduce((n, p) => n + (p.connections ?? 0), 0),
+          members: procs.map(({ id, pid, port, connections: c, rss_mib: rss, at }) => ({ id, pid, port, connections: c, rss_mib: rss, seen_ms_ago: Date.now() - at })),
+        };
+      }
+      return { ok: true, body };
+    } catch (e) {
+      log.warn('health check failed', { err: e?.message });
+      return { ok: false, body: { ...body, status: 'unavailable', redis: 'unreachable' } };
+    }
+  };
+  const stats = { connections, health };
   const rest = createRestHandler({
     accounts, config, log, limiter, stats,
+    endSessions: (hash) => game.endSessions(hash),
     verifyFacebook: createFacebookVerifier({ graphUrl: config.fbGraphUrl, appToken: config.fbAppToken, appId: config.fbAppId }),
   });
 
-  const http = createServer((req, res) => {
+  http = createServer((req, res) => {
     rest(req, res).catch((e) => {
       log.error('request crashed', { err: e?.message });
       if (!res.headersSent) res.writeHead(500).end();
@@ -41,8 +96,9 @@ export async function startServer(config, { logSink, rooms = new MemoryRoomStore
     path: '/socket.io/',
     serveClient: false,
     maxHttpBufferSize: MAX_PAYLOAD + 1024,
+    ...(shared ? { adapter: shared.adapter } : {}),
   });
-  attachGame(io, { accounts, settlement, rooms, log, config });
+  const game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { procId: rooms.procId, direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close });
 
   await new Promise((resolve, reject) => {
     http.once('error', reject);
@@ -52,6 +108,14 @@ export async function startServer(config, { logSink, rooms = new MemoryRoomStore
     });
   });
   const { port, address } = http.address();
+  if (shared) {
+    // a dead process's seats freed: then its matches, which nobody referees now
+    rooms.onReap = async (lefts) => {
+      await game.announceReaped(lefts);
+      await recovery.sweep();
+    };
+    await rooms.start();
+  }
 
   let closed = false;
   return {
@@ -59,14 +123,21 @@ export async function startServer(config, { logSink, rooms = new MemoryRoomStore
     host: address,
     log,
     db,
+    // ends the sessions of a token on every process (sign_out)
+    endSessions: game.endSessions,
     async close() {
       if (closed) return;
       closed = true;
       limiter.stop();
+      clearInterval(tokenSweep);
+      await recovery.stop();
       io.disconnectSockets(true);
+      // the seats of the connections just ended are freed before the store goes
+      await game.drain();
       await new Promise((resolve) => io.close(() => resolve()));
       http.closeAllConnections?.();
-      db.close();
+      await shared?.close();
+      await db.close();
     },
   };
 }

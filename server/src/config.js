@@ -10,6 +10,12 @@ const DEFAULTS = {
   SCRYPT_N: '16384',
   REST_RATE: '20',
   SOCKET_RATE: '30',
+  PROCESS_TTL_MS: '10000',
+  DATABASE_POOL: '10',
+  TRUST_PROXY: '0',
+  TOKEN_TTL: String(90 * 24 * 3600),
+  HASH_CONCURRENCY: '4',
+  HASH_WAIT_MS: '2000',
 };
 
 function intSetting(env, name, min, max) {
@@ -18,6 +24,24 @@ function intSetting(env, name, min, max) {
   const n = Number(raw);
   if (n < min || n > max) throw new Error(`${name} must lie between ${min} and ${max}`);
   return n;
+}
+
+function redisSetting(env) {
+  const url = (env.REDIS_URL ?? '').trim();
+  if (url && !/^rediss?:\/\/[^\s]+$/.test(url)) throw new Error('REDIS_URL must be a redis:// or rediss:// address');
+  return url;
+}
+
+function prefixSetting(env) {
+  const prefix = env.REDIS_PREFIX ?? 'kestrova:';
+  if (!/^[A-Za-z0-9_.:-]{1,64}$/.test(prefix)) throw new Error('REDIS_PREFIX must be 1-64 letters, digits or _ . : -');
+  return prefix;
+}
+
+function databaseSetting(env) {
+  const url = (env.DATABASE_URL ?? '').trim();
+  if (url && !/^postgres(ql)?:\/\/[^\s]+$/.test(url)) throw new Error('DATABASE_URL must be a postgres:// or postgresql:// address');
+  return url;
 }
 
 export function loadConfig(env = process.env) {
@@ -31,7 +55,20 @@ export function loadConfig(env = process.env) {
     port: intSetting(env, 'PORT', 0, 65535),
     host: env.HOST || DEFAULTS.HOST,
     dbPath: env.KESTROVA_DB || DEFAULTS.KESTROVA_DB,
-    initialCoins: intSetting(env, 'INITIAL_COINS', 0, 2147483647),
+    // the accounts and the ledger in PostgreSQL, shared by every process that
+    // names it; empty keeps them in the SQLite file
+    databaseUrl: databaseSetting(env),
+    databasePool: intSetting(env, 'DATABASE_POOL', 1, 1000),
+    // reverse proxies in front of the server: the client address (for rate
+    // limits) is taken from their X-Forwarded-For; 0 uses the peer address
+    trustProxy: intSetting(env, 'TRUST_PROXY', 0, 10),
+    // a token unused this many seconds no longer signs in
+    tokenTtlMs: intSetting(env, 'TOKEN_TTL', 1, 10 * 365 * 24 * 3600) * 1000,
+    // password hashes computed at once; a sign-in that would wait longer than
+    // HASH_WAIT_MS for one is answered "busy" at once
+    hashConcurrency: intSetting(env, 'HASH_CONCURRENCY', 1, 256),
+    hashWaitMs: intSetting(env, 'HASH_WAIT_MS', 1, 60000),
+    initialCoins: intSetting(env, 'INITIAL_COINS', 0, Number.MAX_SAFE_INTEGER),
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other
@@ -43,5 +80,12 @@ export function loadConfig(env = process.env) {
     // (game server); bursts of twice as many pass
     restRate: intSetting(env, 'REST_RATE', 1, 1000000),
     socketRate: intSetting(env, 'SOCKET_RATE', 1, 1000000),
+    // rooms, matchmaking, broadcasts and rate limits shared by every process
+    // on this Redis; empty keeps them in this process's memory
+    redisUrl: redisSetting(env),
+    // keys and channels of this deployment, so several can share one Redis
+    redisPrefix: prefixSetting(env),
+    // a process silent for this long is taken for dead and its seats freed
+    processTtlMs: intSetting(env, 'PROCESS_TTL_MS', 300, 600000),
   };
 }

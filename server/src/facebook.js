@@ -15,7 +15,9 @@ async function graphGet(url, bearer) {
   return res.json();
 }
 
-// Resolves to { ok: true, name } or { ok: false, why } (why is safe to log).
+// Resolves to { ok: true, name, email } or { ok: false, why } (why is safe to
+// log). email is the address the Graph holds for the token's user, '' when it
+// gives none; an address the client sends is never taken in its place.
 export function createFacebookVerifier({ graphUrl, appToken, appId }) {
   return async function verify(accessToken, socialId) {
     if (!graphUrl || !appToken) return { ok: false, why: 'not_configured' };
@@ -29,13 +31,17 @@ export function createFacebookVerifier({ graphUrl, appToken, appId }) {
     if (!info || info.is_valid !== true) return { ok: false, why: 'token_invalid' };
     if (String(info.user_id ?? '') !== socialId) return { ok: false, why: 'user_mismatch' };
     if (appId && String(info.app_id ?? '') !== appId) return { ok: false, why: 'app_mismatch' };
-    // the name only seeds the nick name of a new account; failing to get it
-    // is not a reason to refuse the login
+    // the name only seeds the nick name of a new account and the e-mail is
+    // optional; failing to get them is not a reason to refuse the login
     let name = '';
+    let email = '';
     try {
-      const me = await graphGet(`${graphUrl}/me?fields=name`, accessToken);
-      if (typeof me?.name === 'string') name = me.name;
-    } catch { /* keep the default */ }
-    return { ok: true, name };
+      const me = await graphGet(`${graphUrl}/me?fields=name,email`, accessToken);
+      if (String(me?.id ?? socialId) === socialId) {
+        if (typeof me?.name === 'string') name = me.name;
+        if (typeof me?.email === 'string') email = me.email;
+      }
+    } catch { /* keep the defaults */ }
+    return { ok: true, name, email };
   };
 }

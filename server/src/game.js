@@ -1,6 +1,8 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
-import { playerDetail } from './accounts.js';
+import { playerDetail, tokenHash } from './accounts.js';
+import { createRefereeing, REFEREED_CODES, usableBotTable } from './referee.js';
+import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
 // room-store steps and settlement, and sends the notices. Room state is only
@@ -12,6 +14,11 @@ const chan = (roomId) => `room:${roomId}`;
 // empty seats with bots.
 const START_CODES = new Set(['171', '174']);
 const BOTS_CODE = '173';
+// A connection without an account (no valid token, or "afterConnect" naming
+// another user) hears "noUserFound" and is closed this long after.
+const UNRECOGNISED_GRACE_MS = 2000;
+// Rate-limit warnings per connection.
+const WARN_EVERY_MS = 60_000;
 
 function roomData(room) {
   return {
@@ -25,26 +32,59 @@ function roomData(room) {
   };
 }
 
-export function attachGame(io, { accounts, settlement, rooms, log, config }) {
+// cluster: with the Redis adapter, { procId, direct, subscribed } (redis.js): this
+// process's id and the messages between processes; sessions are then ended on
+// every process, and a room's events are handed to the process that runs its
+// match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
+export function attachGame(io, { accounts, settlement, rooms, log, config, cluster = null, closeMatch }) {
+  const clustered = cluster !== null;
+  // This process's connections by the hash of the token they were opened
+  // with, so that signing out can end them.
+  const sessions = new Map();
+  // departures still being handled, so a stop can wait for them
+  const pending = new Set();
+  // Every match started here is refereed here, and paid by its places.
+  const refereeing = createRefereeing();
+  const payouts = createPayouts({
+    settlement, log,
+    onSettled: (roomId) => io.to(chan(roomId)).emit('gameCompleted', { roomId }),
+  });
+
   // A connection carries its account token in the connect auth. One without
   // a valid token is let in, so that the client hears "noUserFound" (and
   // shows its dialog) instead of retrying in silence; it can do nothing else.
-  io.use((socket, next) => {
-    const token = socket.handshake.auth?.token;
-    const user = typeof token === 'string' && token.length <= 256 ? accounts.userByToken(token) : null;
-    socket.data.userId = user ? user.id : null;
-    next();
+  io.use(async (socket, next) => {
+    try {
+      const token = socket.handshake.auth?.token;
+      const user = typeof token === 'string' && token.length <= 256 ? await accounts.userByToken(token) : null;
+      socket.data.userId = user ? user.id : null;
+      socket.data.tokenHash = user ? tokenHash(token) : null;
+      next();
+    } catch (e) {
+      log.error('connect check failed', { err: e?.message });
+      next(new Error('server error'));
+    }
   });
 
-  const announceLeave = (left) => {
+  const endLocalSessions = (hash) => {
+    for (const socket of sessions.get(hash) ?? []) socket.disconnect(true);
+  };
+  if (clustered) io.on('endSessions', endLocalSessions);
+
+  // A departure as every member hears it. `roomGone`: the member's server
+  // process died together with every other member of the room, so nobody
+  // can finish its match, which is then refunded rather than lost to
+  // forfeits.
+  const announceLeave = async (left, { roomGone = false } = {}) => {
     if (!left) return;
     const { room, member, removed, wasStarted } = left;
     io.in(member.socketId).socketsLeave(chan(room.id));
-    log.info('left room', { user: member.userId, room: room.id, removed });
-    if (room.matchId !== null && settlement.depart(room.matchId, member.userId) && !removed) {
-      io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
-      log.info('match settled', { room: room.id, match: room.matchId });
+    log.info('left room', { user: member.userId, room: room.id, removed, roomGone });
+    if (roomGone) {
+      if (removed && room.matchId !== null) await closeMatch(room.matchId);
+      return;
     }
+    await toHome(room, { kind: 'leave', room: room.id, match: room.matchId, user: member.userId, removed }, refereeLeave);
     if (removed) return;
     // In a private room's lobby the client frees the seat on
     // "privateRoomLeave"; sending "playerDisconnected" as well would count the
@@ -52,6 +92,61 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     const notice = room.kind === 'private' && !wasStarted ? 'privateRoomLeave' : 'playerDisconnected';
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
   };
+
+  // The match's part of a departure, on the process that runs the match:
+  // unplaced, the bid is forfeit, after whatever the referee placed before.
+  const refereeLeave = async ({ room: roomId, match, user, removed }) => {
+    refereeing.get(roomId)?.leave(user);
+    if (match !== null && (await payouts.depart(roomId, match, user)) && !removed) {
+      io.to(chan(roomId)).emit('gameCompleted', { roomId });
+      log.info('match settled', { room: roomId, match });
+    }
+    if (removed) refereeing.drop(roomId);
+  };
+
+  // An in-match event as the match's process relays it. Checked and relayed
+  // with nothing awaited in between: the referee takes a room's actions in
+  // the order its members get them.
+  const relayChecked = async ({ room: roomId, user, socket: socketId, code, data }) => {
+    const referee = REFEREED_CODES.has(code) ? refereeing.get(roomId) : null;
+    const why = REFEREED_CODES.has(code) && (referee ? referee.check(user, code, data) : 'no match under way');
+    if (why) {
+      // a content is up to 8 KiB of anything: its start is enough to tell what came
+      log.info('event refused', { room: roomId, user, code, data: data.slice(0, 64), why, ...referee?.describe() });
+      return;
+    }
+    io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    if (referee) await payouts.update(roomId);
+  };
+
+  // A started room's match runs on the process that claimed its start (its
+  // `home`): the referee there must see every action of the room in one
+  // order, whichever process the sender is connected to. Other processes
+  // hand it the room's events and departures, in the order they come; it
+  // relays them to every member. Before the start, and with one process,
+  // everything is done here.
+  const toHome = async (room, msg, here) => {
+    const home = room?.home;
+    if (!clustered || !home || home === cluster.procId) return here(msg);
+    await cluster.direct.send(home, msg);
+  };
+  // The home of the room this connection plays in, looked up once per room.
+  const homeOf = async (socket, roomId) => {
+    if (!clustered) return null;
+    const known = socket.data.home;
+    if (known?.room === roomId) return known;
+    const room = await rooms.get(roomId);
+    if (!room?.home) return { room: roomId, home: null };
+    socket.data.home = { room: roomId, home: room.home };
+    return socket.data.home;
+  };
+  if (clustered) {
+    cluster.direct.receive = (msg) => {
+      const run = msg.kind === 'event' ? relayChecked : msg.kind === 'leave' ? refereeLeave : null;
+      if (!run) return log.warn('unknown message from another process', { kind: msg.kind });
+      run(msg).catch((e) => log.error('handed-over step failed', { kind: msg.kind, err: e?.message }));
+    };
+  }
 
   // The room if this connection holds a seat in it, else null. Asked of the
   // store, not of socket.io's groups: a request queued before a drop is
@@ -61,56 +156,96 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     return room?.members.some((m) => m.userId === socket.data.userId && m.socketId === socket.id) ? room : null;
   };
 
+  // The relay's check, asked for every in-match event: a seat this
+  // connection took is trusted while the connection is still in the room's
+  // broadcast group (taking the seat over from elsewhere, or seating the
+  // user in another room, takes it out); anything else asks the store.
+  const seatedForRelay = async (socket, roomId) => (
+    (socket.connected && socket.data.roomId === roomId && socket.rooms.has(chan(roomId))) || (await seatedIn(socket, roomId)) !== null
+  );
+
   // A connection that dropped while its request waited must not be put back
   // into a broadcast group; its departure is handled right after.
-  const joinChannel = (socket, roomId) => {
-    if (socket.connected) socket.join(chan(roomId));
+  //
+  // With several processes, the broadcasts from other processes reach this
+  // one only once it has subscribed to the room's channel (which the adapter
+  // starts, without waiting, at the room's first local member): the join
+  // waits for that, and the room list sent after it is read again then, since
+  // members seated meanwhile through other processes may have been announced
+  // before this process could hear it.
+  const joinChannel = async (socket, room) => {
+    socket.data.roomId = room.id;
+    if (!socket.connected) return room;
+    socket.join(chan(room.id));
+    if (!clustered) return room;
+    await cluster.subscribed(chan(room.id));
+    return (await rooms.get(room.id)) ?? room;
   };
 
-  const memberOf = (socket) => {
-    const user = accounts.getUser(socket.data.userId);
+  const memberOf = async (socket) => {
+    const user = await accounts.getUser(socket.data.userId);
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
   };
 
   const startMatch = async (socket, roomId) => {
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return;
-    const seats = room.kind === 'random' ? room.seats : room.members.length;
-    const { matchId, paid } = settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    // the table the screens show: the members present and the bots announced
+    const referee = refereeing.open(room);
+    const { seats } = referee;
+    const { matchId, paid } = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
+    payouts.open(roomId, { matchId, referee, bid: room.bid, paid });
+  };
+
+  // "173" from the owner before the start: bots take the empty seats, played
+  // from the table it carries. Refused from anyone else or later, since the
+  // clients would change their bots mid-match.
+  const announceBots = async (socket, p) => {
+    const room = await rooms.get(p.game_id);
+    const why = !room || room.started || room.members[0]?.userId !== socket.data.userId ? 'bots only from the owner before the start'
+      : !usableBotTable(p.data) ? 'unreadable bot move table' : null;
+    if (why) {
+      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why });
+      return false;
+    }
+    await rooms.close(p.game_id, socket.data.userId);
+    refereeing.botsAnnounced(room, p.data);
+    return true;
   };
 
   const handlers = {
     // The user was settled from the token at connect; the id it names has
     // already been checked against that account.
     afterConnect: async (socket, p) => {
+      clearTimeout(socket.data.closeTimer);
       log.debug('user registered', { user: p.user_id, socket: socket.id });
     },
 
     makeGame: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
-      announceLeave(r.left);
-      joinChannel(socket, r.room.id);
+      await announceLeave(r.left);
+      const room = await joinChannel(socket, r.room);
       log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
-      else io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
+      else io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
 
     privateRoom: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
-      announceLeave(r.left);
-      joinChannel(socket, r.room.id);
+      await announceLeave(r.left);
+      await joinChannel(socket, r.room);
       log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
       socket.emit('gameCreated', roomData(r.room));
     },
 
     joinRoom: async (socket, p) => {
-      const member = memberOf(socket);
+      const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       // codes are shown in capitals; a friend may type them in either case
       const r = await rooms.joinPrivate(p.game_id.toUpperCase(), member);
@@ -118,11 +253,11 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
         log.info('no room for code', { user: member.userId });
         return socket.emit('errorRaised', { tag: 'no_game_found' });
       }
-      announceLeave(r.left);
+      await announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
-      joinChannel(socket, r.room.id);
+      const room = await joinChannel(socket, r.room);
       log.info('private room joined', { user: member.userId, room: r.room.id });
-      io.to(chan(r.room.id)).emit('gameJoined', roomData(r.room));
+      io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
 
     StartPrivateGame: async (socket, p) => {
@@ -131,40 +266,95 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
     },
 
     eventData: async (socket, p) => {
-      if (!(await seatedIn(socket, p.game_id))) return;
+      if (!(await seatedForRelay(socket, p.game_id))) return;
       if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
-      else if (p.eventCode === BOTS_CODE) await rooms.close(p.game_id, socket.data.userId);
-      socket.to(chan(p.game_id)).emit('eventData_lisner', { eventCode: p.eventCode, data: p.data });
+      else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
+      const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
+      await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
     },
 
     leaveGame: async (socket, p) => {
-      announceLeave(await rooms.leave(p.game_id, socket.data.userId, socket.id));
+      const left = await rooms.leave(p.game_id, socket.data.userId, socket.id);
+      if (left) socket.data.roomId = null;
+      await announceLeave(left);
     },
 
+    // Places are the referee's, paid as it gives them; a report only
+    // confirms one.
     onGameWins: async (socket, p) => {
-      const room = await seatedIn(socket, p.game_id);
-      if (!room || room.matchId === null) return;
-      const r = settlement.report(room.matchId, socket.data.userId);
-      if (!r) return;
-      log.info('finish reported', { room: room.id, user: socket.data.userId, place: r.place, prize: r.prize });
-      if (r.settled) {
-        io.to(chan(room.id)).emit('gameCompleted', { roomId: room.id });
-        log.info('match settled', { room: room.id, match: room.matchId });
-      }
+      const place = refereeing.get(p.game_id)?.placeOf(socket.data.userId) ?? 0;
+      if (place > 0) log.info('finish reported', { room: p.game_id, user: socket.data.userId, place });
+      else log.info('finish report refused: the referee has not placed the sender', { room: p.game_id, user: socket.data.userId });
     },
 
     throwDice: async () => {},
   };
 
+  // The leaves of a reap (rooms-redis.js): seats of a process that died,
+  // announced from this one as drops.
+  const announceReaped = async (lefts) => {
+    const gone = new Set(lefts.filter((l) => l.removed).map((l) => l.room.id));
+    for (const left of lefts) await announceLeave(left, { roomGone: gone.has(left.room.id) });
+    // A match that ran on the dead process cannot go on: nobody referees it
+    // any more (recovery refunds it). Its members on other processes are
+    // disconnected, which their devices show as a lost connection, rather
+    // than left in a match whose events go nowhere.
+    const stranded = new Set(lefts.filter((l) => !l.removed && l.room.home && l.room.home === l.member.proc).map((l) => l.room.id));
+    for (const id of stranded) {
+      log.warn('match process gone, members disconnected', { room: id });
+      io.in(chan(id)).disconnectSockets(true);
+    }
+  };
+
+  // Requests that change rooms or the ledger run one after another in the
+  // order they reached this process, whichever connections sent them (a
+  // start before a leave that came after it, places in report order), as
+  // they did when every step was synchronous. The relay of in-match events
+  // does not wait for them.
+  let serial = Promise.resolve();
+  const inArrivalOrder = (fn) => {
+    const run = serial.then(fn);
+    serial = run.catch(() => {});
+    return run;
+  };
+  const changesRooms = (event, p) => event !== 'eventData' || START_CODES.has(p.eventCode) || p.eventCode === BOTS_CODE;
+
+  const closeUnrecognised = (socket) => {
+    clearTimeout(socket.data.closeTimer);
+    socket.data.closeTimer = setTimeout(() => {
+      log.info('unrecognised connection closed', { socket: socket.id });
+      socket.disconnect(true);
+    }, UNRECOGNISED_GRACE_MS);
+  };
+
   io.on('connection', (socket) => {
     const bucket = new TokenBucket(config.socketRate);
+    // Requests beyond the rate are dropped; a connection that keeps sending
+    // them, more than its burst faster than its rate, is disconnected.
+    const overflow = new TokenBucket(config.socketRate);
     let dropped = 0;
+    let lastWarn = -Infinity;
     let queue = Promise.resolve();
     log.debug('connected', { socket: socket.id, user: socket.data.userId });
+    if (socket.data.userId === null) closeUnrecognised(socket);
+    else {
+      const hash = socket.data.tokenHash;
+      if (!sessions.has(hash)) sessions.set(hash, new Set());
+      sessions.get(hash).add(socket);
+    }
 
     socket.onAny((event, arg) => {
+      // requests that came in one read with the one that got it disconnected
+      if (!socket.connected) return;
       if (!bucket.take()) {
-        if (dropped++ % 100 === 0) log.warn('rate limit', { socket: socket.id, user: socket.data.userId, dropped });
+        dropped++;
+        if (!overflow.take()) {
+          log.warn('connection flooding, disconnected', { socket: socket.id, user: socket.data.userId, dropped });
+          socket.disconnect(true);
+        } else if (performance.now() - lastWarn >= WARN_EVERY_MS) {
+          lastWarn = performance.now();
+          log.warn('rate limit', { socket: socket.id, user: socket.data.userId, dropped });
+        }
         return;
       }
       const handler = Object.hasOwn(handlers, event) ? handlers[event] : null;
@@ -178,21 +368,45 @@ export function attachGame(io, { accounts, settlement, rooms, log, config }) {
       if ('user_id' in p && (socket.data.userId === null || p.user_id !== String(socket.data.userId))) {
         log.info('user mismatch', { event, socket: socket.id, user: socket.data.userId });
         socket.emit('noUserFound', { user_id: p.user_id });
+        if (event === 'afterConnect') closeUnrecognised(socket);
         return;
       }
       if (socket.data.userId === null) return;
-      // One request at a time per connection, in the order sent.
-      queue = queue.then(() => handler(socket, p)).catch((e) => log.error('handler failed', { event, err: e?.message }));
+      // One request at a time per connection, in the order sent; those that
+      // change rooms or the ledger also in the order this process got them.
+      const run = changesRooms(event, p) ? () => inArrivalOrder(() => handler(socket, p)) : () => handler(socket, p);
+      queue = queue.then(run).catch((e) => log.error('handler failed', { event, err: e?.message }));
     });
 
     // Queued behind the requests that came before the drop, so a room they
     // seated the user in is left as well.
     socket.on('disconnect', (reason) => {
-      queue = queue.then(async () => {
+      clearTimeout(socket.data.closeTimer);
+      const own = sessions.get(socket.data.tokenHash);
+      if (own?.delete(socket) && own.size === 0) sessions.delete(socket.data.tokenHash);
+      if (socket.data.userId === null) return;
+      queue = queue.then(() => inArrivalOrder(async () => {
         const roomId = await rooms.roomOf(socket.data.userId);
-        if (roomId) announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
-      }).catch((e) => log.error('leave failed', { err: e?.message }));
+        if (roomId) await announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
+      })).catch((e) => log.error('leave failed', { err: e?.message }));
+      const done = queue;
+      pending.add(done);
+      done.finally(() => pending.delete(done));
       log.debug('disconnected', { socket: socket.id, user: socket.data.userId, reason });
     });
   });
+
+  return {
+    announceReaped,
+    drain: async () => {
+      await Promise.all([...pending]);
+      await payouts.drain();
+    },
+    // Ends every connection opened with the token of this hash (accounts.js's
+    // tokenHash), on every server process: signing out calls it.
+    endSessions(hash) {
+      endLocalSessions(hash);
+      if (clustered) io.serverSideEmit('endSessions', hash);
+    },
+  };
 }

@@ -9,10 +9,18 @@ try {
   process.exit(2);
 }
 
-const server = await startServer(config);
+let server;
+try {
+  server = await startServer(config);
+} catch (e) {
+  // an unreachable database or Redis, a schema newer than this server, a port in use
+  console.error(`start failed: ${e.message}`);
+  process.exit(1);
+}
 // one line that scripts wait for and read the port from
 console.log(`listening ${server.host}:${server.port}`);
-server.log.info('started', { db: config.dbPath, facebook: config.fbGraphUrl ? 'on' : 'off' });
+// the database URL holds a password: only the engine is named
+server.log.info('started', { db: config.databaseUrl ? 'postgres' : config.dbPath, facebook: config.fbGraphUrl ? 'on' : 'off' });
 
 let stopping = false;
 const stop = async (signal) => {

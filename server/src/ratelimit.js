@@ -42,3 +42,59 @@ export class KeyedLimiter {
     clearInterval(this.timer);
   }
 }
+
+// The same buckets kept in Redis, so every server process draws from one
+// bucket per key: N processes do not give N times the limit. Redis's own
+// clock times the refill, so the processes' clocks need not agree.
+const BUCKET = `
+local rate = tonumber(ARGV[1])
+local capacity = rate * 2
+local now = redis.call('TIME')
+local t = tonumber(now[1]) * 1000 + tonumber(now[2]) / 1000
+local v = redis.call('HMGET', KEYS[1], 'tokens', 't')
+local tokens = tonumber(v[1]) or capacity
+local last = tonumber(v[2]) or t
+tokens = math.min(capacity, tokens + math.max(0, t - last) / 1000 * rate)
+local ok = 0
+if tokens >= 1 then
+  tokens = tokens - 1
+  ok = 1
+end
+redis.call('HSET', KEYS[1], 'tokens', tostring(tokens), 't', tostring(t))
+redis.call('PEXPIRE', KEYS[1], 60000)
+return ok`;
+
+// While Redis cannot be reached, each process counts on its own (N processes
+// then allow N times the limit, which is better than refusing everyone or
+// no limit at all); a warning says so once a minute.
+export class RedisKeyedLimiter {
+  #redis;
+  #prefix;
+  #local;
+  #log;
+  #warned = -Infinity;
+  constructor(redis, rate, { prefix = 'kestrova:', log } = {}) {
+    this.#redis = redis;
+    this.#prefix = `${prefix}rate:`;
+    this.#local = new KeyedLimiter(rate);
+    this.#log = log;
+    this.rate = rate;
+    redis.defineCommand('kestrova_take', { numberOfKeys: 1, lua: BUCKET });
+  }
+
+  async take(key) {
+    try {
+      return (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1;
+    } catch (e) {
+      if (performance.now() - this.#warned >= 60_000) {
+        this.#warned = performance.now();
+        this.#log?.warn('rate limits counted in this process alone: Redis unreachable', { err: e?.message });
+      }
+      return this.#local.take(key);
+    }
+  }
+
+  stop() {
+    this.#local.stop();
+  }
+}

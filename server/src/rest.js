@@ -1,5 +1,5 @@
-import { hashPassword, verifyPassword } from './passwords.js';
-import { userRecord } from './accounts.js';
+import { hashPassword, verifyPassword, HashGate, ServerBusy } from './passwords.js';
+import { userRecord, tokenHash } from './accounts.js';
 
 // The account backend under /api/v1/.
 //
@@ -36,12 +36,17 @@ const REASONS = {
   noSocial: () => fail(422, 'unsupported_social_type', 'This login method is not supported'),
   fbFailed: () => fail(401, 'social_verification_failed', 'Facebook login could not be verified'),
   coinsUp: () => fail(422, 'coins_increase', 'Coins can only be spent here'),
+  coinsPrice: () => fail(422, 'coins_unknown_price', 'Coins can only be spent on something in the shop'),
+  guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
+  busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
 };
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const CONTROL = /[\u0000-\u001f\u007f]/;
-const validEmail = (v) => typeof v === 'string' && v.length <= 254 && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(v);
+// Control characters (NUL among them) are refused as in names: SQLite
+// compares text only up to a NUL, so "a\0y@x.io" would match "a\0x@x.io".
+const validEmail = (v) => typeof v === 'string' && v.length <= 254 && !CONTROL.test(v) && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(v);
 const validPassword = (v) => typeof v === 'string' && v.length >= 6 && v.length <= 1024;
 const cleanNick = (v) => {
   if (typeof v !== 'string') return null;
@@ -94,12 +99,50 @@ function readBody(req) {
   });
 }
 
-export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats }) {
+// The address a request's rate limit is counted for. Behind `trustProxy`
+// reverse proxies the peer is the nearest proxy, and each proxy appends the
+// address it saw to X-Forwarded-For: the client is the entry that many steps
+// from the end (entries further left are the client's own say).
+export function clientAddress(req, trustProxy) {
+  const peer = req.socket.remoteAddress ?? '';
+  if (!trustProxy) return peer;
+  const header = req.headers['x-forwarded-for'];
+  const hops = (typeof header === 'string' ? header.split(',') : []).map((a) => a.trim()).filter(Boolean);
+  const chain = [...hops, peer];
+  return chain[Math.max(0, chain.length - 1 - trustProxy)];
+}
+
+// endSessions(tokenHash): ends the game-server connections opened with a token.
+export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, endSessions = () => {} }) {
+  const gate = new HashGate({ concurrency: config.hashConcurrency, waitMs: config.hashWaitMs });
   // Signing in with an unknown address costs as much as with a known one, so
   // the answer time does not tell which addresses have accounts.
   const dummyHash = hashPassword('not-a-password', config.scryptN);
 
   const withUser = (req) => accounts.userByToken(bearer(req));
+
+  // A guest: `social_id` names the account, `access_token` is the device's
+  // secret for it (random, at least 128 bits as text).
+  const guestSignIn = async (u) => {
+    if (typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{16,64}$/.test(u.social_id) ||
+        typeof u.access_token !== 'string' || !/^[A-Za-z0-9_-]{32,256}$/.test(u.access_token) ||
+        !optText(u.devise_id, 128) || !optText(u.devise_type, 32) || !optText(u.nick_name, 256)) {
+      return REASONS.badInput();
+    }
+    const s = await accounts.guestSignIn({
+      guestId: u.social_id,
+      secret: u.access_token,
+      nickName: cleanNick(u.nick_name) ?? 'Guest',
+      deviseId: u.devise_id ?? '',
+      deviseType: u.devise_type ?? '',
+    });
+    if (s.error) {
+      log.info('guest sign-in refused', { why: s.error });
+      return REASONS.guestFailed();
+    }
+    log.info('signed in', { user: s.user.id, via: 'guest' });
+    return ok({ token: s.token, user: userRecord(s.user) });
+  };
 
   const routes = {
     'POST users/auth/sign_up': async (req, body) => {
@@ -109,9 +152,9 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (!validPassword(u.password)) return REASONS.shortPassword();
       const nick = cleanNick(u.nick_name);
       if (!nick) return REASONS.badNick();
-      if (accounts.findByEmail(u.email)) return REASONS.emailTaken();
-      const passwordHash = await hashPassword(u.password, config.scryptN);
-      const made = accounts.signUp({ email: u.email, passwordHash, nickName: nick });
+      if (await accounts.findByEmail(u.email)) return REASONS.emailTaken();
+      const passwordHash = await gate.run(() => hashPassword(u.password, config.scryptN));
+      const made = await accounts.signUp({ email: u.email, passwordHash, nickName: nick });
       if (!made) return REASONS.emailTaken();
       log.info('account created', { user: made.user.id });
       return ok({ token: made.token, user: userRecord(made.user) });
@@ -122,13 +165,14 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (!isObj(u) || typeof u.email !== 'string' || typeof u.password !== 'string' || u.password.length > 1024) {
         return REASONS.wrongLogin();
       }
-      const user = accounts.findByEmail(u.email);
-      const good = await verifyPassword(u.password, user?.password_hash ?? (await dummyHash));
+      const user = CONTROL.test(u.email) ? undefined : await accounts.findByEmail(u.email);
+      const stored = user?.password_hash ?? (await dummyHash);
+      const good = await gate.run(() => verifyPassword(u.password, stored));
       if (!user || !user.password_hash || !good) {
         log.info('sign-in refused', { user: user?.id ?? null });
         return REASONS.wrongLogin();
       }
-      const s = accounts.signIn(user);
+      const s = await accounts.signIn(user);
       log.info('signed in', { user: user.id });
       return ok({ token: s.token, user: userRecord(s.user) });
     },
@@ -136,6 +180,7 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
     'POST users/auth/social_sign_in': async (req, body) => {
       const u = body.user;
       if (!isObj(u)) return REASONS.badInput();
+      if (u.social_type === 'guest') return guestSignIn(u);
       if (u.social_type !== 'facebook') return REASONS.noSocial();
       if (typeof u.access_token !== 'string' || u.access_token.length < 1 || u.access_token.length > 4096 ||
           typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{1,64}$/.test(u.social_id) ||
@@ -147,10 +192,11 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         log.info('social sign-in refused', { social_id: u.social_id, why: check.why });
         return REASONS.fbFailed();
       }
-      const s = accounts.socialSignIn({
+      // the address the Graph gives for this token, never the client's say
+      const s = await accounts.socialSignIn({
         socialType: 'facebook',
         socialId: u.social_id,
-        email: validEmail(u.email) ? u.email : null,
+        email: validEmail(check.email) ? check.email : null,
         nickName: cleanNick(u.nick_name) ?? cleanNick(check.name.slice(0, 64)) ?? 'Player',
         deviseId: u.devise_id ?? '',
         deviseType: u.devise_type ?? '',
@@ -160,17 +206,17 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
     },
 
     'GET users/auth/me': async (req) => {
-      let user = withUser(req);
+      let user = await withUser(req);
       if (!user) return REASONS.badToken();
       const device = req.headers.deviceid;
       if (typeof device === 'string' && device.length >= 1 && device.length <= 128 && !CONTROL.test(device)) {
-        user = accounts.setDeviceId(user, device);
+        user = await accounts.setDeviceId(user, device);
       }
       return ok({ user: userRecord(user) });
     },
 
     'PUT users/auth/update_profile': async (req, body) => {
-      const user = withUser(req);
+      const user = await withUser(req);
       if (!user) return REASONS.badToken();
       const u = body.user;
       if (!isObj(u)) return REASONS.badInput();
@@ -183,28 +229,41 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         if (typeof u.avatar !== 'string' || !/^(fb|[0-9]{1,4})$/.test(u.avatar)) return REASONS.badInput();
         change.avatar = u.avatar === 'fb' ? 'fb' : String(Number(u.avatar));
       }
+      // A total is 64-bit on the client; here every whole number up to
+      // 2^53 - 1 is exact, far beyond any balance a player reaches.
       if (u.coins !== undefined && u.coins !== null) {
-        if (typeof u.coins !== 'string' || !/^[0-9]{1,10}$/.test(u.coins) || Number(u.coins) > 0x7fffffff) return REASONS.badInput();
+        if (typeof u.coins !== 'string' || !/^[0-9]{1,16}$/.test(u.coins) || Number(u.coins) > Number.MAX_SAFE_INTEGER) {
+          return REASONS.badInput();
+        }
         change.coins = Number(u.coins);
       }
-      const r = accounts.updateProfile(user.id, change);
+      const r = await accounts.updateProfile(user.id, change);
       if (r.error === 'coins_increase') {
         log.info('coins increase refused', { user: user.id });
         return REASONS.coinsUp();
+      }
+      if (r.error === 'coins_unknown_price') {
+        log.info('coins change by an unknown price refused', { user: user.id });
+        return REASONS.coinsPrice();
       }
       if (r.error) return REASONS.badToken();
       log.info('profile updated', { user: user.id, fields: Object.keys(change).join(',') || 'none' });
       return ok({ user: userRecord(r.user) });
     },
 
-    // Not used by this client version; revokes the token the request carries.
+    // Not used by this client version; revokes the token the request carries
+    // and ends the game-server connections opened with it.
     'POST users/auth/sign_out': async (req) => {
       const token = bearer(req);
-      if (!token || !accounts.revokeToken(token)) return REASONS.badToken();
+      if (!token || !(await accounts.revokeToken(token))) return REASONS.badToken();
+      endSessions(tokenHash(token));
       return ok({ statusCode: 200, success: true, result: true, message: 'Signed out', data: 0 });
     },
 
-    'GET health': async () => ok({ status: 'ok', connections: stats.connections(), rooms: await stats.rooms() }),
+    'GET health': async () => {
+      const h = await stats.health();
+      return h.ok ? ok(h.body) : new Answer(503, h.body);
+    },
   };
   const paths = new Set(Object.keys(routes).map((k) => k.split(' ')[1]));
 
@@ -220,14 +279,23 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
 
   return async function handle(req, res) {
     let answer;
-    const url = new URL(req.url, 'http://server');
-    const path = url.pathname.startsWith(PREFIX) ? url.pathname.slice(PREFIX.length) : null;
+    // An absolute form that is not a valid URL ("GET http://[x/ HTTP/1.1")
+    // is the client's fault, as unreadable JSON is.
+    let url;
     try {
-      if (path === null || !paths.has(path)) {
+      url = new URL(req.url, 'http://server');
+    } catch {
+      url = null;
+    }
+    const path = url?.pathname.startsWith(PREFIX) ? url.pathname.slice(PREFIX.length) : null;
+    try {
+      if (!url) {
+        answer = fail(400, 'bad_request', 'Invalid request', 400);
+      } else if (path === null || !paths.has(path)) {
         answer = fail(404, 'not_found', 'Unknown request', 404);
       } else if (!routes[`${req.method} ${path}`]) {
         answer = fail(405, 'method_not_allowed', 'Unknown request', 405);
-      } else if (!limiter.take(req.socket.remoteAddress ?? '')) {
+      } else if (!(await limiter.take(clientAddress(req, config.trustProxy)))) {
         answer = REASONS.tooMany();
       } else {
         let body = {};
@@ -248,10 +316,15 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         if (!answer) answer = await routes[`${req.method} ${path}`](req, body);
       }
     } catch (e) {
-      log.error('request failed', { path, err: e?.message });
-      answer = fail(500, 'server_error', 'Something went wrong, please try again', 500);
+      if (e instanceof ServerBusy) {
+        log.warn('busy: sign-in refused', { path });
+        answer = REASONS.busy();
+      } else {
+        log.error('request failed', { path, err: e?.message });
+        answer = fail(500, 'server_error', 'Something went wrong, please try again', 500);
+      }
     }
-    log.debug('request', { method: req.method, path: url.pathname, status: answer.status, code: answer.body.error?.code });
+    log.debug('request', { method: req.method, path: url?.pathname ?? null, status: answer.status, code: answer.body.error?.code });
     if (!res.headersSent) send(res, answer);
   };
 }

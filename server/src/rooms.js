@@ -15,7 +15,7 @@ import { randomInt, randomUUID } from 'node:crypto';
 // No 0/O, 1/I/L: a code is read aloud and typed by people.
 export const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
 export const CODE_LENGTH = 8;
-const PRIVATE_SEATS = 4;
+export const PRIVATE_SEATS = 4;
 
 export function newRoomCode() {
   let code = '';

@@ -11,6 +11,9 @@ const USER_TOKENS = {
   'EAAother-app': { is_valid: true, user_id: '1002', app_id: '9999', name: 'Other App' },
   'EAAexpired': { is_valid: false, user_id: '1003', app_id: '4242', name: 'Expired' },
   'EAAnewcomer': { is_valid: true, user_id: '1005', app_id: '4242', name: 'Newcomer' },
+  'EAAwith-mail': { is_valid: true, user_id: '1006', app_id: '4242', name: 'Mailed', email: 'mailed@example.com' },
+  'EAAtaken-mail': { is_valid: true, user_id: '1008', app_id: '4242', name: 'Taken Mail', email: 'GRAPH.taken@example.com' },
+  'EAAbad-mail': { is_valid: true, user_id: '1007', app_id: '4242', name: 'Bad Mail', email: 'bad\u0000mail@example.com' },
 };
 
 function startGraph() {
@@ -27,12 +30,19 @@ function startGraph() {
     }
     if (url.pathname === '/me') {
       const t = USER_TOKENS[auth];
-      return t ? send(200, { id: t.user_id, name: t.name }) : send(400, { error: { message: 'bad token' } });
+      const fields = (url.searchParams.get('fields') ?? '').split(',');
+      const me = { id: t?.user_id, name: t?.name, ...(t?.email && fields.includes('email') ? { email: t.email } : {}) };
+      return t ? send(200, me) : send(400, { error: { message: 'bad token' } });
     }
     send(404, {});
   });
   return new Promise((resolve) => srv.listen(0, '127.0.0.1', () => resolve({ srv, seen, url: `http://127.0.0.1:${srv.address().port}` })));
 }
+
+const assertRefused = (r, code) => {
+  assert.equal(r.status, 200);
+  assert.equal(r.json.error.code, code, r.text);
+};
 
 const social = (access_token, social_id, extra = {}) => ({
   user: { social_type: 'facebook', access_token, social_id, devise_id: 'dev-1', devise_type: 'android', email: '', nick_name: '', ...extra },
@@ -95,6 +105,26 @@ describe('Facebook sign-in', () => {
     assert.equal(r.json.user.email, '');
     const me = await t.api('GET', 'users/auth/me', { headers: { Authorization: owner.token } });
     assert.equal(me.json.user.email, 'owner@example.com');
+  });
+
+  test('the account keeps the e-mail the Graph gives for the token, never the one the client sends', async () => {
+    const cases = [
+      // [token, social id, e-mail the client sends, e-mail stored]
+      ['EAAwith-mail', '1006', 'someone.else@example.com', 'mailed@example.com'],
+      ['EAAgood-token-1', '1001', 'stranger@example.com', ''], // the Graph gives none: nothing stored
+      ['EAAbad-mail', '1007', '', ''], // not an address this server accepts
+      ['EAAtaken-mail', '1008', '', ''], // another account's: never linked to it, not copied
+    ];
+    const owner = await t.signUp('graph.taken@example.com', 'Owner');
+    for (const [token, id, sent, stored] of cases) {
+      const r = await t.api('POST', 'users/auth/social_sign_in', { body: social(token, id, { email: sent }) });
+      assert.equal(r.json.user.email, stored, `${token} sent ${sent}`);
+      const me = await t.api('GET', 'users/auth/me', { headers: { Authorization: r.json.token } });
+      assert.equal(me.json.user.email, stored);
+      assert.notEqual(r.json.user.id, owner.user.id);
+    }
+    // the address is the Graph's account's own from now on
+    assertRefused(await t.api('POST', 'users/auth/sign_up', { body: { user: { email: 'mailed@example.com', password: 'secret1', nick_name: 'Copy' } } }), 409);
   });
 
   test('access tokens and the app token never reach the log', () => {

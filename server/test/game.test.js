@@ -141,10 +141,11 @@ describe('game server rooms and relay', () => {
     y.send('joinRoom', { user_id: y.id, game_id: other });
     await x.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
 
-    const events = [['50', '6;2'], ['51', '3;0;5'], ['172', '1'], ['175', ';D;Ann'], ['173', '4,1,6;2.1,2.25,2'], ['178', a.id]];
+    // turn actions before a start are refused (the referee's cases are in referee.test.js)
+    const events = [['175', ';D;Ann'], ['176', '3;Ann'], ['177', ''], ['173', '4,1,6;2.1,2.25,2']];
     for (const [eventCode, data] of events) a.send('eventData', { eventCode, data, game_id: code });
     // an outsider naming this room is not relayed
-    x.send('eventData', { eventCode: '50', data: 'from outside', game_id: code });
+    x.send('eventData', { eventCode: '175', data: 'from outside', game_id: code });
     for (const p of [b, c]) {
       for (const [eventCode, data] of events) {
         assert.deepEqual(await p.inbox.wait('eventData_lisner', (e) => e.eventCode === eventCode), { eventCode, data });
@@ -155,9 +156,9 @@ describe('game server rooms and relay', () => {
     assert.deepEqual(await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174'), { eventCode: '174', data: '' });
 
     // barriers: whatever leaked would have come before these
-    b.send('eventData', { eventCode: '172', data: 'barrier', game_id: code });
+    b.send('eventData', { eventCode: '175', data: 'barrier', game_id: code });
     await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
-    y.send('eventData', { eventCode: '172', data: 'barrier2', game_id: other });
+    y.send('eventData', { eventCode: '175', data: 'barrier2', game_id: other });
     await x.inbox.wait('eventData_lisner', (e) => e.data === 'barrier2');
     assert.ok(a.inbox.all('eventData_lisner').every((e) => e.data === 'barrier'), 'never back to the sender');
     assert.ok(x.inbox.all('eventData_lisner').every((e) => e.data === 'barrier2'), 'never into another room');
@@ -200,7 +201,7 @@ describe('game server rooms and relay', () => {
       await p.inbox.wait('playerDisconnected', (e) => e.user_id === b.id);
       await p.inbox.wait('playerDisconnected', (e) => e.user_id === c.id);
     }
-    d.send('eventData', { eventCode: '172', data: 'barrier', game_id: room });
+    d.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
     await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
     assert.equal(a.inbox.all('playerDisconnected').length, 2);
     assert.equal(a.inbox.all('privateRoomLeave').length, 0);
@@ -306,7 +307,7 @@ test('a connection that floods requests is cut down to its rate', async () => {
     const code = (await a.inbox.wait('gameCreated')).gameObject.roomId;
     b.send('joinRoom', { user_id: b.id, game_id: code });
     await a.inbox.wait('gameJoined');
-    for (let i = 0; i < 200; i++) a.send('eventData', { eventCode: '50', data: String(i), game_id: code });
+    for (let i = 0; i < 200; i++) a.send('eventData', { eventCode: '175', data: String(i), game_id: code });
     // the departure is handled after every event sent before it
     a.socket.disconnect();
     await b.inbox.wait('privateRoomLeave');

@@ -1,17 +1,52 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import pg from 'pg';
 import { io as ioc } from 'socket.io-client';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
 
+// The engines a test server runs on. By default the in-memory room store and
+// a fresh SQLite file; the second pass of `npm test` (scripts/test.js) names a
+// PostgreSQL cluster and a redis-server it started, and every test server
+// then gets a database of its own there and a Redis key prefix of its own.
+export const BACKEND = {
+  postgres: process.env.KESTROVA_TEST_POSTGRES_URL || null,
+  redis: process.env.KESTROVA_TEST_REDIS_URL || null,
+};
+
+let backends = 0;
+// Settings for one more server on fresh state in the engines of this pass.
+export async function backendEnv() {
+  const n = ++backends;
+  const env = {};
+  if (BACKEND.postgres) {
+    const name = `t${process.pid}_${n}`;
+    const c = new pg.Client({ connectionString: BACKEND.postgres });
+    await c.connect();
+    try {
+      await c.query(`CREATE DATABASE ${name}`);
+    } finally {
+      await c.end();
+    }
+    const u = new URL(BACKEND.postgres);
+    u.pathname = `/${name}`;
+    env.DATABASE_URL = u.toString();
+  }
+  if (BACKEND.redis) {
+    env.REDIS_URL = BACKEND.redis;
+    env.REDIS_PREFIX = `t${process.pid}_${n}:`;
+  }
+  return env;
+}
+
 // Starts the real server on 127.0.0.1 with an ephemeral port and a fresh
-// database file; every log line is kept for inspection.
+// database; every log line is kept for inspection.
 export async function startTestServer(env = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'kestrova-test-'));
   const config = loadConfig({
     PORT: '0', HOST: '127.0.0.1', KESTROVA_DB: join(dir, 'test.sqlite'),
-    SCRYPT_N: '1024', LOG_LEVEL: 'debug', REST_RATE: '1000', SOCKET_RATE: '1000', ...env,
+    SCRYPT_N: '1024', LOG_LEVEL: 'debug', REST_RATE: '1000', SOCKET_RATE: '1000', ...(await backendEnv()), ...env,
   });
   const logs = [];
   const server = await startServer(config, { logSink: (l) => logs.push(l) });

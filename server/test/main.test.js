@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { once } from 'node:events';
-import { signUp, connectPlayer } from './helpers.js';
+import { signUp, connectPlayer, backendEnv, BACKEND } from './helpers.js';
 
 const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
 
@@ -29,7 +29,7 @@ function run(env) {
 test('the server process starts from its settings, serves both protocols on one port and stops on SIGTERM', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'kestrova-main-'));
   const db = join(dir, 'play.sqlite');
-  const s = run({ PORT: '0', KESTROVA_DB: db, INITIAL_COINS: '321', SCRYPT_N: '1024' });
+  const s = run({ PORT: '0', KESTROVA_DB: db, INITIAL_COINS: '321', SCRYPT_N: '1024', ...(await backendEnv()) });
   try {
     const port = await s.listening;
     assert.ok(port > 0);
@@ -41,7 +41,7 @@ test('the server process starts from its settings, serves both protocols on one 
     p.send('privateRoom', { user_id: String(acc.user.id), bid_amount: '500' });
     await p.inbox.wait('gameCreated');
     p.socket.disconnect();
-    assert.ok(existsSync(db));
+    if (!BACKEND.postgres) assert.ok(existsSync(db));
     s.child.kill('SIGTERM');
     const [code] = await once(s.child, 'exit');
     assert.equal(code, 0);
@@ -61,4 +61,14 @@ test('a bad setting stops the start with a message', async () => {
     assert.match(s.output().err, /bad setting/);
     s.listening.catch(() => {});
   }
+});
+
+test('a database that cannot be reached stops the start with a message that names no password', async () => {
+  const s = run({ PORT: '0', DATABASE_URL: 'postgres://kestrova:pw-not-shown@127.0.0.1:1/none' });
+  const [code] = await once(s.child, 'exit');
+  s.listening.catch(() => {});
+  assert.equal(code, 1);
+  const { out, err } = s.output();
+  assert.match(err, /^start failed: /m);
+  assert.ok(!`${out}${err}`.includes('pw-not-shown'));
 });

@@ -1,163 +1,111 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startTestServer } from './helpers.js';
-import { prizes } from '../src/settlement.js';
+import { playMatch, BOT_TABLES } from './matches.js';
+import { seatOrder } from '../src/referee.js';
 
-describe('stakes and prizes', () => {
+// Every case is a whole match relayed through the server and settled by the
+// referee's places; each member's balance and counters are checked against
+// what the result window shows for the table (bid 1000: two seats 2000 to the
+// winner; four seats 3000 and 1000).
+const BID = 1000;
+const START = 100000;
+
+describe('settlement by the referee\'s places and the screen\'s prizes', () => {
   let t;
   let n = 0;
-  before(async () => { t = await startTestServer({ INITIAL_COINS: '100000' }); });
+  before(async () => { t = await startTestServer({ INITIAL_COINS: String(START), SOCKET_RATE: '100000' }); });
   after(() => t.close());
 
-  const player = () => t.player(`s${++n}@example.com`);
   const profile = async (p) => (await t.api('GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user;
-  const event = (p, room, eventCode, data = '') => p.send('eventData', { eventCode, data, game_id: room });
-  const report = (p, room) => p.send('onGameWins', { game_id: room, user_id: p.id });
-  // waits until the server has handled everything p sent before
-  const settle = async (p, room, peer) => {
-    event(p, room, '172', `sync-${p.id}-${Date.now()}`);
-    await peer.inbox.wait('eventData_lisner', (e) => e.data.startsWith(`sync-${p.id}`));
-  };
 
-  async function table(count, bid, seats = count) {
+  // Seats `persons` members at a table of `seats`; the first is the owner,
+  // who fills the rest with bots when there are any and starts the match.
+  async function table(persons, seats, botTable, { broke } = {}) {
     const ps = [];
-    for (let i = 0; i < count; i++) ps.push(await player());
-    for (const p of ps) p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(seats) });
-    await ps[0].inbox.wait(count === 1 ? 'gameCreated' : 'gameJoined', (r) => count === 1 || r.gameObject.players.length === count);
-    const room = count === 1
-      ? ps[0].inbox.all('gameCreated')[0].gameObject.roomId
-      : ps[0].inbox.all('gameJoined')[0].gameObject.roomId;
+    for (let i = 0; i < persons; i++) ps.push(await t.player(`c${++n}@example.com`));
+    // members in seat order (by player id), so a case names seats
+    ps.sort((x, y) => (seatOrder([x.id, y.id], 0)[0] === x.id ? -1 : 1));
+    for (const p of ps) {
+      p.send('makeGame', { user_id: p.id, bid_amount: String(BID), game_type: String(seats) });
+      await ps[0].inbox.wait(p === ps[0] ? 'gameCreated' : 'gameJoined', (r) => p === ps[0] || r.gameObject.players.some((x) => x.id === p.id));
+    }
+    const room = ps[0].inbox.all('gameCreated')[0].gameObject.roomId;
+    const ev = (eventCode, data) => ps[0].send('eventData', { eventCode, data, game_id: room });
+    if (broke !== undefined) {
+      // spends all of the balance on the dearest emoji pack before the start
+      const spent = await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: ps[broke].token }, body: { user: { coins: '0' } } });
+      assert.equal(spent.json.user?.coins, 0, spent.text);
+    }
+    if (botTable !== null && persons < seats) ev('173', botTable);
+    ev('174', '');
+    for (const p of ps.slice(1)) await p.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
     return { ps, room };
   }
 
-  test('the prize table by paying members', () => {
-    assert.deepEqual([1, 2, 3, 4].map((k) => prizes(500, k)), [[500, 0], [1000, 0], [1000, 500], [1500, 500]]);
-  });
+  // coins: each member's balance after the match; wins: [two-, four-player
+  // wins] and earnings of each member.
+  const cases = [
+    { name: '2 seats, 2 people: the first to finish takes both bids', seats: 2, persons: 2, order: [1, 0],
+      coins: [99000, 101000], earned: [0, 2000], wins: [[0, 0], [1, 0]], places: [2, 1] },
+    { name: '2 seats, a person beats a bot: 2 × bid, the house staked the bot', seats: 2, persons: 1, bots: 'stuck', order: [0],
+      coins: [101000], earned: [2000], wins: [[1, 0]], places: [1] },
+    { name: '2 seats, a bot wins: the prize goes back to the house', seats: 2, persons: 1, bots: 'fast', order: [],
+      coins: [99000], earned: [0], wins: [[0, 0]], places: [2] },
+    { name: '4 seats, 4 people: 3 × bid and the bid to the first two', seats: 4, persons: 4, order: [2, 0, 3, 1],
+      coins: [100000, 99000, 102000, 99000], earned: [1000, 0, 3000, 0], wins: [[0, 0], [0, 0], [0, 1], [0, 0]], places: [2, 4, 1, 3] },
+    { name: '4 seats, a person and 3 bots that never leave the yard: 3 × bid', seats: 4, persons: 1, bots: 'stuck', order: [0],
+      coins: [102000], earned: [3000], wins: [[0, 1]], places: [1] },
+    { name: '4 seats, a person last behind 3 bots: nothing', seats: 4, persons: 1, bots: 'fast', order: [],
+      coins: [99000], earned: [0], wins: [[0, 0]], places: [4] },
+    { name: '4 seats, 2 people and 2 stuck bots: 3 × bid and the bid', seats: 4, persons: 2, bots: 'stuck', order: [1, 0],
+      coins: [100000, 102000], earned: [1000, 3000], wins: [[0, 0], [0, 1]], places: [2, 1] },
+    { name: '4 seats, 3 people and a stuck bot', seats: 4, persons: 3, bots: 'stuck', order: [0, 2, 1],
+      coins: [102000, 99000, 100000], earned: [3000, 0, 1000], wins: [[0, 1], [0, 0], [0, 0]], places: [1, 3, 2] },
+    { name: '2 seats, the opponent leaves: the one left is first, the leaver forfeits', seats: 2, persons: 2, order: [0, 1],
+      leaves: [{ member: 1, atStep: 5 }], coins: [101000, 99000], earned: [2000, 0], wins: [[1, 0], [0, 0]], places: [1, 0] },
+    { name: '4 people, two leave after the first finish: the last one left is second', seats: 4, persons: 4, order: [0, 1, 2, 3],
+      leaves: [{ member: 1, atStep: 150 }, { member: 2, atStep: 150 }],
+      coins: [102000, 99000, 99000, 100000], earned: [3000, 0, 0, 1000], wins: [[0, 1], [0, 0], [0, 0], [0, 0]], places: [1, 0, 0, 2] },
+    { name: '4 people, three leave: the one left is first, no one reaches second', seats: 4, persons: 4, order: [0, 1, 2, 3],
+      leaves: [1, 2, 3].map((member) => ({ member, atStep: 3 })),
+      coins: [102000, 99000, 99000, 99000], earned: [3000, 0, 0, 0], wins: [[0, 1], [0, 0], [0, 0], [0, 0]], places: [1, 0, 0, 0] },
+    { name: '4 people, the winner leaves at once after finishing: the prize stays', seats: 4, persons: 4, order: [3, 0, 1, 2],
+      leaves: [{ member: 3, placed: true }],
+      coins: [100000, 99000, 99000, 102000], earned: [1000, 0, 0, 3000], wins: [[0, 0], [0, 0], [0, 0], [0, 1]], places: [2, 3, 4, 1] },
+    // everyone races; members listed in seat order
+    { name: '2 seats in Master: the server works the mode out and pays the winner', seats: 2, persons: 2, order: null, mode: 1,
+      coins: [99000, 101000], earned: [0, 2000], wins: [[0, 0], [1, 0]], places: [2, 1] },
+    { name: '2 seats in Quick: the first pawn home finishes, and is paid', seats: 2, persons: 2, order: null, mode: 2,
+      coins: [101000, 99000], earned: [2000, 0], wins: [[1, 0], [0, 0]], places: [1, 2] },
+    { name: '2 seats, a member who could not cover the bid wins: nothing to either', seats: 2, persons: 2, order: [1, 0], broke: 1,
+      coins: [99000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [2, 1], played: [1, 0] },
+    { name: '2 seats, the paying member beats one who could not cover the bid: the bid back, not a win', seats: 2, persons: 2, order: [0, 1], broke: 1,
+      coins: [100000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [1, 2], played: [1, 0] },
+    { name: '4 seats, a person leaves a match with a bot: the bid is forfeit, the other person plays on', seats: 4, persons: 2, bots: 'stuck', order: [1, 0],
+      leaves: [{ member: 0, atStep: 2 }], coins: [99000, 102000], earned: [0, 3000], wins: [[0, 0], [0, 1]], places: [0, 1] },
+  ];
 
-  test('two players: bids taken at the start, the winner takes both, once', async () => {
-    const { ps: [a, b], room } = await table(2, 500);
-    event(a, room, '174');
-    await settle(a, room, b);
-    for (const p of [a, b]) {
-      const u = await profile(p);
-      assert.equal(u.coins, 99500);
-      assert.equal(u.game_played, 1);
-    }
-    report(b, room);
-    report(b, room); // a second report of the same member does not count
-    await settle(b, room, a);
-    report(a, room);
-    for (const p of [a, b]) await p.inbox.wait('gameCompleted');
-    const [ua, ub] = [await profile(a), await profile(b)];
-    assert.deepEqual([ub.coins, ub.total_earning, ub.two_player_wins, ub.four_player_wins], [100500, 1000, 1, 0]);
-    assert.deepEqual([ua.coins, ua.total_earning, ua.two_player_wins], [99500, 0, 0]);
-    report(a, room);
-    event(a, room, '174'); // a second start takes nothing
-    await settle(a, room, b);
-    assert.equal((await profile(a)).coins, 99500);
-  });
+  for (const c of cases) {
+    test(c.name, async () => {
+      const botTable = c.bots ? BOT_TABLES[c.bots] : '';
+      const { ps, room } = await table(c.persons, c.seats, botTable, c);
+      const r = await playMatch({ room, members: ps, botCount: c.seats - c.persons, botTable, order: c.order, leaves: c.leaves, mode: c.mode });
+      assert.deepEqual(ps.map((_, i) => r.placeOf(i)), c.places, `places ${r.placed.join(',')}`);
+      const stayed = ps.filter((_, i) => !(c.leaves ?? []).some((l) => l.member === i));
+      await stayed[0].inbox.wait('gameCompleted');
+      const us = await Promise.all(ps.map(profile));
+      assert.deepEqual(us.map((u) => u.coins), c.coins);
+      assert.deepEqual(us.map((u) => u.total_earning), c.earned);
+      assert.deepEqual(us.map((u) => [u.two_player_wins, u.four_player_wins]), c.wins);
+      assert.deepEqual(us.map((u) => u.game_played), c.played ?? ps.map(() => 1));
+    });
+  }
 
-  test('four players: 3 × bid and bid to the first two reports; only the owner starts', async () => {
-    const { ps: [a, b, c, d], room } = await table(4, 2000);
-    event(b, room, '174'); // not the owner: relayed, but no match starts
-    await settle(b, room, a);
-    assert.equal((await profile(b)).coins, 100000);
-    event(a, room, '174');
-    await settle(a, room, b);
-    for (const p of [c, a, d, b]) { report(p, room); await settle(p, room, p === a ? b : a); }
-    await a.inbox.wait('gameCompleted');
-    const coins = await Promise.all([a, b, c, d].map(async (p) => (await profile(p)).coins));
-    assert.deepEqual(coins, [100000, 98000, 104000, 98000]);
-    assert.equal((await profile(c)).four_player_wins, 1);
-    assert.equal(coins.reduce((x, y) => x + y), 400000, 'the pot is paid out whole');
-  });
-
-  test('a table completed by bots settles among the paying members', async () => {
-    const { ps: [a, b], room } = await table(2, 10000, 4);
-    event(a, room, '173', '4,1,6;2.1,2.25,2');
-    await settle(a, room, b);
-    // bots took the free seats: no one else is seated here
-    const late = await player();
-    late.send('makeGame', { user_id: late.id, bid_amount: '10000', game_type: '4' });
-    await late.inbox.wait('gameCreated');
-    event(a, room, '174');
-    await settle(a, room, b);
-    // a bot finished first on the clients; the server only sees b, then a
-    report(b, room);
-    await settle(b, room, a);
-    report(a, room);
-    await b.inbox.wait('gameCompleted');
-    const [ua, ub] = [await profile(a), await profile(b)];
-    assert.deepEqual([ub.coins, ub.four_player_wins, ua.coins], [110000, 1, 90000]);
-  });
-
-  test('one person with bots gets the bid back on finishing', async () => {
-    const { ps: [a], room } = await table(1, 50000, 2);
-    event(a, room, '173', '1;2');
-    event(a, room, '174');
-    report(a, room);
+  test('one person alone at the start gets the bid back: no prize, no win', async () => {
+    const { ps: [a] } = await table(1, 2, null);
     await a.inbox.wait('gameCompleted');
     const u = await profile(a);
-    assert.deepEqual([u.coins, u.game_played, u.two_player_wins], [100000, 1, 1]);
-  });
-
-  test('a member who leaves forfeits the bid; one who cannot pay plays outside the settlement', async () => {
-    const { ps: [a, b, c], room } = await table(3, 1000, 4);
-    // c spends down below the bid before the start
-    await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: c.token }, body: { user: { coins: '900' } } });
-    event(a, room, '173', '1;2');
-    event(a, room, '174');
-    await settle(a, room, b);
-    assert.equal((await profile(c)).coins, 900);
-    assert.equal((await profile(c)).game_played, 0);
-    a.send('leaveGame', { game_id: room, user_id: a.id });
-    await b.inbox.wait('playerDisconnected', (e) => e.user_id === a.id);
-    report(c, room); // unpaid: no place
-    await settle(c, room, b);
-    report(b, room);
-    await b.inbox.wait('gameCompleted');
-    const [ua, ub, uc] = await Promise.all([a, b, c].map(profile));
-    assert.deepEqual([ua.coins, ub.coins, uc.coins], [99000, 101000, 900]);
-  });
-
-  test('a private room starts with the members present, and only once', async () => {
-    const [o, f1, f2] = [await player(), await player(), await player()];
-    o.send('privateRoom', { user_id: o.id, bid_amount: '2000' });
-    const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
-    for (const f of [f1, f2]) f.send('joinRoom', { user_id: f.id, game_id: code });
-    await o.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
-    report(o, code); // before the start: no match to report in
-    o.send('StartPrivateGame', { user_id: o.id, game_id: code });
-    event(o, code, '171');
-    await settle(o, code, f1);
-    for (const p of [f2, o, f1]) { report(p, code); await settle(p, code, p === o ? f1 : o); }
-    await o.inbox.wait('gameCompleted');
-    const coins = await Promise.all([o, f1, f2].map(async (p) => (await profile(p)).coins));
-    assert.deepEqual(coins, [100000, 98000, 102000]);
-    assert.equal((await profile(f2)).four_player_wins, 1, 'three seats count as a four-player table');
-  });
-
-  test('a report sent just before the connection drops still counts', async () => {
-    const { ps: [a, b], room } = await table(2, 500);
-    event(a, room, '174');
-    await settle(a, room, b);
-    report(a, room);
-    a.socket.disconnect();
-    await b.inbox.wait('playerDisconnected', (e) => e.user_id === a.id);
-    assert.equal((await profile(a)).coins, 100500);
-  });
-
-  test('reports from outside the room or for another user change nothing', async () => {
-    const { ps: [a, b], room } = await table(2, 500);
-    const x = await player();
-    event(a, room, '174');
-    await settle(a, room, b);
-    x.send('onGameWins', { game_id: room, user_id: x.id });
-    b.send('onGameWins', { game_id: room, user_id: a.id });
-    await b.inbox.wait('noUserFound');
-    report(a, room);
-    await settle(a, room, b);
-    assert.equal((await profile(a)).coins, 100500);
-    assert.equal((await profile(x)).coins, 100000);
+    assert.deepEqual([u.coins, u.total_earning, u.two_player_wins, u.four_player_wins, u.game_played], [START, 0, 0, 0, 1]);
   });
 });

@@ -1,0 +1,183 @@
+// What the referee costs the relay: in one run, half of the rooms play turns
+// (rolls, moves, turn ends: every event checked by the referee) and the other
+// half send chat phrases at the same pace (relayed without a check). Prints
+// the relay latency of both halves, and the referee's own time per action.
+//
+//   node bench/referee.js [--rooms 400] [--rate 4] [--seconds 20]
+//
+// Each room sends its next event once the previous one has reached all its
+// other members and 1/rate s have passed, as devices wait for each other's
+// turns. The server is src/main.js on 127.0.0.1 with a temporary database.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import { io } from 'socket.io-client';
+import { MatchReferee } from '../src/referee.js';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const SEATS = 4;
+
+const percentile = (sorted, p) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN);
+
+function dice(seed) {
+  let x = seed;
+  return () => {
+    x = (x * 1103515245 + 12345) % 2147483648;
+    return 1 + (Math.floor(x / 65536) % 6);
+  };
+}
+
+// The next turn action of a four-person match, decided on a model of it.
+function nextAction(model, roll) {
+  const s = model.native.state();
+  const id = model.ids[s.seat];
+  if (s.phase === 'roll') {
+    const data = `${roll()};${s.seat}`;
+    model.check(id, '50', data);
+    return { id, code: '50', data };
+  }
+  if (s.phase === 'choose') {
+    const pawn = [0, 1, 2, 3].find((p) => model.native.act(1, s.seat, p, s.roll) === null);
+    return { id, code: '51', data: `${pawn};${s.seat};${s.roll}` };
+  }
+  model.check(id, '172', String(s.seat));
+  return { id, code: '172', data: String(s.seat) };
+}
+
+// The referee alone: whole random four-seat matches, time per action.
+function refereeAlone(matches) {
+  let actions = 0;
+  const t0 = performance.now();
+  for (let m = 0; m < matches; m++) {
+    const model = new MatchReferee({ userIds: ['1', '2', '3', '4'], modes: [0, 1, 2] });
+    const roll = dice(m + 1);
+    for (let k = 0; k < 20000 && !model.decided(); k++) {
+      nextAction(model, roll);
+      actions++;
+    }
+  }
+  return { actions, us: ((performance.now() - t0) * 1000) / actions };
+}
+
+function startServer(dir) {
+  const child = spawn(process.execPath, [join(HERE, '..', 'src', 'main.js')], {
+    env: { PATH: process.env.PATH, PORT: '0', HOST: '127.0.0.1', KESTROVA_DB: join(dir, 'bench.sqlite'), LOG_LEVEL: 'warn', SCRYPT_N: '1024', REST_RATE: '1000000' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^listening ([\d.]+):(\d+)$/m);
+      if (m) resolve({ child, base: `http://${m[1]}:${m[2]}` });
+    });
+    child.once('exit', (code) => reject(new Error(`server exited with ${code}`)));
+  });
+}
+
+async function player(base, i, runId) {
+  const res = await fetch(`${base}/api/v1/users/auth/sign_up`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ user: { email: `ref-${runId}-${i}@example.com`, password: `bench-pass-${i}`, nick_name: `Bench ${i}` } }),
+  });
+  const body = await res.json();
+  if (!body.token) throw new Error(`sign-up refused: ${body.error?.message}`);
+  const socket = io(base, { path: '/socket.io/', transports: ['websocket'], auth: { token: body.token }, reconnection: false, forceNew: true });
+  await new Promise((resolve, reject) => { socket.once('connect', resolve); socket.once('connect_error', reject); });
+  return { id: String(body.user.id), socket };
+}
+
+const send = (p, event, obj) => p.socket.emit(event, JSON.stringify(obj));
+const next = (p, event, pred = () => true) => new Promise((resolve) => {
+  const on = (arg) => { if (pred(arg)) { p.socket.off(event, on); resolve(arg); } };
+  p.socket.on(event, on);
+});
+
+async function seatRoom(base, r, runId, refereed) {
+  const ps = [];
+  for (let i = 0; i < SEATS; i++) ps.push(await player(base, r * SEATS + i, runId));
+  const bid = String(1000 + r);
+  const created = next(ps[0], 'gameCreated');
+  send(ps[0], 'makeGame', { user_id: ps[0].id, bid_amount: bid, game_type: String(SEATS) });
+  const roomId = (await created).gameObject.roomId;
+  const full = next(ps[0], 'gameJoined', (x) => x.gameObject.players.length === SEATS);
+  for (const p of ps.slice(1)) send(p, 'makeGame', { user_id: p.id, bid_amount: bid, game_type: String(SEATS) });
+  await full;
+  const started = ps.slice(1).map((p) => next(p, 'eventData_lisner', (e) => e.eventCode === '174'));
+  send(ps[0], 'eventData', { eventCode: '174', data: '', game_id: roomId });
+  await Promise.all(started);
+  const model = refereed ? new MatchReferee({ userIds: ps.map((p) => p.id), modes: [0] }) : null;
+  return { ps, roomId, model, roll: dice(r + 7), refereed, byId: new Map(ps.map((p) => [p.id, p])) };
+}
+
+// One room's paced loop until `until`; pushes latencies (ms) into `lat`.
+async function play(room, rate, until, lat, counts) {
+  let k = 0;
+  while (performance.now() < until && !(room.model?.decided())) {
+    const a = room.model ? nextAction(room.model, room.roll) : { id: room.ps[k % SEATS].id, code: '175', data: `phrase ${k};Bench` };
+    k++;
+    const from = room.byId.get(a.id);
+    const others = room.ps.filter((p) => p !== from);
+    const got = others.map((p) => next(p, 'eventData_lisner', (e) => e.eventCode === a.code && e.data === a.data).then(() => performance.now()));
+    const t0 = performance.now();
+    send(from, 'eventData', { eventCode: a.code, data: a.data, game_id: room.roomId });
+    const timeout = new Promise((resolve) => setTimeout(() => resolve('lost'), 5000));
+    const arrivals = await Promise.race([Promise.all(got), timeout]);
+    if (arrivals === 'lost') { counts.lost++; return; }
+    for (const t of arrivals) lat.push(t - t0);
+    counts.events++;
+    const wait = t0 + 1000 / rate - performance.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+  }
+}
+
+async function main() {
+  const { values: opt } = parseArgs({ options: {
+    rooms: { type: 'string', default: '400' }, rate: { type: 'string', default: '4' }, seconds: { type: 'string', default: '20' },
+  } });
+  const roomCount = Number(opt.rooms);
+  const rate = Number(opt.rate);
+  const seconds = Number(opt.seconds);
+  if (!(roomCount >= 2 && rate > 0 && seconds > 0 && seconds <= 600)) throw new Error('bad --rooms, --rate or --seconds');
+
+  const alone = refereeAlone(200);
+  console.log(`referee alone:      ${alone.us.toFixed(2)} µs per action (${alone.actions} rolls, moves and turn ends of 200 whole four-seat matches under every mode; a move is found by trying the pawns in order)`);
+
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-bench-'));
+  const server = await startServer(dir);
+  try {
+    const runId = Date.now().toString(36);
+    const rooms = [];
+    for (let r = 0; r < roomCount; r += 20) {
+      rooms.push(...(await Promise.all(Array.from({ length: Math.min(20, roomCount - r) }, (_, i) => seatRoom(server.base, r + i, runId, (r + i) % 2 === 0)))));
+    }
+    console.log(`seated:             ${roomCount} rooms of ${SEATS}, half playing refereed turns, half sending chat phrases`);
+    const lat = { on: [], off: [] };
+    const counts = { on: { events: 0, lost: 0 }, off: { events: 0, lost: 0 } };
+    const until = performance.now() + seconds * 1000;
+    await Promise.all(rooms.map((room) => {
+      const side = room.refereed ? 'on' : 'off';
+      // start spread over one period, so the load is even
+      return new Promise((resolve) => setTimeout(resolve, Math.random() * (1000 / rate)))
+        .then(() => play(room, rate, until, lat[side], counts[side]));
+    }));
+    const ms = (v) => v.toFixed(2);
+    for (const side of ['on', 'off']) {
+      const l = Float64Array.from(lat[side]).sort();
+      console.log(`referee ${side.padEnd(3)} relay:  ${counts[side].events} events (${(counts[side].events / seconds).toFixed(0)}/s), ${counts[side].lost} lost; `
+        + `p50 ${ms(percentile(l, 50))} ms  p90 ${ms(percentile(l, 90))} ms  p99 ${ms(percentile(l, 99))} ms`);
+    }
+    for (const room of rooms) for (const p of room.ps) p.socket.disconnect();
+  } finally {
+    server.child.kill('SIGTERM');
+    await new Promise((r) => (server.child.exitCode !== null ? r() : server.child.once('exit', r)));
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+await main().catch((e) => { console.error(`bench: ${e.message}`); process.exitCode = 1; });

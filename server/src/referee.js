@@ -1,0 +1,141 @@
+import { createRequire } from 'node:module';
+
+// The server's match referee: the client's own rules (src/rules, compiled
+// into native/referee.node) check every relayed turn action in the order the
+// server relays it, play the bot seats from the bot move table, and give the
+// places that settlement pays by.
+
+const { Referee, usableBotTable } = createRequire(import.meta.url)('../native/build/Release/referee.node');
+
+// Whether a "173" text is a bot move table; the clients add no bots for any other.
+export { usableBotTable };
+
+export const MODES = { Classic: 0, Master: 1, Quick: 2 };
+const ALL_MODES = [MODES.Classic, MODES.Master, MODES.Quick];
+const ACT = { roll: 0, move: 1, pass: 2, leave: 3, finish: 4 };
+const BOT_ID = '_BOT';
+
+// Event codes the referee rules on; every other code is relayed unchecked.
+export const REFEREED_CODES = new Set(['50', '51', '52', '172', '178']);
+
+// Plain decimal integers, as the clients write them (no sign, no leading zeros).
+const INT = /^(0|[1-9][0-9]{0,8})$/;
+const ints = (data, count) => {
+  const parts = data.split(';');
+  if (parts.length !== count || !parts.every((p) => INT.test(p))) return null;
+  return parts.map(Number);
+};
+
+// The seats of a match as every client orders them: by player id compared
+// in UTF-16 code units (JavaScript's own string order), a stable sort, with
+// every bot's id "_BOT".
+export function seatOrder(userIds, botCount) {
+  const ids = [...userIds.map(String), ...Array(botCount).fill(BOT_ID)];
+  return ids.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+}
+
+// One match. `userIds`: the members at the start; `botCount` bots fill the
+// other seats from `botTable` (the text of event "173"); `modes` the game
+// modes the match may be played in (the table requests carry none).
+export class MatchReferee {
+  constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES }) {
+    this.ids = seatOrder(userIds, botCount);
+    this.native = new Referee(this.ids.length, this.ids.map((id) => id === BOT_ID), botTable, modes);
+    this.seatOf = new Map(this.ids.map((id, seat) => [id, seat]).filter(([id]) => id !== BOT_ID));
+    this.places = this.ids.map(() => 0);
+  }
+
+  get seats() { return this.ids.length; }
+
+  // An event a member sent: null when it may be relayed, else why not. A
+  // member acts only for its own seat.
+  check(userId, code, data) {
+    const seat = this.seatOf.get(String(userId));
+    if (seat === undefined) return 'the sender holds no seat in this match';
+    let f;
+    switch (code) {
+      case '50':
+        if (!(f = ints(data, 2))) return 'unreadable roll';
+        if (f[1] !== seat) return `a roll for seat ${f[1]} from seat ${seat}`;
+        return this.native.act(ACT.roll, seat, f[0]);
+      case '51':
+        if (!(f = ints(data, 3))) return 'unreadable move';
+        if (f[1] !== seat) return `a move for seat ${f[1]} from seat ${seat}`;
+        if (f[2] < 1 || f[2] > 6) return `a move by ${f[2]}`;
+        return this.native.act(ACT.move, seat, f[0], f[2]);
+      case '52':
+        return 'no device removes a pawn by event';
+      case '172':
+        if (!(f = ints(data, 1))) return 'unreadable turn end';
+        if (f[0] !== seat) return `a turn end for seat ${f[0]} from seat ${seat}`;
+        return this.native.act(ACT.pass, seat);
+      case '178':
+        if (data !== String(userId)) return 'a finish for another player';
+        return this.native.act(ACT.finish, seat);
+      default:
+        return null;
+    }
+  }
+
+  // The member left the match (a leave or a drop).
+  leave(userId) {
+    const seat = this.seatOf.get(String(userId));
+    if (seat !== undefined) this.native.act(ACT.leave, seat);
+  }
+
+  // Seats placed since the last call, in place order: { seat, place, userId }
+  // (userId null for a bot). A place counts once every mode still possible
+  // gives it.
+  takePlacings() {
+    const now = this.native.places();
+    const out = [];
+    now.forEach((place, seat) => {
+      if (place > 0 && this.places[seat] === 0) {
+        out.push({ seat, place, userId: this.ids[seat] === BOT_ID ? null : this.ids[seat] });
+      }
+    });
+    this.places = now;
+    return out.sort((a, b) => a.place - b.place);
+  }
+
+  placeOf(userId) {
+    const seat = this.seatOf.get(String(userId));
+    return seat === undefined ? 0 : this.places[seat];
+  }
+
+  // Every person's place is known, or the person left: the match is over,
+  // or only bots play on.
+  decided() { return this.native.decided(); }
+
+  // For log lines: whose turn, the phase, the modes still possible.
+  describe() {
+    const s = this.native.state();
+    return { turn: s.seat, phase: s.phase, modes: this.native.modes().join(',') };
+  }
+}
+
+// The referees of the matches this process has started, by room, and the bot
+// seats a room's owner announced ("173") before its start.
+export function createRefereeing() {
+  const bots = new Map();
+  const matches = new Map();
+  return {
+    // The owner fills every empty seat of the table with a bot.
+    botsAnnounced(room, table) {
+      bots.set(room.id, { count: Math.max(0, room.seats - room.members.length), table });
+    },
+    // At the start: the members present and the bots announced.
+    open(room) {
+      const b = bots.get(room.id);
+      bots.delete(room.id);
+      const referee = new MatchReferee({ userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '' });
+      matches.set(room.id, referee);
+      return referee;
+    },
+    get: (roomId) => matches.get(roomId) ?? null,
+    drop(roomId) {
+      bots.delete(roomId);
+      matches.delete(roomId);
+    },
+  };
+}

@@ -1,0 +1,339 @@
+import { randomUUID } from 'node:crypto';
+import { newRoomCode, PRIVATE_SEATS } from './rooms.js';
+
+// The room store of rooms.js kept in Redis, so that every server process sees
+// the same rooms, seats and matchmaking queues. Each operation is one Lua
+// script, so it is atomic however many processes call at once.
+//
+// Keys (all under one prefix):
+//   room:<id>            the room as JSON (as handed out, plus `seq`)
+//   user:<userId>        id of the room the user sits in
+//   queue:<bid>:<seats>  random rooms that take players, scored by age
+//   rooms                set of all room ids
+//   proc:<procId>        a live process's heartbeat (expires), its figures
+//   proc:<procId>:seats  users seated through that process
+//   procs                every process that has a heartbeat or had one
+//
+// A member carries `proc`, the process that holds its connection; a started
+// room carries `home`, the process that claimed its start and runs its match.
+// Each process renews its heartbeat every ttl/3; one whose heartbeat has expired
+// is reaped by whichever live process sees it first: its members leave their
+// rooms and the leaves are handed to `onReap`, to be announced like drops.
+//
+// The scripts find keys from values (a user's room, a room's queue), so the
+// store needs one Redis, not a Redis Cluster.
+
+const PRELUDE = `
+local P = KEYS[1]
+local function rkey(id) return P .. 'room:' .. id end
+local function ukey(uid) return P .. 'user:' .. tostring(uid) end
+local function skey(proc) return P .. 'proc:' .. proc .. ':seats' end
+local function same(a, b) return tostring(a) == tostring(b) end
+local function load(id)
+  local s = redis.call('GET', rkey(id))
+  if not s then return nil end
+  return cjson.decode(s)
+end
+local function save(room) redis.call('SET', rkey(room.id), cjson.encode(room)) end
+local function joinable(room) return not room.started and not room.closed and #room.members < room.seats end
+-- a random room is in its queue exactly while it takes players
+local function syncQueue(room, exists)
+  if room.kind ~= 'random' then return end
+  local q = P .. 'queue:' .. room.bid .. ':' .. room.seats
+  if exists and joinable(room) then redis.call('ZADD', q, room.seq, room.id) else redis.call('ZREM', q, room.id) end
+end
+local function seat(room, member)
+  table.insert(room.members, member)
+  redis.call('SET', ukey(member.userId), room.id)
+  redis.call('SADD', skey(member.proc), tostring(member.userId))
+end
+local function open(kind, id, bid, seats, member)
+  local room = { id = id, kind = kind, bid = bid, seats = seats, started = false, closed = false,
+                 matchId = cjson.null, members = {}, seq = redis.call('INCR', P .. 'seq') }
+  seat(room, member)
+  save(room)
+  redis.call('SADD', P .. 'rooms', id)
+  syncQueue(room, true)
+  return room
+end
+local function removeMember(room, userId)
+  local idx
+  for i, m in ipairs(room.members) do if same(m.userId, userId) then idx = i break end end
+  if not idx then return nil end
+  local member = table.remove(room.members, idx)
+  redis.call('DEL', ukey(userId))
+  redis.call('SREM', skey(member.proc), tostring(userId))
+  local removed = #room.members == 0
+  if removed then
+    redis.call('DEL', rkey(room.id))
+    redis.call('SREM', P .. 'rooms', room.id)
+  else
+    save(room)
+  end
+  syncQueue(room, not removed)
+  return { room = room, member = member, removed = removed, wasStarted = room.started }
+end
+local function leaveCurrent(userId)
+  local id = redis.call('GET', ukey(userId))
+  if not id then return cjson.null end
+  local room = load(id)
+  if not room then
+    redis.call('DEL', ukey(userId))
+    return cjson.null
+  end
+  return removeMember(room, userId) or cjson.null
+end
+local function owner(room, userId) return room.members[1] ~= nil and same(room.members[1].userId, userId) end
+`;
+
+const SCRIPTS = {
+  // ARGV: bid, seats, member JSON, id for a new room
+  seatRandom: `
+local member = cjson.decode(ARGV[3])
+local left = leaveCurrent(member.userId)
+local waiting = redis.call('ZRANGE', P .. 'queue:' .. ARGV[1] .. ':' .. ARGV[2], 0, 0)[1]
+local room = waiting and load(waiting)
+if room then
+  seat(room, member)
+  save(room)
+  syncQueue(room, true)
+  return cjson.encode({ room = room, created = false, left = left })
+end
+room = open('random', ARGV[4], tonumber(ARGV[1]), tonumber(ARGV[2]), member)
+return cjson.encode({ room = room, created = true, left = left })`,
+
+  // ARGV: bid, member JSON, code, seats. Nil when the code is taken.
+  createPrivate: `
+if redis.call('EXISTS', rkey(ARGV[3])) == 1 then return nil end
+local member = cjson.decode(ARGV[2])
+local left = leaveCurrent(member.userId)
+local room = open('private', ARGV[3], tonumber(ARGV[1]), tonumber(ARGV[4]), member)
+return cjson.encode({ room = room, left = left })`,
+
+  // ARGV: code, member JSON
+  joinPrivate: `
+local room = load(ARGV[1])
+if not room or room.kind ~= 'private' then return nil end
+local member = cjson.decode(ARGV[2])
+for _, m in ipairs(room.members) do
+  if same(m.userId, member.userId) then
+    -- the same user again, perhaps on a new connection: keep the seat
+    local previous = m.socketId
+    redis.call('SREM', skey(m.proc), tostring(m.userId))
+    m.socketId = member.socketId
+    m.detail = member.detail
+    m.proc = member.proc
+    redis.call('SADD', skey(m.proc), tostring(m.userId))
+    save(room)
+    return cjson.encode({ room = room, left = cjson.null, previousSocketId = previous })
+  end
+end
+if not joinable(room) then return nil end
+local left = leaveCurrent(member.userId)
+-- leaving the old room cannot have touched this one: the user was not in it
+seat(room, member)
+save(room)
+return cjson.encode({ room = room, left = left })`,
+
+  // ARGV: room id, user id, id of the claiming process (which runs the match)
+  claimStart: `
+local room = load(ARGV[1])
+if not room or room.started or not owner(room, ARGV[2]) then return nil end
+room.started = true
+room.home = ARGV[3]
+save(room)
+syncQueue(room, true)
+return cjson.encode(room)`,
+
+  // ARGV: room id, match id
+  setMatch: `
+local room = load(ARGV[1])
+if room then
+  room.matchId = tonumber(ARGV[2]) or ARGV[2]
+  save(room)
+end
+return nil`,
+
+  // ARGV: room id, user id
+  close: `
+local room = load(ARGV[1])
+if room and owner(room, ARGV[2]) then
+  room.closed = true
+  save(room)
+  syncQueue(room, true)
+end
+return nil`,
+
+  // ARGV: room id, user id, socket id
+  leave: `
+if redis.call('GET', ukey(ARGV[2])) ~= ARGV[1] then return nil end
+local room = load(ARGV[1])
+if not room then return nil end
+for _, m in ipairs(room.members) do
+  if same(m.userId, ARGV[2]) then
+    if m.socketId ~= ARGV[3] then return nil end
+    return cjson.encode(removeMember(room, ARGV[2]))
+  end
+end
+return nil`,
+
+  // ARGV: id of a process whose heartbeat is gone. Frees every seat it held
+  // and forgets it; a second reaper finds nothing left to do.
+  reap: `
+if redis.call('EXISTS', P .. 'proc:' .. ARGV[1]) == 1 then return '[]' end
+local lefts = {}
+for _, uid in ipairs(redis.call('SMEMBERS', skey(ARGV[1]))) do
+  local id = redis.call('GET', ukey(uid))
+  local room = id and load(id)
+  if room then
+    for _, m in ipairs(room.members) do
+      if same(m.userId, uid) then
+        if m.proc == ARGV[1] then table.insert(lefts, removeMember(room, uid)) end
+        break
+      end
+    end
+  end
+end
+redis.call('DEL', skey(ARGV[1]))
+redis.call('SREM', P .. 'procs', ARGV[1])
+if #lefts == 0 then return '[]' end
+return cjson.encode(lefts)`,
+};
+
+// cjson writes an empty Lua table as {}, so an emptied room's list comes back
+// as an object.
+const room = (r) => r && { ...r, members: Array.isArray(r.members) ? r.members : [] };
+const leftOf = (l) => (l ? { ...l, room: room(l.room) } : null);
+
+export class RedisRoomStore {
+  #redis;
+  #prefix;
+  #ttlMs;
+  #timer = null;
+  #onReap;
+  #stats;
+  #log;
+
+  // redis: an ioredis client used by this store alone.
+  // ttlMs: how long a heartbeat lives; a dead process's seats are freed
+  // within about 1⅓ × ttlMs. onReap(lefts) receives the leaves of a reap.
+  // stats(): this process's figures, kept in its heartbeat for /health.
+  constructor(redis, { prefix = 'kestrova:', ttlMs = 10_000, onReap = () => {}, stats = () => ({}), log } = {}) {
+    this.#redis = redis;
+    this.#prefix = prefix;
+    this.#ttlMs = ttlMs;
+    this.#onReap = onReap;
+    this.#stats = stats;
+    this.#log = log;
+    this.procId = randomUUID();
+    for (const [name, body] of Object.entries(SCRIPTS)) {
+      redis.defineCommand(`kestrova_${name}`, { numberOfKeys: 1, lua: PRELUDE + body });
+    }
+  }
+
+  set onReap(fn) { this.#onReap = fn; }
+
+  #run(name, ...args) {
+    return this.#redis[`kestrova_${name}`](this.#prefix, ...args.map(String));
+  }
+
+  #member(member) {
+    return JSON.stringify({ ...member, proc: this.procId });
+  }
+
+  // Starts the heartbeat (and the watch over the others' heartbeats).
+  async start() {
+    await this.#beat();
+    this.#timer = setInterval(() => {
+      this.#beat().then(() => this.#sweep()).catch((e) => this.#log?.warn('heartbeat failed', { err: e?.message }));
+    }, Math.max(50, Math.floor(this.#ttlMs / 3)));
+    this.#timer.unref();
+  }
+
+  async #beat() {
+    const p = this.#prefix;
+    await this.#redis.multi()
+      .set(`${p}proc:${this.procId}`, JSON.stringify({ ...this.#stats(), at: Date.now() }), 'PX', this.#ttlMs)
+      .sadd(`${p}procs`, this.procId)
+      .exec();
+  }
+
+  async #sweep() {
+    const procs = await this.#redis.smembers(`${this.#prefix}procs`);
+    for (const proc of procs) {
+      if (proc === this.procId) continue;
+      const lefts = JSON.parse(await this.#run('reap', proc)).map(leftOf);
+      if (lefts.length > 0) {
+        this.#log?.warn('process gone, seats freed', { proc, seats: lefts.length });
+        await this.#onReap(lefts);
+      }
+    }
+  }
+
+  // Stops the heartbeat and lets the others free this process's seats at
+  // once (a clean stop has already ended its connections).
+  async stop() {
+    clearInterval(this.#timer);
+    await this.#redis.del(`${this.#prefix}proc:${this.procId}`);
+  }
+
+  // Every live process's figures, from their heartbeats.
+  async processes() {
+    const procs = await this.#redis.smembers(`${this.#prefix}procs`);
+    if (procs.length === 0) return [];
+    const beats = await this.#redis.mget(procs.map((id) => `${this.#prefix}proc:${id}`));
+    return procs.flatMap((id, i) => (beats[i] ? [{ id, ...JSON.parse(beats[i]) }] : []));
+  }
+
+  async seatRandom({ bid, seats, member }) {
+    const r = JSON.parse(await this.#run('seatRandom', bid, seats, this.#member(member), randomUUID()));
+    return { room: room(r.room), created: r.created, left: leftOf(r.left) };
+  }
+
+  async createPrivate({ bid, member }) {
+    for (;;) {
+      const out = await this.#run('createPrivate', bid, this.#member(member), newRoomCode(), PRIVATE_SEATS);
+      if (out === null) continue; // the code was taken; draw another
+      const r = JSON.parse(out);
+      return { room: room(r.room), left: leftOf(r.left) };
+    }
+  }
+
+  async joinPrivate(code, member) {
+    const out = await this.#run('joinPrivate', code, this.#member(member));
+    if (out === null) return null;
+    const r = JSON.parse(out);
+    return { room: room(r.room), left: leftOf(r.left), ...(r.previousSocketId ? { previousSocketId: r.previousSocketId } : {}) };
+  }
+
+  async claimStart(roomId, userId) {
+    const out = await this.#run('claimStart', roomId, userId, this.procId);
+    return out === null ? null : room(JSON.parse(out));
+  }
+
+  async setMatch(roomId, matchId) {
+    await this.#run('setMatch', roomId, matchId);
+  }
+
+  async close(roomId, userId) {
+    await this.#run('close', roomId, userId);
+  }
+
+  async leave(roomId, userId, socketId) {
+    const out = await this.#run('leave', roomId, userId, socketId);
+    return out === null ? null : leftOf(JSON.parse(out));
+  }
+
+  async roomOf(userId) {
+    return this.#redis.get(`${this.#prefix}user:${userId}`);
+  }
+
+  async get(roomId) {
+    const s = await this.#redis.get(`${this.#prefix}room:${roomId}`);
+    return s === null ? null : room(JSON.parse(s));
+  }
+
+  async count() {
+    return this.#redis.scard(`${this.#prefix}rooms`);
+  }
+}

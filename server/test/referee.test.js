@@ -1,0 +1,118 @@
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startTestServer } from './helpers.js';
+import { playMatch } from './matches.js';
+import { seatOrder } from '../src/referee.js';
+
+describe('the referee on the relay', () => {
+  let t;
+  let n = 0;
+  before(async () => { t = await startTestServer({ INITIAL_COINS: '100000', SOCKET_RATE: '100000' }); });
+  after(() => t.close());
+
+  const profile = async (p) => (await t.api('GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user;
+
+  // A started two-seat match; `seat[i]` is the member in seat i (seats
+  // ordered by player id, as every client orders them).
+  async function started() {
+    const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
+    for (const p of [a, b]) p.send('makeGame', { user_id: p.id, bid_amount: '1000', game_type: '2' });
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    await a.inbox.wait('gameJoined');
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    const seat = seatOrder([a.id, b.id], 0).map((id) => (id === a.id ? a : b));
+    return { a, b, room, seat };
+  }
+
+  test('an instant win (the start, then at once "onGameWins") pays nothing; places follow the referee, not the reports', async () => {
+    const { a, b, room } = await started();
+    a.send('onGameWins', { game_id: room, user_id: a.id });
+    a.send('eventData', { eventCode: '178', data: a.id, game_id: room });
+    b.send('onGameWins', { game_id: room, user_id: b.id });
+    a.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
+    await b.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
+    assert.equal(b.inbox.all('eventData_lisner').filter((e) => e.eventCode === '178').length, 0);
+    assert.deepEqual([(await profile(a)).coins, (await profile(b)).coins], [99000, 99000]);
+    assert.ok(t.logs.some((l) => l.includes('finish report refused') && l.includes(`user=${a.id}`)));
+
+    // b wins the match that is then played; a's early report changes nothing
+    const r = await playMatch({ room, members: [a, b], order: [1, 0] });
+    assert.deepEqual([r.placeOf(0), r.placeOf(1)], [2, 1]);
+    await a.inbox.wait('gameCompleted');
+    const [ua, ub] = [await profile(a), await profile(b)];
+    assert.deepEqual([ua.coins, ua.total_earning, ua.two_player_wins], [99000, 0, 0]);
+    assert.deepEqual([ub.coins, ub.total_earning, ub.two_player_wins], [101000, 2000, 1]);
+  });
+
+  test('actions out of turn or impossible are not relayed, and change nothing', async () => {
+    const { room, seat: [s0, s1] } = await started();
+    // [sender, code, content, why (a part of the logged reason); null: relayed]
+    const steps = [
+      [s1, '50', '6;1', "it is not seat 1's turn"],
+      [s0, '50', '6;1', 'a roll for seat 1 from seat 0'],
+      [s0, '51', '0;0;6', 'no roll to move with'],
+      [s0, '50', '7;0', 'a die shows 1 to 6'],
+      [s0, '50', '06;0', 'unreadable roll'],
+      [s0, '52', '0;0', 'no device removes a pawn'],
+      [s0, '178', () => s0.id, 'has not finished'],
+      [s0, '178', () => s1.id, 'a finish for another player'],
+      [s0, '50', '6;0', null],
+      [s0, '51', '0;0;5', 'the move names a 5 but the roll was a 6'],
+      [s1, '51', '0;0;6', 'a move for seat 0 from seat 1'],
+      [s0, '51', '0;0;6', null],
+      [s0, '50', '3;0', null],
+      [s0, '51', '1;0;3', 'pawn 1 cannot move with a 3'],
+      [s0, '51', '0;0;3', null],
+      [s0, '50', '6;0', 'the turn is over: no roll is due'],
+      [s1, '172', '1', "it is not seat 1's turn"],
+      [s0, '172', '0', null],
+      [s0, '50', '6;0', "it is not seat 0's turn"],
+      [s1, '50', '4;1', null],
+      [s0, '173', '1;2', 'bots only from the owner before the start'],
+      [s1, '173', '1;2', 'bots only from the owner before the start'],
+    ];
+    let k = 0;
+    for (const [from, code, content, why] of steps) {
+      const data = typeof content === 'function' ? content() : content;
+      const peer = from === s0 ? s1 : s0;
+      const before = peer.inbox.all('eventData_lisner').length;
+      from.send('eventData', { eventCode: code, data, game_id: room });
+      from.send('eventData', { eventCode: '175', data: `barrier ${++k}`, game_id: room });
+      await peer.inbox.wait('eventData_lisner', (e) => e.data === `barrier ${k}`);
+      const got = peer.inbox.all('eventData_lisner').slice(before, -1);
+      const label = `${code} "${data}" from seat ${from === s0 ? 0 : 1}`;
+      if (why === null) {
+        assert.deepEqual(got, [{ eventCode: code, data }], `${label} is relayed`);
+      } else {
+        assert.deepEqual(got, [], `${label} is not relayed`);
+        assert.ok(t.logs.some((l) => l.includes('event refused') && l.includes(`room=${room}`) && l.includes(`user=${from.id}`) && l.includes(why)),
+          `${label} is logged as refused: ${why}`);
+      }
+    }
+  });
+
+  test('a bot move table the clients would not take is refused and seats no bot', async () => {
+    const a = await t.player(`r${++n}@example.com`);
+    a.send('makeGame', { user_id: a.id, bid_amount: '1000', game_type: '2' });
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    for (const table of ['', '7;2', '1,2;2', '1;-1', 'x']) a.send('eventData', { eventCode: '173', data: table, game_id: room });
+    // started alone: a table of one, the bid comes back
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await a.inbox.wait('gameCompleted');
+    assert.equal((await profile(a)).coins, 100000);
+    assert.equal(t.logs.filter((l) => l.includes('unreadable bot move table') && l.includes(`room=${room}`)).length, 5);
+  });
+
+  test('turn actions before the start are not relayed', async () => {
+    const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
+    a.send('privateRoom', { user_id: a.id, bid_amount: '500' });
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    b.send('joinRoom', { user_id: b.id, game_id: room });
+    await a.inbox.wait('gameJoined');
+    for (const [code, data] of [['50', '6;0'], ['172', '0'], ['178', a.id]]) a.send('eventData', { eventCode: code, data, game_id: room });
+    a.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
+    await b.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
+    assert.deepEqual(b.inbox.all('eventData_lisner').map((e) => e.eventCode), ['175']);
+  });
+});

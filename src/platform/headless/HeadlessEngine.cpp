@@ -18,14 +18,28 @@ std::size_t RecordedAudio::count(const std::string& sound) const {
     return static_cast<std::size_t>(std::count(played.begin(), played.end(), sound));
 }
 
-HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> prefs)
+namespace {
+Platform withNetwork(Platform base, Platform network) {
+    base.http = std::move(network.http);
+    base.facebook = std::move(network.facebook);
+    base.pictureDecoder = std::move(network.pictureDecoder);
+    base.pictures = std::move(network.pictures);
+    return base;
+}
+}  // namespace
+
+HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> prefs, Platform network)
     : audio_(make<RecordedAudio>()),
       vibration_(make<RecordedVibration>()),
       share_(make<RecordedShare>()),
       notifications_(make<RecordedNotifications>()),
       device_(make<SettableDevice>()),
       locale_(make<SettableLocale>()),
-      engine_(Platform{audio_, vibration_, share_, notifications_, device_, locale_, std::move(prefs)}, seed) {}
+      screenshots_(make<RecordedScreenshots>()),
+      engine_(withNetwork(Platform{audio_, vibration_, share_, notifications_, device_, locale_, std::move(prefs),
+                                   nullptr, nullptr, nullptr, nullptr, screenshots_},
+                          std::move(network)),
+              seed) {}
 
 void HeadlessEngine::step(double limit) {
     // Work waiting now gets a frame with no time passing.

@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+
+#include "platform/Services.h"
+
+namespace kestrova::net {
+
+// HTTP over libcurl, one exchange at a time on the calling thread. The
+// connection is kept for the next exchange with the same server. No
+// redirects are followed; only http and https are spoken.
+class CurlHttpClient : public HttpClient {
+public:
+    CurlHttpClient();
+    ~CurlHttpClient() override;
+    HttpResponse perform(const HttpRequest& request) override;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+    bool busy_ = false;
+};
+
+}  // namespace kestrova::net

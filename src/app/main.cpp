@@ -133,7 +133,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    Log::setFile((std::filesystem::path(Preferences::defaultFolder()) / "kestrova.log").string());
+    // The home folder holds the preferences and the log: a file in its place is refused, never replaced.
+    const std::string home = Preferences::defaultFolder();
+    if (std::error_code ec; std::filesystem::exists(home, ec) && !std::filesystem::is_directory(home, ec)) {
+        std::fprintf(stderr, "kestrova: %s is not a folder; set KESTROVA_HOME to a folder, or leave it unset\n",
+                     home.c_str());
+        return 2;
+    }
+    // A folder that cannot be made shows when the log and the preferences are written.
+    Preferences::prepareFolder(home);
+    Log::setFile((std::filesystem::path(home) / "kestrova.log").string());
     if (headless) {
         if (rest.size() > 1) {
             std::fputs(kUsage, stderr);

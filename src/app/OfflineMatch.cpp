@@ -2,12 +2,16 @@
 
 #include "account/StaticGameVariablesController.h"
 #include "app/GameScene.h"
+#include "app/MenuScene.h"
 #include "online/PlayFabManager.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
 
-void registerScenes() { Engine::registerScene("GameScene", buildGameScene); }
+void registerScenes() {
+    Engine::registerScene("MenuScene", buildMenuScene);
+    Engine::registerScene("GameScene", buildGameScene);
+}
 
 void ensureSessionObjects(Engine& engine) {
     if (!engine.find("StaticGameVariablesContainer")) {

@@ -4,7 +4,7 @@
 
 namespace kestrova {
 
-// Registers the scenes this build has ("GameScene").
+// Registers the scenes this build has ("MenuScene", "GameScene").
 void registerScenes();
 
 // The objects the start-up scene keeps across scenes: the shared pictures

@@ -17,10 +17,12 @@ class ApiController;
 class EditProfileController;
 class FacebookManager;
 class GameGUIController;
+struct Image;
 class InitMenuScript;
 class LudoGameController;
 class Node;
 class PlayFabManager;
+struct Text;
 
 // Weak reference to whatever object implements the turn interface.
 class MiniGameRef {
@@ -113,6 +115,19 @@ public:
     Ref<InitMenuScript> initMenuScript;
     Ref<EditProfileController> profileController;
     Ref<Object> controlAvatars;
+
+    // Screen objects of the menu and lobby, registered at every menu start.
+    Ref<Node> FacebookLinkButton;
+    Ref<Node> dialog;
+    Ref<Node> tablesCanvas;
+    Ref<Node> facebookFriendsMenu;
+    Ref<Node> matchPlayerObject;
+    Ref<Node> backButtonMatchPlayers;
+    Ref<Node> MatchPlayersCanvas;
+    Ref<Image> playerAvatar;
+    Ref<Text> playerName;
+    Ref<Text> coinsTextMenu;
+    Ref<Text> coinsTextShop;
 
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;

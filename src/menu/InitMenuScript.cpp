@@ -1,0 +1,158 @@
+#include "menu/InitMenuScript.h"
+
+#include <charconv>
+#include <filesystem>
+
+#include "menu/WindowTransitionController.h"
+#include "online/PlayFabManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
+
+namespace kestrova {
+
+namespace {
+void show(const Ref<Node>& node, bool on) {
+    if (node) node->setActive(on);
+}
+}  // namespace
+
+void InitMenuScript::start() {
+    Preferences& prefs = engine().prefs();
+    auto& gm = GameManager::Instance();
+    engine().audio().setVolume(prefs.getInt(StaticStrings::SoundsKey) != 0 ? 0.0f : 1.0f);
+
+    if (FacebookLinkReward) FacebookLinkReward->text = "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook);
+    if (videoRewardText) videoRewardText->text = "+" + std::to_string(StaticStrings::rewardForVideoAd);
+    if (rewardDialogText)
+        rewardDialogText->text = "1 Video = " + std::to_string(StaticStrings::rewardForVideoAd) + " Coins";
+    if (!StaticStrings::isFourPlayerModeEnabled) show(FourPlayerMenuButton, false);
+
+    registerInSession();
+
+    if (playerName) playerName->text = gm.nameMy;
+    if (playerAvatar && !gm.avatarMy.empty()) playerAvatar->sprite = gm.avatarMy;
+    if (prefs.getString(StaticStrings::LoggedTypeKey) == StaticStrings::LoggedTypeFacebook)
+        show(FacebookLinkButton, false);
+    if (StaticStrings::hideCoinsTabInShop) show(coinsTab, false);
+
+    Log::info("Load ad menu");
+}
+
+void InitMenuScript::registerInSession() {
+    auto& gm = GameManager::Instance();
+    gm.FacebookLinkButton = FacebookLinkButton;
+    gm.dialog = dialog;
+    gm.tablesCanvas = tablesCanvas;
+    gm.facebookFriendsMenu = fbFriendsMenu;
+    gm.matchPlayerObject = matchPlayer;
+    gm.backButtonMatchPlayers = backButtonMatchPlayers;
+    gm.MatchPlayersCanvas = MatchPlayersCanvas;
+    gm.playerAvatar = playerAvatar;
+    gm.playerName = playerName;
+    gm.coinsTextMenu = coinsText;
+    gm.coinsTextShop = coinsTextShop;
+    gm.initMenuScript = this;
+}
+
+void InitMenuScript::ShowGameConfiguration(int index) {
+    auto& gm = GameManager::Instance();
+    if (index == 0) gm.type = MyGameType::TwoPlayer;
+    if (index == 1) gm.type = MyGameType::FourPlayer;
+    if (index == 2) gm.type = MyGameType::Private;
+    if (GameConfigurationScreen) showWindow(*GameConfigurationScreen);
+}
+
+void InitMenuScript::showSelectTableScene(bool challengeFriend) {
+    auto& gm = GameManager::Instance();
+    if (!challengeFriend) gm.inviteFriendActivated = false;
+    show(TheMillButton, !gm.offlineMode);
+    show(menuCanvas, false);
+    show(gameTitle, false);
+    show(tablesCanvas, true);
+}
+
+void InitMenuScript::playOffline() {
+    auto& gm = GameManager::Instance();
+    gm.offlineMode = true;
+    gm.roomOwner = true;
+    showSelectTableScene(false);
+}
+
+void InitMenuScript::backToMenuFromTableSelect() {
+    GameManager::Instance().offlineMode = false;
+    show(tablesCanvas, false);
+    show(menuCanvas, true);
+    show(gameTitle, true);
+}
+
+void InitMenuScript::backToMenu() { engine().loadScene("MenuScene"); }
+
+void InitMenuScript::switchUser() {
+    auto& gm = GameManager::Instance();
+    // The start-up scene makes the kept managers anew for the next account.
+    if (gm.playfabManager) engine().destroy(gm.playfabManager->node());
+    gm.avatarMy.clear();
+    Preferences& prefs = engine().prefs();
+    prefs.deleteAll();
+    prefs.save();
+    gm.resetAllData();
+    // Nothing of the old account may stay behind for the next one.
+    gm.token.clear();
+    gm.UserID.clear();
+    gm.nameMy.clear();
+    gm.playerAvatarIndex = 0;
+    gm.coinsCount = 0;
+    gm.totalEarning = 0;
+    gm.gamePlayed = 0;
+    gm.twoPlayerWinValue = 0;
+    gm.fourPlayerWinValue = 0;
+    gm.facebookIDMy.clear();
+    gm.facebookAvatar.clear();
+    gm.avatarMyUrl.clear();
+    gm.LinkFbAccount = false;
+    engine().loadScene("LoginSplash");
+}
+
+void InitMenuScript::startQuickGameTableNumer(int tableNumer, int fee) {
+    auto& gm = GameManager::Instance();
+    gm.payoutCoins = fee;
+    gm.tableNumber = tableNumer;
+}
+
+void InitMenuScript::setTableNumber() {
+    Node* source = engine().find("TextTableNumber");
+    const Text* text = source ? source->get<Text>() : nullptr;
+    if (!text) return;
+    int value = 0;
+    const char* begin = text->text.data();
+    const char* end = begin + text->text.size();
+    const auto [at, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || at != end) {
+        Log::warning("Table number \"", text->text, "\" is not a whole number");
+        return;
+    }
+    GameManager::Instance().tableNumber = value;
+}
+
+void InitMenuScript::showChangeDialog() {
+    if (!changeDialog) return;
+    if (inputNewName) inputNewName->setText(GameManager::Instance().nameMy);
+    show(tooShortText, false);
+    showWindow(*changeDialog);
+}
+
+void InitMenuScript::changeUserName() {
+    Log::info("Change Nickname");
+}
+
+void InitMenuScript::TakeScreenshot() {
+    const auto path = std::filesystem::path(Preferences::defaultFolder()) / kScreenshotFile;
+    if (!engine().screenshots().capture(path.string())) Log::warning("The screenshot could not be written");
+}
+
+void InitMenuScript::QuitApp() { engine().device().quit(); }
+
+}  // namespace kestrova

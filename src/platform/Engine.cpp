@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -90,9 +91,19 @@ void Engine::cancelTween(TweenHandle handle) {
 }
 
 void Engine::post(std::function<void()> fn) {
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back(std::move(fn));
-    queued_.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(fn));
+        queued_.store(true, std::memory_order_release);
+    }
+    posted_.notify_all();
+    if (postListener_) postListener_();
+}
+
+bool Engine::waitForPosted(double realSeconds) {
+    std::unique_lock lock(queueMutex_);
+    return posted_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, realSeconds)),
+                            [this] { return !queue_.empty(); });
 }
 
 void Engine::tap(Node& node) {

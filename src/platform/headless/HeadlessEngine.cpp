@@ -12,6 +12,8 @@ std::shared_ptr<T> make() {
 }
 // A behaviour asking for every frame gets 60 of them a second.
 constexpr double kFrame = 1.0 / 60.0;
+// Longer than any exchange's time-out: past it the clock moves on regardless.
+constexpr double kLongestNetworkWait = 60.0;
 }  // namespace
 
 std::size_t RecordedAudio::count(const std::string& sound) const {
@@ -43,7 +45,10 @@ HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> 
 
 void HeadlessEngine::step(double limit) {
     // Work waiting now gets a frame with no time passing.
-    const double wake = engine_.nextWake();
+    double wake = engine_.nextWake();
+    // A result due from another thread (an HTTP answer) comes before the
+    // virtual clock moves on: the game time stands while the network works.
+    if (wake > 0 && engine_.backgroundWork() > 0 && engine_.waitForPosted(kLongestNetworkWait)) wake = 0;
     const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
     const float scale = engine_.timeScale;
     engine_.frame(scale > 0 ? dt / scale : 0.0);

@@ -3,7 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
+#include "account/ProfilePictureController.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/DialogGUIController.h"
@@ -217,12 +219,39 @@ void buildSettings(Node& settings) {
     }
 }
 
+// The editor: the nick-name field, the avatar grid (four cells a row, the
+// Facebook picture first when there is one) and the save button.
+void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
+    label(editorWindow, "NameCaption", "Nick name", {-300, -590}, {300, 50}, 34).color = kSoft;
+    auto& name = child(editorWindow, "ChangeName", {0, -520}, {760, 100}).add<InputField>();
+    name.placeholder = "Your nick name";
+    name.characterLimit = 20;
+    editor.changeName = name;
+    label(editorWindow, "AvatarCaption", "Choose your picture", {0, -430}, {760, 50}, 34).color = kSoft;
+    Node& grid = child(editorWindow, "GridView", {0, 60}, {800, 960});
+    editor.gridView = grid;
+    editor.buttonTemplate = [](Node& parent) -> ProfilePictureController& {
+        constexpr int kColumns = 4;
+        constexpr float kPitch = 196;
+        const int n = static_cast<int>(parent.children().size());
+        const Vec2 at{(static_cast<float>(n % kColumns) - (kColumns - 1) / 2.0f) * kPitch,
+                      -380 + static_cast<float>(n / kColumns) * kPitch};
+        Node& cell = child(parent, "AvatarButton_" + std::to_string(n), at, {176, 176});
+        cell.add<Button>();
+        auto& controller = cell.add<ProfilePictureController>();
+        controller.picture = picture(cell, "Picture", "avatar_0", {0, 0}, {150, 150});
+        controller.frame = picture(cell, "Frame", "avatar_cell_frame", {0, 0}, {176, 176});
+        return controller;
+    };
+    button(editorWindow, "SaveButton", "button", {0, 650}, {420, 120}, "SAVE", 52, [&editor] { editor.Save(); });
+}
+
 void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
     controller.window = info;
     Image& avatar = picture(info, "Avatar", "avatar_0", {0, -390}, {210, 210});
     picture(info, "AvatarFrame", "avatar_frame", {0, -390}, {226, 226});
     controller.avatar = avatar;
-    Text& name = label(info, "PlayerName", "", {0, -240}, {760, 80}, 54);
+    Text& name = label(info, "PlayerInfoName", "", {0, -240}, {760, 80}, 54);
     name.bold = true;
     controller.playername = name;
     struct Stat {
@@ -301,6 +330,15 @@ void buildMenuScene(Engine& engine, Node& root) {
     addFriend.get<Button>()->interactable = false;  // friends come with the online lobby
     info.addFriendButton = addFriend;
 
+    Node& editorWindow = window(root, "EditProfileWindow", {960, 1560}, "EDIT PROFILE");
+    auto& editor = editorWindow.add<EditProfileController>();
+    buildProfileEditor(editorWindow, editor);
+    info.editProfileButton = button(infoWindow, "EditProfileButton", "button", {0, 540}, {460, 120}, "EDIT PROFILE", 46,
+                                    [&infoWindow, &editorWindow] {
+                                        hideWindow(infoWindow);
+                                        showWindow(editorWindow);
+                                    });
+
     buildTopBar(root, menu, info, settings);
 
     Node& coinsDialog =
@@ -311,13 +349,16 @@ void buildMenuScene(Engine& engine, Node& root) {
     auto& input = child(change, "InputNewName", {0, -60}, {700, 110}).add<InputField>();
     input.placeholder = "Your name";
     input.characterLimit = 20;
-    Text& tooShort = label(change, "TooShortText", "The name is too short.", {0, 50}, {700, 60}, 36);
+    Text& tooShort = label(change, "TooShortText", "Too short: a name needs at least 1 character.", {0, 50}, {700, 60}, 36);
     tooShort.color = kWarning;
     tooShort.node().setActive(false);
     button(change, "ConfirmButton", "button", {0, 200}, {360, 110}, "SAVE", 48, [&menu] { menu.changeUserName(); });
     menu.changeDialog = change;
     menu.inputNewName = input;
     menu.tooShortText = tooShort.node();
+    editor.onSaved.add([&change] {
+        if (change.active()) hideWindow(change);
+    });
 
     // The game server's notices live in the one dialog holder kept across
     // scenes: a holder made by a later menu removes itself, so the menu uses

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <filesystem>
 
+#include "account/ApiController.h"
+#include "account/EditProfileController.h"
+#include "account/FacebookManager.h"
 #include "menu/WindowTransitionController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Engine.h"
@@ -16,6 +19,13 @@ namespace kestrova {
 namespace {
 void show(const Ref<Node>& node, bool on) {
     if (node) node->setActive(on);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
 }
 }  // namespace
 
@@ -37,6 +47,10 @@ void InitMenuScript::start() {
     if (prefs.getString(StaticStrings::LoggedTypeKey) == StaticStrings::LoggedTypeFacebook)
         show(FacebookLinkButton, false);
     if (StaticStrings::hideCoinsTabInShop) show(coinsTab, false);
+
+    // The balance may have changed on the backend (a match, another device);
+    // the coin counter follows the fetched value, the name text stays.
+    if (ApiController::instance) ApiController::instance->onFetchDetailsMenu();
 
     Log::info("Load ad menu");
 }
@@ -94,25 +108,17 @@ void InitMenuScript::switchUser() {
     auto& gm = GameManager::Instance();
     // The start-up scene makes the kept managers anew for the next account.
     if (gm.playfabManager) engine().destroy(gm.playfabManager->node());
+    if (gm.facebookManager) engine().destroy(gm.facebookManager->node());
     gm.avatarMy.clear();
-    Preferences& prefs = engine().prefs();
-    prefs.deleteAll();
-    prefs.save();
+    // The stored sign-in and switches go, and nothing of the old account
+    // (token, id, name, counters, Facebook fields) stays in the session.
+    if (ApiController::instance) {
+        ApiController::instance->switchUser();
+    } else {
+        engine().prefs().deleteAll();
+        engine().prefs().save();
+    }
     gm.resetAllData();
-    // Nothing of the old account may stay behind for the next one.
-    gm.token.clear();
-    gm.UserID.clear();
-    gm.nameMy.clear();
-    gm.playerAvatarIndex = 0;
-    gm.coinsCount = 0;
-    gm.totalEarning = 0;
-    gm.gamePlayed = 0;
-    gm.twoPlayerWinValue = 0;
-    gm.fourPlayerWinValue = 0;
-    gm.facebookIDMy.clear();
-    gm.facebookAvatar.clear();
-    gm.avatarMyUrl.clear();
-    gm.LinkFbAccount = false;
     engine().loadScene("LoginSplash");
 }
 
@@ -146,10 +152,24 @@ void InitMenuScript::showChangeDialog() {
 
 void InitMenuScript::changeUserName() {
     Log::info("Change Nickname");
+    if (!inputNewName) return;
+    const std::string name = trimmed(inputNewName->text);
+    if (name.size() < kMinNameLength) {
+        show(tooShortText, true);
+        return;
+    }
+    show(tooShortText, false);
+    // The editor's save does the renaming; the dialog closes when the backend confirms it.
+    auto& gm = GameManager::Instance();
+    if (gm.profileController) gm.profileController->rename(name);
 }
 
 void InitMenuScript::TakeScreenshot() {
-    const auto path = std::filesystem::path(Preferences::defaultFolder()) / kScreenshotFile;
+    // Beside the preferences, in the game's own folder ($KESTROVA_HOME).
+    const std::string& prefsFile = engine().prefs().path();
+    const auto folder = prefsFile.empty() ? std::filesystem::path(Preferences::defaultFolder())
+                                          : std::filesystem::path(prefsFile).parent_path();
+    const auto path = folder / kScreenshotFile;
     if (!engine().screenshots().capture(path.string())) Log::warning("The screenshot could not be written");
 }
 

@@ -12,6 +12,8 @@ namespace kestrova {
 class InitMenuScript : public Behaviour {
 public:
     static constexpr const char* kScreenshotFile = "TestScreenshot.png";
+    // A new nick name needs at least this many characters, spaces at its ends not counted.
+    static constexpr std::size_t kMinNameLength = 1;
 
     // Screen objects supplied by the scene.
     Ref<Text> FacebookLinkReward;
@@ -53,6 +55,7 @@ public:
     void startQuickGameTableNumer(int tableNumer, int fee);
     void setTableNumber();
     void showChangeDialog();
+    // Renames through the profile editor; a name that is too short shows tooShortText.
     void changeUserName();
     void TakeScreenshot();
     void QuitApp();

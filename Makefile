@@ -16,12 +16,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The game with the reference server started beside it (unless KESTROVA_API_URL is set).
 run: build
-	./$(BUILD)/kestrova
+	@tools/run.sh ./$(BUILD)/kestrova
 
+# The server's packages first: the C++ tests start the real server.
 test: build
+	@tools/server-deps.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@if [ -f server/package.json ]; then cd server && npm ci --no-audit --no-fund && npm test; fi
+	cd server && npm test
 	@$(MAKE) --no-print-directory fuzz
 
 # The parsers of outside input under libFuzzer, each for FUZZ_SECONDS, starting

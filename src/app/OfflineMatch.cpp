@@ -1,7 +1,9 @@
 #include "app/OfflineMatch.h"
 
+#include "account/FacebookManager.h"
 #include "account/StaticGameVariablesController.h"
 #include "app/GameScene.h"
+#include "app/LoginSplashScene.h"
 #include "app/MenuScene.h"
 #include "online/PlayFabManager.h"
 #include "session/GameManager.h"
@@ -9,6 +11,7 @@
 namespace kestrova {
 
 void registerScenes() {
+    Engine::registerScene("LoginSplash", buildLoginSplashScene);
     Engine::registerScene("MenuScene", buildMenuScene);
     Engine::registerScene("GameScene", buildGameScene);
 }
@@ -22,6 +25,11 @@ void ensureSessionObjects(Engine& engine) {
     if (!GameManager::Instance().playfabManager) {
         Node& manager = engine.sceneRoot().addChild("PlayFabManager");
         manager.add<PlayFabManager>();
+        engine.keepAcrossScenes(manager);
+    }
+    if (!engine.find("FacebookManager")) {
+        Node& manager = engine.sceneRoot().addChild("FacebookManager");
+        manager.add<FacebookManager>();
         engine.keepAcrossScenes(manager);
     }
 }

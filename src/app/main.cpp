@@ -1,6 +1,8 @@
-// Kestrova. With the desktop front end built in, opens the window and plays
-// an offline four-seat match against three bots; without it, or with
-// --headless, plays an offline match headless and prints its progress.
+// Kestrova. With the desktop front end built in, opens the window on the
+// start-up scene "LoginSplash" (or, with --match, straight into an offline
+// match against bots); without it, or with --headless, plays an offline
+// match headless and prints its progress.
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +89,21 @@ int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
 
 namespace {
 constexpr const char* kUsage =
-    "usage: kestrova [--headless] [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n"
-    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n";
+    "usage: kestrova [--match] [--seats 2|4] [--mode Classic|Master|Quick]\n"
+    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n"
+    "       kestrova --headless [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n";
+
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+// A whole number of decimal digits only: no sign, no spaces, nothing past 64 bits.
+bool parseSeed(const std::string& text, std::uint64_t& seed) {
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, seed);
+    return !text.empty() && ec == std::errc() && at == end;
+}
 
 bool parseMode(const std::string& text, MyGameMode& mode) {
     for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
@@ -105,6 +120,7 @@ int main(int argc, char** argv) {
     // No window without a display: play the match headless instead.
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     bool headless = !KESTROVA_HAS_DESKTOP || !display;
+    bool match = false, seedGiven = false;
     int seats = 4;
     MyGameMode mode = MyGameMode::Classic;
     std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
@@ -115,6 +131,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--match") {
+            match = true;
         } else if (arg == "--seats" && hasValue) {
             const std::string n = argv[++i];
             ok = n == "2" || n == "4";
@@ -122,16 +140,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--mode" && hasValue) {
             ok = parseMode(argv[++i], mode);
         } else if (arg == "--seed" && hasValue) {
-            char* end = nullptr;
-            seed = std::strtoull(argv[++i], &end, 10);
-            ok = end && *end == '\0';
+            ok = parseSeed(argv[++i], seed);
+            seedGiven = true;
         } else {
             rest.push_back(argv[i]);
         }
-        if (!ok) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"");
     }
     // The home folder holds the preferences and the log: a file in its place is refused, never replaced.
     const std::string home = Preferences::defaultFolder();
@@ -144,23 +158,28 @@ int main(int argc, char** argv) {
     Preferences::prepareFolder(home);
     Log::setFile((std::filesystem::path(home) / "kestrova.log").string());
     if (headless) {
-        if (rest.size() > 1) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+        if (rest.size() > 1) return refuse("not an option of the headless game: " + std::string(rest[1]));
         return playHeadless(seats, mode, seed);
     }
 #if KESTROVA_HAS_DESKTOP
+    // The window's random draws are seeded by the system; a seed would be ignored.
+    if (seedGiven) return refuse("--seed is for --headless only");
     const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
     if (!options) return 2;
-    return sdl::runDesktop(*options, [seats, mode](Engine& engine) {
-        // Shown while the bots take their seats (until the lobby screen exists).
+    return sdl::runDesktop(*options, [match, seats, mode](Engine& engine) {
+        if (!match) {
+            engine.loadScene("LoginSplash");
+            return;
+        }
+        // Shown while the bots take their seats.
         Node& waiting = engine.sceneRoot().addChild("Waiting");
         waiting.size = {1000, 200};
         waiting.add<Text>().text = "Setting up the table...";
         startOfflineMatch(engine, seats, mode);
     });
 #else
+    (void)match;
+    (void)seedGiven;
     return 0;
 #endif
 }

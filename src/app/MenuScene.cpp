@@ -202,7 +202,7 @@ void buildSettings(Node& settings) {
                          &SettingsWindowController::FriendsRequests},
                         {"PrivateRoomRequestsToggle", "Room invitations", "icon_door",
                          &SettingsWindowController::PrivateRoomRequests}};
-    float y = -300;
+    float y = -250;
     for (const auto& r : rows) {
         Node& row = child(settings, std::string(r.name) + "Row", {0, y}, {760, 130});
         picture(row, "Background", "panel", {0, 0}, {760, 130});
@@ -289,27 +289,30 @@ void buildMenuScene(Engine& engine, Node& root) {
     root.size = {kScreenWidth, kScreenHeight};
     picture(root, "Background", "background", {0, 0}, {kScreenWidth, kScreenHeight});
     auto& menu = child(root, "MenuScript", {0, 0}, {0, 0}).add<InitMenuScript>();
+    // Two layers, so that every window lies above the whole menu, its top bar too.
+    Node& screen = child(root, "MenuScreen", {0, 0}, {kScreenWidth, kScreenHeight});
+    Node& windows = child(root, "MenuWindows", {0, 0}, {kScreenWidth, kScreenHeight});
 
-    buildTitle(root, menu);
-    buildMenuCanvas(root, menu);
-    buildTablesCanvas(root, engine, menu);
+    buildTitle(screen, menu);
+    buildMenuCanvas(screen, menu);
+    buildTablesCanvas(screen, engine, menu);
 
     // Screens of later parts of the menu, registered in the session from the start.
-    Node& lobby = child(root, "MatchPlayersCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
+    Node& lobby = child(screen, "MatchPlayersCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
     menu.MatchPlayersCanvas = lobby;
     menu.matchPlayer = child(lobby, "MatchPlayer", {0, 0}, {kScreenWidth, kScreenHeight});
     menu.backButtonMatchPlayers = child(lobby, "BackButtonMatchPlayers", {0, 800}, {400, 120});
     lobby.setActive(false);
-    Node& friends = child(root, "FacebookFriendsMenu", {0, 0}, {kScreenWidth, kScreenHeight});
+    Node& friends = child(screen, "FacebookFriendsMenu", {0, 0}, {kScreenWidth, kScreenHeight});
     friends.setActive(false);
     menu.fbFriendsMenu = friends;
-    Node& shop = window(root, "ShopWindow", {940, 1400}, "SHOP");
+    Node& shop = window(windows, "ShopWindow", {940, 1400}, "SHOP");
     menu.coinsTab = child(shop, "CoinsTab", {0, -500}, {800, 100});
     Text& shopCoins = label(*menu.coinsTab, "CoinsTextShop", "0", {0, 0}, {400, 70}, 44);
     shopCoins.node().add<UpdateCoinsFrameValue>();
     menu.coinsTextShop = shopCoins;
 
-    Node& configuration = window(root, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
+    Node& configuration = window(windows, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
     label(configuration, "Message", "Online tables open with the matchmaking lobby. Until then, play offline against bots.",
           {0, -40}, {740, 300}, 42)
         .color = kSoft;
@@ -320,17 +323,17 @@ void buildMenuScene(Engine& engine, Node& root) {
            });
     menu.GameConfigurationScreen = configuration;
 
-    Node& settings = window(root, "SettingsWindow", {900, 1120}, "SETTINGS");
+    Node& settings = window(windows, "SettingsWindow", {900, 1000}, "SETTINGS");
     buildSettings(settings);
 
-    Node& infoWindow = window(root, "PlayerInfoWindow", {940, 1320}, "PLAYER");
+    Node& infoWindow = window(windows, "PlayerInfoWindow", {940, 1320}, "PLAYER");
     auto& info = infoWindow.add<PlayerInfoController>();
     buildPlayerInfo(infoWindow, info);
     Node& addFriend = button(infoWindow, "AddFriendButton", "button_blue", {0, 540}, {460, 120}, "ADD FRIEND", 46, [] {});
     addFriend.get<Button>()->interactable = false;  // friends come with the online lobby
     info.addFriendButton = addFriend;
 
-    Node& editorWindow = window(root, "EditProfileWindow", {960, 1560}, "EDIT PROFILE");
+    Node& editorWindow = window(windows, "EditProfileWindow", {960, 1560}, "EDIT PROFILE");
     auto& editor = editorWindow.add<EditProfileController>();
     buildProfileEditor(editorWindow, editor);
     info.editProfileButton = button(infoWindow, "EditProfileButton", "button", {0, 540}, {460, 120}, "EDIT PROFILE", 46,
@@ -339,13 +342,13 @@ void buildMenuScene(Engine& engine, Node& root) {
                                         showWindow(editorWindow);
                                     });
 
-    buildTopBar(root, menu, info, settings);
+    buildTopBar(screen, menu, info, settings);
 
     Node& coinsDialog =
-        messageDialog(root, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");
+        messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");
     menu.dialog = coinsDialog;
 
-    Node& change = window(root, "ChangeNameDialog", {860, 700}, "CHANGE NAME");
+    Node& change = window(windows, "ChangeNameDialog", {860, 700}, "CHANGE NAME");
     auto& input = child(change, "InputNewName", {0, -60}, {700, 110}).add<InputField>();
     input.placeholder = "Your name";
     input.characterLimit = 20;

@@ -1,4 +1,5 @@
-import { createHash, randomBytes } from 'node:crypto';
+import { createHash, randomBytes, timingSafeEqual } from 'node:crypto';
+import { SHOP_PRICES } from './prices.js';
 
 // Account storage: users, social logins, session tokens. Everything that
 // changes more than one row runs in a transaction.
@@ -20,6 +21,10 @@ export function createAccounts(db, { initialCoins }) {
                              WHERE t.token_hash = ? AND t.revoked_at IS NULL`),
     revokeToken: db.prepare('UPDATE tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL'),
     setDevice: db.prepare('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?'),
+    guestById: db.prepare(`SELECT s.user_id, g.secret_hash FROM social_logins s
+                           JOIN guest_secrets g ON g.guest_id = s.social_id
+                           WHERE s.social_type = 'guest' AND s.social_id = ?`),
+    insertGuest: db.prepare('INSERT INTO guest_secrets (guest_id, secret_hash) VALUES (?, ?)'),
     setProfile: db.prepare(`UPDATE users SET nick_name = @nick_name, avatar = @avatar, coins = @coins, updated_at = @t
                             WHERE id = @id`),
   };
@@ -70,6 +75,29 @@ export function createAccounts(db, { initialCoins }) {
       return { user, token: issueToken(user.id) };
     }),
 
+    // A guest account is bound to a secret made on the player's device; only
+    // its hash is kept. The first sign-in with an unknown id makes the
+    // account, later ones must bring the same secret.
+    guestSignIn: db.transaction(({ guestId, secret, nickName, deviseId, deviseType }) => {
+      const hash = tokenHash(secret);
+      const known = q.guestById.get(guestId);
+      if (known) {
+        const a = Buffer.from(known.secret_hash, 'hex');
+        const b = Buffer.from(hash, 'hex');
+        if (a.length !== b.length || !timingSafeEqual(a, b)) return { error: 'guest_secret' };
+        let user = q.byId.get(known.user_id);
+        if (deviseId || deviseType) {
+          q.setDevice.run(deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id);
+          user = q.byId.get(user.id);
+        }
+        return { user, token: issueToken(user.id) };
+      }
+      const user = createUser({ nickName, deviseId, deviseType });
+      q.insertSocial.run('guest', guestId, user.id, now());
+      q.insertGuest.run(guestId, hash);
+      return { user, token: issueToken(user.id) };
+    }),
+
     userByToken: (token) => (typeof token === 'string' && token ? q.userByToken.get(tokenHash(token)) ?? null : null),
     revokeToken: (token) => q.revokeToken.run(now(), tokenHash(token)).changes > 0,
 
@@ -79,13 +107,17 @@ export function createAccounts(db, { initialCoins }) {
       return q.byId.get(user.id);
     },
 
-    // Coins may only go down here (a purchase); the whole change is refused
-    // otherwise. Read and write share one transaction so a concurrent prize
-    // credit is not overwritten by a stale balance.
+    // Coins may only go down here, and only by the price of something sold
+    // (a purchase); the whole change is refused otherwise. Read and write
+    // share one transaction so a concurrent prize credit is not overwritten
+    // by a stale balance.
     updateProfile: db.transaction((userId, { nickName, avatar, coins }) => {
       const user = q.byId.get(userId);
       if (!user) return { error: 'no_user' };
       if (coins !== undefined && coins > user.coins) return { error: 'coins_increase' };
+      if (coins !== undefined && coins < user.coins && !SHOP_PRICES.has(user.coins - coins)) {
+        return { error: 'coins_unknown_price' };
+      }
       q.setProfile.run({
         id: userId,
         nick_name: nickName ?? user.nick_name,

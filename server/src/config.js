@@ -31,7 +31,7 @@ export function loadConfig(env = process.env) {
     port: intSetting(env, 'PORT', 0, 65535),
     host: env.HOST || DEFAULTS.HOST,
     dbPath: env.KESTROVA_DB || DEFAULTS.KESTROVA_DB,
-    initialCoins: intSetting(env, 'INITIAL_COINS', 0, 2147483647),
+    initialCoins: intSetting(env, 'INITIAL_COINS', 0, Number.MAX_SAFE_INTEGER),
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other

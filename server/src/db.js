@@ -53,6 +53,11 @@ const MIGRATIONS = [
      PRIMARY KEY (match_id, user_id),
      UNIQUE (match_id, place)
    );`,
+
+  `CREATE TABLE guest_secrets (
+     guest_id    TEXT PRIMARY KEY,
+     secret_hash TEXT NOT NULL
+   );`,
 ];
 
 export function openDatabase(path) {

@@ -36,6 +36,8 @@ const REASONS = {
   noSocial: () => fail(422, 'unsupported_social_type', 'This login method is not supported'),
   fbFailed: () => fail(401, 'social_verification_failed', 'Facebook login could not be verified'),
   coinsUp: () => fail(422, 'coins_increase', 'Coins can only be spent here'),
+  coinsPrice: () => fail(422, 'coins_unknown_price', 'Coins can only be spent on something in the shop'),
+  guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
 };
 
@@ -101,6 +103,29 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
 
   const withUser = (req) => accounts.userByToken(bearer(req));
 
+  // A guest: `social_id` names the account, `access_token` is the device's
+  // secret for it (random, at least 128 bits as text).
+  const guestSignIn = (u) => {
+    if (typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{16,64}$/.test(u.social_id) ||
+        typeof u.access_token !== 'string' || !/^[A-Za-z0-9_-]{32,256}$/.test(u.access_token) ||
+        !optText(u.devise_id, 128) || !optText(u.devise_type, 32) || !optText(u.nick_name, 256)) {
+      return REASONS.badInput();
+    }
+    const s = accounts.guestSignIn({
+      guestId: u.social_id,
+      secret: u.access_token,
+      nickName: cleanNick(u.nick_name) ?? 'Guest',
+      deviseId: u.devise_id ?? '',
+      deviseType: u.devise_type ?? '',
+    });
+    if (s.error) {
+      log.info('guest sign-in refused', { why: s.error });
+      return REASONS.guestFailed();
+    }
+    log.info('signed in', { user: s.user.id, via: 'guest' });
+    return ok({ token: s.token, user: userRecord(s.user) });
+  };
+
   const routes = {
     'POST users/auth/sign_up': async (req, body) => {
       const u = body.user;
@@ -136,6 +161,7 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
     'POST users/auth/social_sign_in': async (req, body) => {
       const u = body.user;
       if (!isObj(u)) return REASONS.badInput();
+      if (u.social_type === 'guest') return guestSignIn(u);
       if (u.social_type !== 'facebook') return REASONS.noSocial();
       if (typeof u.access_token !== 'string' || u.access_token.length < 1 || u.access_token.length > 4096 ||
           typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{1,64}$/.test(u.social_id) ||
@@ -183,14 +209,22 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         if (typeof u.avatar !== 'string' || !/^(fb|[0-9]{1,4})$/.test(u.avatar)) return REASONS.badInput();
         change.avatar = u.avatar === 'fb' ? 'fb' : String(Number(u.avatar));
       }
+      // A total is 64-bit on the client; here every whole number up to
+      // 2^53 - 1 is exact, far beyond any balance a player reaches.
       if (u.coins !== undefined && u.coins !== null) {
-        if (typeof u.coins !== 'string' || !/^[0-9]{1,10}$/.test(u.coins) || Number(u.coins) > 0x7fffffff) return REASONS.badInput();
+        if (typeof u.coins !== 'string' || !/^[0-9]{1,16}$/.test(u.coins) || Number(u.coins) > Number.MAX_SAFE_INTEGER) {
+          return REASONS.badInput();
+        }
         change.coins = Number(u.coins);
       }
       const r = accounts.updateProfile(user.id, change);
       if (r.error === 'coins_increase') {
         log.info('coins increase refused', { user: user.id });
         return REASONS.coinsUp();
+      }
+      if (r.error === 'coins_unknown_price') {
+        log.info('coins change by an unknown price refused', { user: user.id });
+        return REASONS.coinsPrice();
       }
       if (r.error) return REASONS.badToken();
       log.info('profile updated', { user: user.id, fields: Object.keys(change).join(',') || 'none' });

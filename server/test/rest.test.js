@@ -119,6 +119,7 @@ describe('accounts over REST', () => {
     assert.equal(r.json.user.coins, 6000);
     for (const [user, code] of [
       [{ coins: '6001' }, 422],
+      [{ coins: '5500' }, 422],
       [{ coins: 5000 }, 422],
       [{ coins: '-5' }, 422],
       [{ coins: '99999999999' }, 422],
@@ -184,6 +185,80 @@ describe('accounts over REST', () => {
     assert.ok(t.logs.length > 0);
     for (const secret of ['secret1', 'hunter22', 'plain-pass-1']) assert.ok(!text.includes(secret), secret);
     assert.ok(!/[A-Za-z0-9_-]{43}/.test(text), 'no token-shaped text');
+  });
+});
+
+describe('coin totals and prices', () => {
+  let t;
+  // A balance past 2^31 - 1, as a busy player's reaches.
+  before(async () => { t = await startTestServer({ INITIAL_COINS: '3000000000' }); });
+  after(() => t.close());
+
+  test('a purchase lowers a 64-bit balance by a known price only', async () => {
+    const { token } = await t.signUp('rich@example.com', 'Rich');
+    const put = (coins) => t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: token }, body: { user: { coins } } });
+    const cases = [
+      ['2999999000', 2999999000], // an emoji pack of 1 000
+      ['2999749000', 2999749000], // the dearest phrase pack, 250 000
+      ['2999748700', 2999748700], // a paid wheel turn, 300
+    ];
+    for (const [coins, expected] of cases) {
+      const r = await put(coins);
+      assert.equal(r.status, 200, r.text);
+      assert.equal(r.json.user.coins, expected);
+    }
+    const unknown = await put('2999748699');
+    assertErrorAnswer(unknown, 422);
+    assert.equal(unknown.json.error.message, 'coins_unknown_price');
+    for (const coins of [String(Number.MAX_SAFE_INTEGER + 1), '12345678901234567', '3000000000']) {
+      assertErrorAnswer(await put(coins), 422);
+    }
+    const me = await t.api('GET', 'users/auth/me', { headers: { Authorization: token } });
+    assert.equal(me.json.user.coins, 2999748700, 'refused updates change nothing');
+  });
+});
+
+describe('guest sign-in', () => {
+  let t;
+  before(async () => { t = await startTestServer(); });
+  after(() => t.close());
+
+  const guest = (social_id, access_token, extra = {}) => ({
+    user: { social_type: 'guest', access_token, social_id, devise_id: 'dev-g', devise_type: 'android', email: '', nick_name: '', ...extra },
+  });
+  const id = 'a1b2c3d4e5f60718293a4b5c6d7e8f90';
+  const secret = 'f'.repeat(24) + '0123456789abcdef0123456789abcdef0123456789ab';
+
+  test('the first sign-in makes an account bound to the device secret; the same pair signs in again', async () => {
+    const first = await t.api('POST', 'users/auth/social_sign_in', { body: guest(id, secret) });
+    assert.equal(first.status, 200, first.text);
+    assertUserRecord(first.json.user);
+    assert.equal(first.json.user.nick_name, 'Guest');
+    assert.equal(first.json.user.email, '');
+    const again = await t.api('POST', 'users/auth/social_sign_in', { body: guest(id, secret) });
+    assert.equal(again.json.user.id, first.json.user.id);
+    assert.notEqual(again.json.token, first.json.token);
+    const me = await t.api('GET', 'users/auth/me', { headers: { Authorization: again.json.token } });
+    assert.equal(me.json.user.id, first.json.user.id);
+    const other = await t.api('POST', 'users/auth/social_sign_in', { body: guest('b'.repeat(32), secret, { nick_name: 'Visitor' }) });
+    assert.notEqual(other.json.user.id, first.json.user.id, 'another id is another account');
+    assert.equal(other.json.user.nick_name, 'Visitor');
+  });
+
+  test('a wrong secret or a malformed id or secret is refused and makes nothing', async () => {
+    await t.api('POST', 'users/auth/social_sign_in', { body: guest('c'.repeat(32), secret) });
+    const wrong = await t.api('POST', 'users/auth/social_sign_in', { body: guest('c'.repeat(32), secret.replace(/.$/, '0')) });
+    assertErrorAnswer(wrong, 401);
+    assert.equal(wrong.json.error.message, 'guest_verification_failed');
+    for (const [sid, tok] of [['short', secret], ['d'.repeat(32), 'too-short'], ['d'.repeat(32), null], [null, secret], ['d'.repeat(31) + '/', secret]]) {
+      assertErrorAnswer(await t.api('POST', 'users/auth/social_sign_in', { body: guest(sid, tok) }), 422);
+    }
+    const db = new Database(t.config.dbPath, { readonly: true });
+    const made = db.prepare("SELECT COUNT(*) AS n FROM social_logins WHERE social_type = 'guest' AND social_id = ?").get('d'.repeat(32)).n;
+    const hashes = db.prepare('SELECT secret_hash FROM guest_secrets').all().map((r) => r.secret_hash);
+    db.close();
+    assert.equal(made, 0);
+    assert.ok(hashes.length > 0 && hashes.every((h) => /^[0-9a-f]{64}$/.test(h) && h !== secret), 'only hashes are kept');
   });
 });
 

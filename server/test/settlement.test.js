@@ -103,12 +103,12 @@ describe('stakes and prizes', () => {
 
   test('a member who leaves forfeits the bid; one who cannot pay plays outside the settlement', async () => {
     const { ps: [a, b, c], room } = await table(3, 1000, 4);
-    // c spends down below the bid before the start
-    await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: c.token }, body: { user: { coins: '900' } } });
+    // c spends down below the bid before the start (the dearest emoji pack)
+    await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: c.token }, body: { user: { coins: '0' } } });
     event(a, room, '173', '1;2');
     event(a, room, '174');
     await settle(a, room, b);
-    assert.equal((await profile(c)).coins, 900);
+    assert.equal((await profile(c)).coins, 0);
     assert.equal((await profile(c)).game_played, 0);
     a.send('leaveGame', { game_id: room, user_id: a.id });
     await b.inbox.wait('playerDisconnected', (e) => e.user_id === a.id);
@@ -117,7 +117,7 @@ describe('stakes and prizes', () => {
     report(b, room);
     await b.inbox.wait('gameCompleted');
     const [ua, ub, uc] = await Promise.all([a, b, c].map(profile));
-    assert.deepEqual([ua.coins, ub.coins, uc.coins], [99000, 101000, 900]);
+    assert.deepEqual([ua.coins, ub.coins, uc.coins], [99000, 101000, 0]);
   });
 
   test('a private room starts with the members present, and only once', async () => {

@@ -154,11 +154,11 @@ private:
     ApiHandler& handler() const;
     void send(RequestType type, ApiType verb, std::string body, ApiCallback callback, ApiFailureCallback onFailure);
     // The session values every sign-in and fetch writes; `withGamePlayed` for the fetches.
+    void signedIn(const SignupData& data, const std::string& loggedType);
     void writeProfile(const SignupData& data, bool withGamePlayed);
-    void setAvatarSprite();
+    void setAvatarSprite(const std::string& avatar);
     void storeSignIn(const std::string& loggedType);
     bool facebookRoute() const;
-    void fetchForCoins(std::int64_t count, Done done);
 
     Ref<Object> viewOwner_;
     AccountView* view_ = nullptr;

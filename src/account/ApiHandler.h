@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -79,6 +80,8 @@ private:
     void stop();
 
     std::array<std::string, 5> api_;
+    Engine* engine_ = nullptr;
+    Ref<ApiHandler> self_;
     std::shared_ptr<HttpClient> http_;
     int inFlight_ = 0;
     std::mutex mutex_;

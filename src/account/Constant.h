@@ -21,9 +21,9 @@ struct Constant {
     // Endpoint addresses indexed by RequestType (Login .. socialLogin).
     static const std::array<std::string, 5>& API();
 
-    // Re-reads the environment. A KESTROVA_API_URL that is not an http(s)
-    // address ending in "/api/v1/" is refused (the address stays as it was)
-    // and the reason returned.
+    // Re-reads the environment; an unset variable gives the compiled default.
+    // A KESTROVA_API_URL that is not an http(s) address ending in "/api/v1/"
+    // is refused (the default stands) and the reason returned.
     static std::optional<std::string> load();
 
     // Why `url` cannot be the REST root, or nothing.

@@ -55,7 +55,8 @@ public:
     virtual char decimalMark() const = 0;
 };
 
-// One HTTP exchange, synchronous on the calling thread.
+// One HTTP exchange, synchronous on the calling thread; clients may be used
+// from several threads at once.
 struct HttpRequest {
     std::string method = "GET";  // "GET", "POST" or "PUT"
     std::string url;
@@ -74,7 +75,13 @@ struct HttpResponse {
 // The message names the kind of failure, never a header or a body.
 class HttpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit HttpError(const std::string& what, bool timedOut = false)
+        : std::runtime_error(what), timedOut_(timedOut) {}
+    // No answer within the request's time-out.
+    bool timedOut() const { return timedOut_; }
+
+private:
+    bool timedOut_;
 };
 
 class HttpClient {

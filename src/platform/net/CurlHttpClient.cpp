@@ -58,19 +58,20 @@ CurlHttpClient::CurlHttpClient() {
 CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
-    // An exchange started while another runs gets a handle of its own.
     std::unique_ptr<Handle> own;
     Handle* h = handle_.get();
-    if (busy_) {
+    const bool kept = !busy_.exchange(true, std::memory_order_acquire);
+    struct Release {
+        std::atomic<bool>& busy;
+        bool kept;
+        ~Release() {
+            if (kept) busy.store(false, std::memory_order_release);
+        }
+    } release{busy_, kept};
+    if (!kept) {
         own = std::make_unique<Handle>();
         h = own.get();
     }
-    struct Busy {
-        bool& flag;
-        bool was;
-        ~Busy() { flag = was; }
-    } busy{busy_, busy_};
-    busy_ = true;
 
     CURL* curl = h->curl;
     curl_easy_reset(curl);
@@ -99,7 +100,7 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     const CURLcode code = curl_easy_perform(curl);
     if (sink.tooLong) throw HttpError("the answer was longer than " + std::to_string(request.maxResponseBytes) + " bytes");
     if (code == CURLE_OPERATION_TIMEDOUT)
-        throw HttpError("no answer within " + std::to_string(request.timeoutMs) + " ms");
+        throw HttpError("no answer within " + std::to_string(request.timeoutMs) + " ms", true);
     if (code != CURLE_OK) throw HttpError(curl_easy_strerror(code));
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -177,6 +177,13 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                           std::make_shared<Preferences>(Preferences::defaultFolder())};
         Engine engine(std::move(platform), std::random_device{}());
         vibration->setEngine(&engine);
+        // Work posted from another thread (an HTTP answer) ends the wait for events.
+        if (const Uint32 wake = SDL_RegisterEvents(1); wake != static_cast<Uint32>(-1))
+            engine.setPostListener([wake] {
+                SDL_Event e{};
+                e.type = wake;
+                SDL_PushEvent(&e);
+            });
 
         SpriteCache sprites(renderer);
         TextRenderer text(renderer);

@@ -1,0 +1,4 @@
+// What a player can buy with coins, and so the only amounts by which a
+// profile update may lower a balance: the phrase packs (1 000 to 250 000),
+// the emoji packs (1 000 to 100 000) and a paid fortune-wheel turn (300).
+export const SHOP_PRICES = new Set([300, 1000, 5000, 10000, 50000, 100000, 250000]);

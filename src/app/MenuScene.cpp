@@ -10,6 +10,7 @@
 #include "app/SceneKit.h"
 #include "menu/DialogGUIController.h"
 #include "menu/InitMenuScript.h"
+#include "menu/InviteRewardTextScript.h"
 #include "menu/MenuEffect.h"
 #include "menu/SettingsWindowController.h"
 #include "menu/UpdateCoinsFrameValue.h"
@@ -174,10 +175,10 @@ void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
             auto& gm = GameManager::Instance();
             if (gm.offlineMode) startOfflineMatch(engine, t.seats, gm.mode);
         });
-        Text& caption = label(card, "Caption", t.caption, {110, -50}, {560, 90}, 64);
+        Text& caption = label(card, "Caption", t.caption, {160, -50}, {520, 90}, 64);
         caption.bold = true;
         caption.align = Align::Left;
-        Text& fee = label(card, "Fee", "Entry " + std::to_string(t.fee), {110, 45}, {560, 60}, 40);
+        Text& fee = label(card, "Fee", "Entry " + std::to_string(t.fee), {160, 45}, {520, 60}, 40);
         fee.align = Align::Left;
         fee.color = kSoft;
     }
@@ -304,6 +305,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     menu.backButtonMatchPlayers = child(lobby, "BackButtonMatchPlayers", {0, 800}, {400, 120});
     lobby.setActive(false);
     Node& friends = child(screen, "FacebookFriendsMenu", {0, 0}, {kScreenWidth, kScreenHeight});
+    label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
     friends.setActive(false);
     menu.fbFriendsMenu = friends;
     Node& shop = window(windows, "ShopWindow", {940, 1400}, "SHOP");
@@ -343,6 +345,13 @@ void buildMenuScene(Engine& engine, Node& root) {
                                     });
 
     buildTopBar(screen, menu, info, settings);
+
+    // Rewarded videos have no effect in this version; the dialog only tells the reward.
+    Node& rewardDialog = messageDialog(windows, "RewardDialog", "FREE COINS", "Watch a video to earn coins.");
+    Text& rewardText = label(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
+    rewardText.bold = true;
+    rewardText.color = kGold;
+    menu.rewardDialogText = rewardText;
 
     Node& coinsDialog =
         messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");

@@ -23,6 +23,7 @@ TEST_F(MenuScene, StartShowsThePlayerTheRewardTextsAndRegistersItsScreens) {
     EXPECT_EQ(node("PlayerAvatar").get<Image>()->sprite, "avatar_7");
     EXPECT_EQ(text("FacebookLinkReward").text, "+ 0");
     EXPECT_EQ(text("videoRewardText").text, "+0");
+    EXPECT_EQ(text("rewardDialogText").text, "1 Video = 0 Coins");
     EXPECT_TRUE(shown("FacebookLinkButton"));
     EXPECT_TRUE(shown("FourPlayerMenuButton"));
 
@@ -37,6 +38,13 @@ TEST_F(MenuScene, StartShowsThePlayerTheRewardTextsAndRegistersItsScreens) {
         ASSERT_TRUE(*dialog);
         EXPECT_FALSE((*dialog)->active()) << (*dialog)->name() << " is hidden until needed";
     }
+}
+
+TEST_F(MenuScene, InviteRewardTextIsWrittenWhenTheFriendsMenuFirstOpens) {
+    openMenu();
+    node("FacebookFriendsMenu").setActive(true);
+    headless->settle();
+    EXPECT_EQ(text("InviteRewardText").text, "Earn 0 coins");
 }
 
 TEST_F(MenuScene, AFacebookPlayerSeesNoLinkButton) {

@@ -1,7 +1,7 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name [--screenshot FILE] ...
 // The menu's player is made up on the spot; no server is needed.
 #include <algorithm>
 #include <cstdio>
@@ -83,10 +83,13 @@ void madeUpPlayer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login", "signup-error", "menu", "profile", "statistics", "settings"};
+    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
+                                           "statistics", "settings",   "tables", "change-name"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
-        std::fprintf(stderr, "usage: %s login|signup-error|menu|profile|statistics|settings [desktop options]\n",
+        std::fprintf(stderr,
+                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name"
+                     " [desktop options]\n",
                      argv[0]);
         return 2;
     }
@@ -122,8 +125,18 @@ int main(int argc, char** argv) {
                  {0.8, nothing}};
     } else if (moment == "statistics") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }}, {1.0, nothing}};
-    } else {
+    } else if (moment == "settings") {
         steps = {{1.2, [](Engine& e) { tap(e, "SettingsButton"); }}, {1.0, nothing}};
+    } else if (moment == "tables") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }}, {1.0, nothing}};
+    } else {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerNameButton"); }},
+                 {0.8,
+                  [](Engine& e) {
+                      type(e, "InputNewName", " ");
+                      tap(e, "ConfirmButton");
+                  }},
+                 {1.0, nothing}};
     }
 
     return sdl::runDesktop(*options, [&](Engine& engine) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/HeadlessPlayer.h"
@@ -45,6 +46,40 @@ TEST_F(MenuScene, InviteRewardTextIsWrittenWhenTheFriendsMenuFirstOpens) {
     node("FacebookFriendsMenu").setActive(true);
     headless->settle();
     EXPECT_EQ(text("InviteRewardText").text, "Earn 0 coins");
+}
+
+TEST_F(MenuScene, SparklesComeOnWithinASecondEachAtItsOwnPace) {
+    openMenu();
+    std::vector<Node*> sparkles;
+    for (int i = 0; i < 4; ++i) sparkles.push_back(&node("Sparkle_" + std::to_string(i)));
+    for (Node* s : sparkles) EXPECT_FALSE(s->active()) << s->name() << " waits for its moment";
+    headless->advance(1.0);
+    std::vector<float> speeds;
+    for (Node* s : sparkles) {
+        ASSERT_TRUE(s->active()) << s->name();
+        const Animator& animator = *s->get<Animator>();
+        EXPECT_EQ(animator.state(), "Menu_Effect");
+        EXPECT_TRUE(animator.playing());
+        EXPECT_GE(animator.speed, 0.1f);
+        EXPECT_LE(animator.speed, 0.3f);
+        speeds.push_back(animator.speed);
+    }
+    std::sort(speeds.begin(), speeds.end());
+    EXPECT_NE(speeds.front(), speeds.back()) << "the sparkles do not shine in step";
+}
+
+TEST_F(MenuScene, WindowsShowAndHideThroughTheirAnimations) {
+    openMenu();
+    Node& settings = node("SettingsWindow");
+    headless->tap(node("SettingsButton"));
+    EXPECT_TRUE(settings.active());
+    EXPECT_EQ(settings.get<Animator>()->state(), "ShowScreen");
+    headless->advance(0.5);
+    headless->tap(node("SettingsWindow", "CloseButton"));
+    EXPECT_EQ(settings.get<Animator>()->state(), "HideScreen");
+    EXPECT_TRUE(settings.active()) << "the window stays while it goes";
+    headless->advance(0.5);
+    EXPECT_FALSE(settings.active());
 }
 
 TEST_F(MenuScene, AFacebookPlayerSeesNoLinkButton) {

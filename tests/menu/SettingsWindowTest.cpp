@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestNames.h"
+#include "app/HeadlessPlayer.h"
 #include "menu/MenuFixture.h"
 #include "session/StaticStrings.h"
 
@@ -98,6 +99,25 @@ TEST_F(Settings, OtherSwitchesLeaveVolumeAndNotificationsAlone) {
         tap(toggle(name).node());
     EXPECT_EQ(headless->audio().volume, 1.0f);
     EXPECT_TRUE(headless->notifications().cancelled.empty());
+}
+
+TEST_F(Settings, TheDieVibratesAtTheLocalTurnOnlyWhileVibrationsAreOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        GameManager::recreate();
+        openMenu();
+        tap("SettingsButton");
+        Toggle& vibrations = toggle("VibrationsToggle");
+        if (vibrations.isOn != on) tap(vibrations.node());
+        ASSERT_EQ(vibrations.isOn, on);
+        headless->vibration().count = 0;
+        HeadlessPlayer player(3);
+        ASSERT_TRUE(playOfflineMatch(*headless, player, 2, MyGameMode::Quick));
+        if (on)
+            EXPECT_GT(headless->vibration().count, 0);
+        else
+            EXPECT_EQ(headless->vibration().count, 0);
+    }
 }
 
 }  // namespace

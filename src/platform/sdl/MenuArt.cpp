@@ -381,7 +381,7 @@ void paintLogo(cairo_t* cr) {
 
     // The die, with five pips showing.
     cairo_save(cr);
-    cairo_translate(cr, cx + s * 0.48, cy + s * 0.3);
+    cairo_translate(cr, cx + s * 0.57, cy + s * 0.38);
     cairo_rotate(cr, 0.3);
     const double d = 120;
     roundedRect(cr, -d / 2 + 4, -d / 2 + 10, d, d, 22);

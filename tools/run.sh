@@ -18,9 +18,9 @@ fi
 "$here/server-deps.sh"
 # shellcheck source=server-lib.sh
 source "$here/server-lib.sh"
+trap kestrova_stop_server EXIT
 kestrova_start_server "$home/kestrova.sqlite" "$home/server.log"
 echo "Reference server at ${KESTROVA_SOCKET_URL} (database $home/kestrova.sqlite, log $home/server.log)"
 status=0
 "$game" "$@" || status=$?
-kestrova_stop_server
 exit $status

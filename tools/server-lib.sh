@@ -4,7 +4,8 @@
 #   kestrova_start_server DATABASE_FILE LOG_FILE
 #
 # sets KESTROVA_SERVER_PID and exports KESTROVA_API_URL and
-# KESTROVA_SOCKET_URL for the server it started.
+# KESTROVA_SOCKET_URL for the server it started. The caller stops it with
+# kestrova_stop_server (an EXIT trap).
 
 kestrova_stop_server() {
   if [ -n "${KESTROVA_SERVER_PID:-}" ]; then
@@ -22,7 +23,6 @@ kestrova_start_server() {
   PORT=0 HOST=127.0.0.1 KESTROVA_DB="$db" LOG_LEVEL="${LOG_LEVEL:-warn}" \
     node "$server/src/main.js" >"$fifo" 2>>"$log" &
   KESTROVA_SERVER_PID=$!
-  trap kestrova_stop_server EXIT
   # The first line the server prints is "listening HOST:PORT".
   exec {kestrova_out}<"$fifo"
   rm -f "$fifo"

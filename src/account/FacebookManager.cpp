@@ -287,6 +287,10 @@ void FacebookManager::getMyProfilePicture(const std::string&) {
 }
 
 void FacebookManager::loadImageMy(const std::string& url) {
+    // The sign-in, the session start and the profile answer may all ask for
+    // the same picture: it is downloaded once.
+    if (url == pictureUrl_) return;
+    pictureUrl_ = url;
     // The download waits for the next frame, so the answer's own work ends first.
     after(0, [this, url] {
         std::string error;
@@ -294,6 +298,7 @@ void FacebookManager::loadImageMy(const std::string& url) {
         if (!sprite) {
             // The avatar the player has stays; nothing else shows the failure.
             Log::warning("The Facebook picture could not be loaded: ", error);
+            pictureUrl_.clear();
             return;
         }
         auto& gm = GameManager::Instance();
@@ -325,12 +330,14 @@ void FacebookManager::showLoginCanvas(const std::string& message) {
 }
 
 void FacebookManager::showSignInError(const std::string& text) {
+    show(splashCanvas, false);
     show(idLoginDialog, true);
     setText(loginInvalidEmailorPassword, text);
     show(loginInvalidEmailorPassword, true);
 }
 
 void FacebookManager::showSignUpError(const std::string& text) {
+    show(splashCanvas, false);
     show(idRegisterDialog, true);
     setText(registerInvalidInput, text);
     show(registerInvalidInput, true);

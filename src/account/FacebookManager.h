@@ -118,6 +118,7 @@ private:
     TimerHandle poll_;
     double pollInterval_ = 5;
     double pollUntil_ = 0;
+    std::string pictureUrl_;  // downloaded or on its way
 };
 
 }  // namespace kestrova

@@ -20,8 +20,9 @@ kestrova_start_server() {
   server="$(cd "$(dirname "${BASH_SOURCE[0]}")/../server" && pwd)"
   fifo=$(mktemp -u)
   mkfifo -m 600 "$fifo"
-  PORT=0 HOST=127.0.0.1 KESTROVA_DB="$db" LOG_LEVEL="${LOG_LEVEL:-warn}" \
-    node "$server/src/main.js" >"$fifo" 2>>"$log" &
+  # The database holds password and token hashes: owner-only, like the preferences.
+  (umask 077 && PORT=0 HOST=127.0.0.1 KESTROVA_DB="$db" LOG_LEVEL="${LOG_LEVEL:-warn}" \
+    exec node "$server/src/main.js" >"$fifo" 2>>"$log") &
   KESTROVA_SERVER_PID=$!
   # The first line the server prints is "listening HOST:PORT".
   exec {kestrova_out}<"$fifo"

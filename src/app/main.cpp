@@ -2,6 +2,11 @@
 // start-up scene "LoginSplash" (or, with --match, straight into an offline
 // match against bots); without it, or with --headless, plays an offline
 // match headless and prints its progress.
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +98,80 @@ constexpr const char* kUsage =
     "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n"
     "       kestrova --headless [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n";
 
+bool connects(int family, const sockaddr* address, socklen_t length) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, address, length) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The display found ("x11" or "wayland" in `why`), or why there is none.
+bool findDisplay(std::string& why) {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && *driver) {
+        why = driver;
+        return true;
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string path = wayland[0] == '/' ? wayland : std::string(runtime ? runtime : "") + "/" + wayland;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() < sizeof(address.sun_path)) {
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            if (connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address))) {
+                why = "wayland";
+                return true;
+            }
+        }
+    }
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+        why = "no display (DISPLAY is not set)";
+        return false;
+    }
+    const std::string display = x;
+    const auto colon = display.rfind(':');
+    int number = -1;
+    if (colon != std::string::npos) {
+        const char* begin = display.c_str() + colon + 1;
+        const char* end = begin + std::strcspn(begin, ".");
+        if (const auto [at, ec] = std::from_chars(begin, end, number); ec != std::errc() || at != end) number = -1;
+    }
+    why = "the display \"" + display + "\" cannot be reached";
+    if (number < 0 || number > 59535) return false;
+    const std::string host = display.substr(0, colon);
+    if (host.empty() || host == "unix") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (!connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address))) return false;
+        why = "x11";
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) ok = connects(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+    if (ok) why = "x11";
+    return ok;
+}
+
+// An X server answers at DISPLAY (":N" on its local socket, "host:N" on TCP
+// port 6000 + N), or a Wayland compositor's socket is there; the window is
+// then asked of that one only, so a display that refuses it fails the start
+// instead of an invisible off-screen window. An explicit SDL_VIDEODRIVER is
+// the user's own choice and is not second-guessed.
+bool usableDisplay(std::string& why) {
+    const bool found = findDisplay(why);
+    if (found && !std::getenv("SDL_VIDEODRIVER")) ::setenv("SDL_VIDEODRIVER", why.c_str(), 1);
+    return found;
+}
+
 int refuse(const std::string& what) {
     std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), kUsage);
     return 2;
@@ -117,9 +196,7 @@ bool parseMode(const std::string& text, MyGameMode& mode) {
 
 int main(int argc, char** argv) {
     registerScenes();
-    // No window without a display: play the match headless instead.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    bool headless = !KESTROVA_HAS_DESKTOP || !display;
+    bool headless = !KESTROVA_HAS_DESKTOP;
     bool match = false, seedGiven = false;
     int seats = 4;
     MyGameMode mode = MyGameMode::Classic;
@@ -146,6 +223,12 @@ int main(int argc, char** argv) {
             rest.push_back(argv[i]);
         }
         if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"");
+    }
+    // No window without a usable display: play the match headless instead,
+    // rather than in a window nobody sees.
+    if (std::string why; !headless && !usableDisplay(why)) {
+        std::fprintf(stderr, "kestrova: %s: playing headless\n", why.c_str());
+        headless = true;
     }
     // The home folder holds the preferences and the log: a file in its place is refused, never replaced.
     const std::string home = Preferences::defaultFolder();

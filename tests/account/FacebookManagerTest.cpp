@@ -92,6 +92,20 @@ TEST_F(FacebookLogin, APictureAnswerWithoutAPictureChangesNoAvatar) {
     EXPECT_EQ(graph().count("/picture.png"), 0);
 }
 
+// A build without a Facebook app says so and leaves the other ways in open.
+TEST_F(LoginFixture, WithoutAFacebookAppTheButtonSaysSoAndTheOtherWaysStayOpen) {
+    facebookSettings = {graph().url(), "", ""};
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("FbLoginButton"));
+    EXPECT_FALSE(shown("FacebookCodeDialog"));
+    EXPECT_EQ(text("LoginMessage"), StaticStrings::FacebookNotConfiguredMessage);
+    EXPECT_TRUE(interactable("FbLoginButton"));
+    EXPECT_TRUE(interactable("GuestLoginButton"));
+    EXPECT_TRUE(interactable("IDLoginButton"));
+    EXPECT_EQ(graph().count("/device/login"), 0);
+}
+
 struct Refusal {
     const char* what;
     enum { Cancelled, Denied, Expired, TokenRejected, BackendDown } how;

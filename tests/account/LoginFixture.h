@@ -71,8 +71,7 @@ protected:
         registerScenes();
         Platform network;
         network.http = std::make_shared<net::CurlHttpClient>();
-        network.facebook = std::make_shared<net::GraphFacebook>(
-            network.http, net::FacebookSettings{graph().url(), GraphServer::kAppId, GraphServer::kClientToken});
+        network.facebook = std::make_shared<net::GraphFacebook>(network.http, facebookSettings);
         headless = std::make_unique<HeadlessEngine>(1, prefs, network);
         engine().loadScene("LoginSplash");
         headless->settle();
@@ -118,6 +117,8 @@ protected:
     static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
+    // The game's Facebook app: the local Graph server's, unless a test says otherwise.
+    net::FacebookSettings facebookSettings{graph().url(), GraphServer::kAppId, GraphServer::kClientToken};
     std::unique_ptr<HeadlessEngine> headless;
 
 private:

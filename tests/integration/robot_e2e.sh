@@ -35,6 +35,12 @@ guest=$(menu_line "$work/4.out")
 KESTROVA_HOME="$work/guest" "$robot" >"$work/5.out"
 [ "$(menu_line "$work/5.out")" = "$guest" ] || fail "guest again: $(menu_line "$work/5.out") after $guest"
 
+# Another player on Ann's device: she is signed out through the menu first.
+KESTROVA_HOME="$work/ann" "$robot" --guest >"$work/8.out"
+grep -q '"event":"login_canvas"' "$work/8.out" || fail "no login canvas after switching user"
+other=$(menu_line "$work/8.out")
+[ "$other" != "$first" ] && [ "$other" != "$guest" ] || fail "switching user kept an account: $other"
+
 # Refusals exit non-zero with one line saying why.
 status=0
 KESTROVA_HOME="$work/bad" "$robot" --email ann@example.com --password wrongpass >"$work/6.out" 2>"$work/6.err" || status=$?

@@ -8,7 +8,6 @@
 
 #include "account/ApiController.h"
 #include "menu/InitMenuScript.h"
-#include "online/PlayFabManager.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -69,7 +68,6 @@ void FacebookManager::awake() {
     auto& gm = GameManager::Instance();
     gm.facebookManager = this;
     registerWithAccounts();
-    playFabManager = gm.playfabManager;
     if (!gm.logged) {
         fbInitCall();
         gm.logged = true;
@@ -90,7 +88,6 @@ void FacebookManager::start() {
     registerWithAccounts();
     engine().device().keepScreenAwake(true);
     if (!FbLoginButton) FbLoginButton = engine().find("FbLoginButton");
-    facebookFriendsMenu = gm.facebookFriendsMenu;
 }
 
 void FacebookManager::fbInitCall() {
@@ -254,11 +251,6 @@ void FacebookManager::FBLoginWithoutLink() {
         fbInitCall();
 }
 
-void FacebookManager::FBLinkAccount() {
-    GameManager::Instance().LinkFbAccount = true;
-    FBLogin();
-}
-
 void FacebookManager::callApiToGetName() {
     const FacebookGraphResult result = engine().facebook().graphRequest(kNameQuery);
     if (!result.error.empty()) {
@@ -406,7 +398,5 @@ void FacebookManager::resetPassword() {
     setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
     show(resetPasswordInformationText, true);
 }
-
-void FacebookManager::destroy() { engine().destroy(node()); }
 
 }  // namespace kestrova

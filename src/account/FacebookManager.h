@@ -8,8 +8,6 @@
 
 namespace kestrova {
 
-class PlayFabManager;
-
 // The login screen of the start-up scene and the player's Facebook session:
 // Facebook's Login for Devices (a code shown here, typed on another device,
 // polled until granted or given up), the social sign-in with the backend,
@@ -27,7 +25,6 @@ public:
     Ref<Node> facebookLoginButton;
     Ref<Node> guestLoginButton;
     Ref<Node> FbLoginButton;
-    Ref<Node> facebookFriendsMenu;
     Ref<Node> splashCanvas;
     Ref<Node> loginCanvas;
     Ref<Node> loadingText;
@@ -50,7 +47,6 @@ public:
     // Why the last Facebook or guest sign-in did not go through (on the login canvas).
     Ref<Text> loginMessage;
 
-    Ref<PlayFabManager> playFabManager;
     bool LoggedIn = false;
 
     void awake() override;
@@ -59,7 +55,6 @@ public:
     void fbInitCall();
     void FBLogin();
     void FBLoginWithoutLink();
-    void FBLinkAccount();
     void GuestLogin();
     // Gives up the Facebook login being waited for (the code dialog's cancel).
     void cancelFacebookLogin();
@@ -77,7 +72,6 @@ public:
     // The forgotten-password dialog's button: says how to get back in.
     void resetPassword();
 
-    void destroy();
 
     // Shows the login canvas again, both sign-in buttons usable, with a
     // reason in its message text (none when `message` is empty).

@@ -33,8 +33,4 @@ void StartScriptController::start() {
     api->onFetchDetails();
 }
 
-void StartScriptController::HideAllElements() {
-    if (menuCanvas) menuCanvas->setActive(true);
-}
-
 }  // namespace kestrova

@@ -13,10 +13,8 @@ class StartScriptController : public Behaviour {
 public:
     Ref<Text> facebookBonusText;
     Ref<Text> guestBonusText;
-    Ref<Node> menuCanvas;  // the login canvas
 
     void start() override;
-    void HideAllElements();
 };
 
 }  // namespace kestrova

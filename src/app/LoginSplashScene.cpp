@@ -132,7 +132,6 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     login.loginMessage = message;
     routing.facebookBonusText = facebookBonus;
     routing.guestBonusText = guestBonus;
-    routing.menuCanvas = canvas;
     canvas.setActive(false);
 }
 

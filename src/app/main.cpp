@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessPlayer.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
@@ -177,12 +178,6 @@ int refuse(const std::string& what) {
     return 2;
 }
 
-// A whole number of decimal digits only: no sign, no spaces, nothing past 64 bits.
-bool parseSeed(const std::string& text, std::uint64_t& seed) {
-    const char* end = text.data() + text.size();
-    const auto [at, ec] = std::from_chars(text.data(), end, seed);
-    return !text.empty() && ec == std::errc() && at == end;
-}
 
 bool parseMode(const std::string& text, MyGameMode& mode) {
     for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
@@ -217,7 +212,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--mode" && hasValue) {
             ok = parseMode(argv[++i], mode);
         } else if (arg == "--seed" && hasValue) {
-            ok = parseSeed(argv[++i], seed);
+            ok = parseWhole(argv[++i], seed);
             seedGiven = true;
         } else {
             rest.push_back(argv[i]);

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
-    " [--play none]\n";
+    " [--play none]";
 // Game seconds a step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     Options options;
     std::string why;
     if (!parse(argc, argv, options, why)) {
-        std::fprintf(stderr, "kestrova-robot: %s\n%s", why.c_str(), kUsage);
+        std::fprintf(stderr, "kestrova-robot: %s (%s)\n", why.c_str(), kUsage);
         return 2;
     }
     if (const auto bad = Constant::load()) {

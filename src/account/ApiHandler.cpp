@@ -61,7 +61,7 @@ HttpRequest ApiHandler::build(const ApiRequest& req, const char* method) const {
     HttpRequest http;
     http.method = method;
     http.url = api_[static_cast<std::size_t>(req.requestType)];
-    http.timeoutMs = kTimeoutMs;
+    http.timeoutMs = timeoutMs_;
     const bool login = req.requestType == RequestType::Login;
     const std::string& token = GameManager::Instance().token;
     const std::string verb = method;

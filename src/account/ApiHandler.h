@@ -62,6 +62,9 @@ public:
     // The endpoints this handler sends to; Constant::API() unless a tool or
     // test points it elsewhere.
     void setEndpoints(const std::array<std::string, 5>& api) { api_ = api; }
+    // kTimeoutMs unless a test wants a shorter wait.
+    void setTimeoutMs(int ms) { timeoutMs_ = ms; }
+    int timeoutMs() const { return timeoutMs_; }
 
 private:
     struct Job {
@@ -84,6 +87,7 @@ private:
     Ref<ApiHandler> self_;
     std::shared_ptr<HttpClient> http_;
     int inFlight_ = 0;
+    int timeoutMs_ = kTimeoutMs;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> jobs_;

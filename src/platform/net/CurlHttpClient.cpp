@@ -78,7 +78,8 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     Sink sink;
     sink.limit = request.maxResponseBytes;
     HeaderList headers;
-    for (const auto& [name, value] : request.headers) headers.add(name + ": " + value);
+    // "Name;" is curl's way to send a header with an empty value ("Name:" would drop it).
+    for (const auto& [name, value] : request.headers) headers.add(value.empty() ? name + ";" : name + ": " + value);
     headers.add("Expect:");  // the body goes in one piece, without waiting for a go-ahead
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());

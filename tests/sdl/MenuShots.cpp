@@ -1,7 +1,8 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+// (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
 // The menu's player is made up on the spot; no server is needed.
 #include <algorithm>
 #include <cstdio>
@@ -84,12 +85,13 @@ void madeUpPlayer() {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
-                                           "statistics", "settings",   "tables", "change-name"};
+                                           "statistics", "settings",   "tables", "change-name",
+                                           "screenshot-button"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
-                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name"
-                     " [desktop options]\n",
+                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
+                     "screenshot-button [desktop options]\n",
                      argv[0]);
         return 2;
     }
@@ -129,6 +131,8 @@ int main(int argc, char** argv) {
         steps = {{1.2, [](Engine& e) { tap(e, "SettingsButton"); }}, {1.0, nothing}};
     } else if (moment == "tables") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }}, {1.0, nothing}};
+    } else if (moment == "screenshot-button") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
     } else {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayerNameButton"); }},
                  {0.8,

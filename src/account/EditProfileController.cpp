@@ -95,9 +95,15 @@ void EditProfileController::afterUpdateProfile() {
 
     const bool facebookRoute =
         engine().prefs().getString(StaticStrings::LoggedTypeKey) == StaticStrings::LoggedTypeFacebook;
-    if (facebookRoute && sentAvatar_ == "0" && gm.facebookManager) {
-        // Avatar 0 of a Facebook player is the Facebook picture; it replaces avatarMy when it arrives.
-        gm.facebookManager->getMyProfilePicture(gm.facebookIDMy);
+    if (facebookRoute && sentAvatar_ == "0" && (gm.facebookManager || !gm.facebookAvatar.empty())) {
+        // Avatar 0 of a Facebook player is the Facebook picture: the one
+        // already downloaded shows at once, and Facebook is asked again (a
+        // new picture replaces it when it arrives).
+        if (!gm.facebookAvatar.empty()) {
+            gm.avatarMy = gm.facebookAvatar;
+            if (PlayerAvatarMain) PlayerAvatarMain->sprite = gm.facebookAvatar;
+        }
+        if (gm.facebookManager) gm.facebookManager->getMyProfilePicture(gm.facebookIDMy);
     } else {
         static const std::vector<std::string> kNoTable;
         const auto& avatars = staticController ? staticController->avatars : kNoTable;

@@ -79,6 +79,39 @@ TEST_F(MenuWithServer, EveryMenuStartRefreshesTheBalanceFromTheBackend) {
     EXPECT_EQ(text("CoinsText"), std::to_string(backend)) << "the counter follows within 0.2 s";
 }
 
+TEST_F(MenuWithServer, AFacebookPlayerGetsTheFacebookPictureBackForItsCellAndForAvatarZero) {
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("FbLoginButton"));
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted() && !session().facebookAvatar.empty(); }, 120));
+    const std::string facebookPicture = session().facebookAvatar;
+    ASSERT_TRUE(tapAndWait("PlayerAvatarButton"));
+    ASSERT_TRUE(tapAndWait("EditProfileButton"));
+    EditProfileController& editor = *session().profileController;
+    ASSERT_EQ(editor.buttons.size(), 17u) << "the Facebook picture comes first, then the avatar table";
+    EXPECT_EQ(editor.buttons[0]->color, EditProfileController::kSelected);
+
+    struct Save {
+        const char* cell;
+        std::string shown;
+    };
+    // Entry 3 of the table; then entry 0, which stands for the Facebook
+    // picture of a Facebook player; then the Facebook picture's own cell.
+    for (const Save& save : {Save{"AvatarButton_4", "avatar_3"}, Save{"AvatarButton_1", facebookPicture},
+                             Save{"AvatarButton_0", facebookPicture}}) {
+        SCOPED_TRACE(save.cell);
+        if (!shown("EditProfileWindow")) {
+            ASSERT_TRUE(tapAndWait("PlayerAvatarButton"));
+            ASSERT_TRUE(tapAndWait("EditProfileButton"));
+        }
+        ASSERT_TRUE(tapAndWait(save.cell));
+        ASSERT_TRUE(tap("SaveButton"));
+        ASSERT_TRUE(headless->runUntil([&] { return !shown("EditProfileWindow"); }, 30));
+        ASSERT_TRUE(headless->runUntil([&] { return session().avatarMy == save.shown; }, 30));
+        EXPECT_EQ(find("PlayerAvatar")->get<Image>()->sprite, save.shown);
+    }
+}
+
 TEST_F(MenuWithServer, SwitchUserLeadsToTheLoginCanvasNowAndAtTheNextStart) {
     startSignedIn("switch@example.org", "Ada");
     ASSERT_TRUE(tap("SwitchUserButton"));

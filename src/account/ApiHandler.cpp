@@ -27,6 +27,7 @@ void ApiHandler::stop() {
         stopping_ = true;
         jobs_.clear();
     }
+    cancelled_->store(true);
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
@@ -62,6 +63,7 @@ HttpRequest ApiHandler::build(const ApiRequest& req, const char* method) const {
     http.method = method;
     http.url = api_[static_cast<std::size_t>(req.requestType)];
     http.timeoutMs = timeoutMs_;
+    http.cancelled = cancelled_;
     const bool login = req.requestType == RequestType::Login;
     const std::string& token = GameManager::Instance().token;
     const std::string verb = method;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ struct HttpRequest {
     std::string body;  // sent as given for POST and PUT, with its length in bytes
     int timeoutMs = 12000;
     std::size_t maxResponseBytes = 4 * 1024 * 1024;  // a longer answer is a failure
+    // Set from another thread to give up at once (HttpError); may be empty.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
 };
 
 struct HttpResponse {

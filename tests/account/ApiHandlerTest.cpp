@@ -244,6 +244,20 @@ TEST_F(ApiHandlerTest, ASlowServerIsATimeOutWhileFramesGoOn) {
     EXPECT_EQ(handler->inFlight(), 0);
 }
 
+TEST_F(ApiHandlerTest, ClosingTheGameGivesUpAnExchangeUnderWay) {
+    handler->setTimeoutMs(60000);
+    delayMs = 5000;
+    bool called = false;
+    handler->MakeRequest({RequestType::me, ApiType::GET, ""}, [&](RequestType, const std::string&, bool) { called = true; },
+                         [&](const ApiFailure&) { called = true; });
+    while (seenCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto began = std::chrono::steady_clock::now();
+    headless.reset();
+    // Not a speed goal: without giving up, closing waited for the answer.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(4000));
+    EXPECT_FALSE(called);
+}
+
 TEST_F(ApiHandlerTest, ARefusedConnectionIsANetworkFailure) {
     // A port that was free a moment ago and has no listener now.
     const int sock = ::socket(AF_INET, SOCK_STREAM, 0);

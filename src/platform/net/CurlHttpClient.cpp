@@ -25,6 +25,11 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     return n;
 }
 
+int checkCancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::atomic<bool>*>(user);
+    return cancelled->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 struct HeaderList {
     curl_slist* list = nullptr;
     ~HeaderList() { curl_slist_free_all(list); }
@@ -88,6 +93,11 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    if (request.cancelled) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancelled);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(request.cancelled.get()));
+    }
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
@@ -102,6 +112,7 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     if (sink.tooLong) throw HttpError("the answer was longer than " + std::to_string(request.maxResponseBytes) + " bytes");
     if (code == CURLE_OPERATION_TIMEDOUT)
         throw HttpError("no answer within " + std::to_string(request.timeoutMs) + " ms", true);
+    if (code == CURLE_ABORTED_BY_CALLBACK) throw HttpError("the exchange was given up");
     if (code != CURLE_OK) throw HttpError(curl_easy_strerror(code));
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

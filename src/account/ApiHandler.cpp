@@ -22,11 +22,15 @@ void ApiHandler::awake() {
 void ApiHandler::onDestroy() { stop(); }
 
 void ApiHandler::stop() {
+    std::size_t dropped = 0;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        dropped = jobs_.size();
         jobs_.clear();
     }
+    // Requests never sent will post nothing: the engine stops waiting for them.
+    for (; engine_ && dropped > 0; --dropped) engine_->endBackgroundWork();
     cancelled_->store(true);
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();

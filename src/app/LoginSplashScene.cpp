@@ -16,23 +16,15 @@ namespace kestrova {
 
 namespace {
 
+using scene::button;
 using scene::child;
+using scene::kGold;
+using scene::kScreenHeight;
+using scene::kScreenWidth;
+using scene::kSoft;
+using scene::kWarning;
 using scene::label;
 using scene::picture;
-
-constexpr float kScreenWidth = 1080;
-constexpr float kScreenHeight = 1920;
-constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kSoft{226, 218, 255, 255};
-constexpr Color kWarning{255, 110, 100, 255};
-
-Node& button(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size,
-             const std::string& text, std::function<void()> onClick) {
-    Image& image = picture(parent, name, sprite, position, size);
-    image.node().add<Button>().onClick.add(std::move(onClick));
-    if (!text.empty()) label(image.node(), "Label", text, {0, -size.y * 0.04f}, size * 0.9f, 50).bold = true;
-    return image.node();
-}
 
 InputField& field(Node& parent, const std::string& name, Vec2 position, const std::string& placeholder,
                   bool password) {
@@ -66,7 +58,7 @@ Node& dialog(Node& parent, const std::string& name, Vec2 size, const std::string
 }
 
 Node& closeButton(Node& d, const std::string& name, Vec2 size, std::function<void()> onClick) {
-    return button(d, name, "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", std::move(onClick));
+    return button(d, name, "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 50, std::move(onClick));
 }
 
 // The REST transport and the account flows, made once and kept: every
@@ -106,22 +98,22 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     title.color = kGold;
 
     const Vec2 size{780, 150};
-    Node& facebook = button(canvas, "FbLoginButton", "button_blue", {0, -60}, size, "FACEBOOK", [&login] {
+    Node& facebook = button(canvas, "FbLoginButton", "button_blue", {0, -60}, size, "FACEBOOK", 50, [&login] {
         login.FBLogin();
     });
     picture(facebook, "Icon", "icon_facebook", {-300, 0}, {90, 90});
     Text& facebookBonus = label(facebook, "FacebookBonusText", "", {300, 0}, {140, 60}, 38);
     facebookBonus.bold = true;
     facebookBonus.color = kGold;
-    Node& guest = button(canvas, "GuestLoginButton", "button_orange", {0, 130}, size, "PLAY AS GUEST",
+    Node& guest = button(canvas, "GuestLoginButton", "button_orange", {0, 130}, size, "PLAY AS GUEST", 50,
                          [&login] { login.GuestLogin(); });
     Text& guestBonus = label(guest, "GuestBonusText", "", {300, 0}, {140, 60}, 38);
     guestBonus.bold = true;
     guestBonus.color = kGold;
-    button(canvas, "IDLoginButton", "button_purple", {0, 320}, size, "E-MAIL SIGN IN",
+    button(canvas, "IDLoginButton", "button_purple", {0, 320}, size, "E-MAIL SIGN IN", 50,
            [&login] { login.IDLoginButtonPressed(); });
     // Offline play needs no account: reachable when the backend is not.
-    button(canvas, "OfflinePlayButton", "button", {0, 510}, size, "PLAY OFFLINE",
+    button(canvas, "OfflinePlayButton", "button", {0, 510}, size, "PLAY OFFLINE", 50,
            [&engine] { startOfflineMatch(engine, 4, MyGameMode::Classic); });
     Text& message = warning(canvas, "LoginMessage", {0, 690});
 
@@ -142,13 +134,13 @@ void buildSignInDialog(Node& root, FacebookManager& login) {
     login.loginEmail = field(d, "LoginEmail", {0, -280}, "E-mail", false);
     login.loginPassword = field(d, "LoginPassword", {0, -140}, "Password", true);
     login.loginInvalidEmailorPassword = warning(d, "LoginInvalidEmailorPassword", {0, -30}).node();
-    button(d, "LoginButton", "button_blue", {0, 100}, {620, 130}, "SIGN IN", [&login] {
+    button(d, "LoginButton", "button_blue", {0, 100}, {620, 130}, "SIGN IN", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->LoginAccountWithID(login.loginEmail->text, login.loginPassword->text);
     });
-    button(d, "ShowRegisterButton", "button_orange", {0, 260}, {620, 130}, "CREATE ACCOUNT",
+    button(d, "ShowRegisterButton", "button_orange", {0, 260}, {620, 130}, "CREATE ACCOUNT", 50,
            [&login] { login.showRegisterDialog(); });
-    button(d, "ForgetPasswordButton", "button_purple", {0, 420}, {620, 110}, "FORGOT PASSWORD?",
+    button(d, "ForgetPasswordButton", "button_purple", {0, 420}, {620, 110}, "FORGOT PASSWORD?", 50,
            [&login] { login.showForgetPasswordDialog(); });
     closeButton(d, "LoginCloseButton", size, [&login] { login.CloseLoginDialog(); });
 }
@@ -162,7 +154,7 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
     login.registerNickname = field(d, "RegisterNickname", {0, -20}, "Nick name", false);
     login.registerNickname->characterLimit = 64;
     login.registerInvalidInput = warning(d, "RegisterInvalidInput", {0, 100}).node();
-    button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", [&login] {
+    button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->RegisterNewAccountWithID(login.regiterEmail->text, login.registerPassword->text,
                                           login.registerNickname->text);
@@ -179,7 +171,7 @@ void buildForgetPasswordDialog(Node& root, FacebookManager& login) {
     info.color = kSoft;
     info.node().setActive(false);
     login.resetPasswordInformationText = info.node();
-    button(d, "ResetPasswordButton", "button_blue", {0, 260}, {620, 130}, "RESET", [&login] { login.resetPassword(); });
+    button(d, "ResetPasswordButton", "button_blue", {0, 260}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
     closeButton(d, "ForgetPasswordCloseButton", size, [&login] { login.CloseForgetPasswordDialog(); });
 }
 
@@ -198,7 +190,7 @@ void buildFacebookCodeDialog(Node& root, FacebookManager& login) {
     code.bold = true;
     code.color = kGold;
     login.facebookUserCode = code;
-    button(d, "FacebookCancelButton", "button_purple", {0, 300}, {520, 120}, "CANCEL",
+    button(d, "FacebookCancelButton", "button_purple", {0, 300}, {520, 120}, "CANCEL", 50,
            [&login] { login.cancelFacebookLogin(); });
 }
 

@@ -21,24 +21,15 @@ namespace kestrova {
 
 namespace {
 
+using scene::button;
 using scene::child;
+using scene::kGold;
+using scene::kScreenHeight;
+using scene::kScreenWidth;
+using scene::kSoft;
+using scene::kWarning;
 using scene::label;
 using scene::picture;
-
-constexpr float kScreenWidth = 1080;
-constexpr float kScreenHeight = 1920;
-constexpr Color kInk{52, 36, 96, 255};
-constexpr Color kGold{255, 214, 90, 255};
-constexpr Color kSoft{226, 218, 255, 255};
-constexpr Color kWarning{255, 110, 100, 255};
-
-Node& button(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size,
-             const std::string& text, float fontSize, std::function<void()> onClick) {
-    Image& image = picture(parent, name, sprite, position, size);
-    image.node().add<Button>().onClick.add(std::move(onClick));
-    if (!text.empty()) label(image.node(), "Label", text, {0, -size.y * 0.04f}, size * 0.9f, fontSize).bold = true;
-    return image.node();
-}
 
 // A round icon button with its caption beneath.
 Node& iconButton(Node& parent, const std::string& name, const std::string& icon, Vec2 position,

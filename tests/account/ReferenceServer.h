@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,15 +38,22 @@ public:
 
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the server");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         std::string node = "node", script = std::string(KESTROVA_SOURCE_DIR) + "/server/src/main.js";
         char* argv[] = {node.data(), script.data(), nullptr};
-        const int failed = posix_spawnp(&pid_, "node", &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The server goes with the test process, also when that is killed
+            // or crashes before its destructors run.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            dup2(out[1], STDOUT_FILENO);
+            execvpe("node", argv, envp.data());
+            _exit(127);
+        }
         close(out[1]);
-        if (failed != 0) {
+        if (pid_ < 0) {
+            pid_ = 0;
             close(out[0]);
             throw std::runtime_error("node could not be started");
         }

@@ -18,11 +18,11 @@ namespace kestrova {
 namespace {
 
 using scene::child;
+using scene::kScreenHeight;
+using scene::kScreenWidth;
 using scene::label;
 using scene::picture;
 
-constexpr float kScreenWidth = 1080;
-constexpr float kScreenHeight = 1920;
 constexpr float kBoardWidth = 1040;  // the scaler area: the board fills the screen's width
 constexpr float kPawnSize = 44;
 

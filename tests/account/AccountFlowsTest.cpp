@@ -315,6 +315,39 @@ TEST_F(AccountFlows, AGuestSignsInToTheSameAccountWithItsSecretOnly) {
     EXPECT_TRUE(view->calls.empty() || view->calls == std::vector<std::string>{"hideSignIn"});
 }
 
+// The Facebook manager as the flows see it.
+struct RecordingFacebook : Behaviour, AccountFacebook {
+    bool open = false;
+    int logins = 0, pictures = 0;
+    bool facebookLoggedIn() const override { return open; }
+    void facebookLoginWithoutLink() override { ++logins; }
+    void facebookProfilePicture() override { ++pictures; }
+};
+
+TEST_F(AccountFlows, AFacebookPlayersPictureAtStartUp) {
+    signedUp("face@example.com", "Face");
+    const std::string token = session().token;
+    api->onUpdateProfile("", "fb");
+    finish();
+    prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeFacebook);
+    for (const bool open : {true, false}) {
+        start(server_->apiUrl());
+        auto& fb = headless->engine().persistentRoot().addChild("Facebook").add<RecordingFacebook>();
+        fb.open = open;
+        api->setFacebook(fb, fb);
+        session().token = token;
+        session().facebookAvatar = "fb_picture";
+        api->onFetchDetails();
+        finish();
+        EXPECT_TRUE(inMenu());
+        // An open session is asked for the picture once; a closed one logs in first.
+        EXPECT_EQ(fb.pictures, open ? 1 : 0);
+        EXPECT_EQ(fb.logins, open ? 0 : 1);
+        EXPECT_EQ(session().playerAvatarIndex, 0);
+        EXPECT_EQ(session().avatarMy, "fb_picture");
+    }
+}
+
 TEST_F(AccountFlows, SwitchUserClearsTheAccountButKeepsTheDevicesGuest) {
     signedUp("switch@example.com", "Switch");
     prefs->setString(StaticStrings::GuestIdKey, "guest-id");

@@ -2,6 +2,8 @@
 // mapped, the e-mail check and the avatar rule.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <limits>
 
 #include "TestNames.h"
@@ -205,6 +207,33 @@ TEST(AvatarRule, AnIndexOutsideTheTableOrNoNumberIsTheFirstEntry) {
         {"", 0},  {" 3", 0}, {"3 ", 0}, {"+3", 0}, {"99999999999", 0}, {"3.0", 0},
     };
     for (const auto& [avatar, index] : cases) EXPECT_EQ(ApiController::avatarIndexOf(avatar, 16), index) << avatar;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApiSettings, EndpointsFollowTheRootAndTheEnvironmentOverridesTheDefault) {
+    EXPECT_EQ(Constant::endpoints("http://h:1/api/v1/"),
+              (std::array<std::string, 5>{"http://h:1/api/v1/users/auth/sign_in", "http://h:1/api/v1/users/auth/sign_up",
+                                          "http://h:1/api/v1/users/auth/update_profile",
+                                          "http://h:1/api/v1/users/auth/me",
+                                          "http://h:1/api/v1/users/auth/social_sign_in"}));
+    for (const char* bad : {"ftp://h/api/v1/", "http://h/api/v2/", "http://h/api/v1", "http:///api/v1/", "h/api/v1/",
+                            "http://h /api/v1/"})
+        EXPECT_TRUE(Constant::checkApiUrl(bad).has_value()) << bad;
+    EXPECT_FALSE(Constant::checkApiUrl("https://play.example.com:8443/api/v1/").has_value());
+
+    ::setenv("KESTROVA_API_URL", "http://10.0.0.2:9000/api/v1/", 1);
+    EXPECT_FALSE(Constant::load().has_value());
+    EXPECT_EQ(Constant::BASE_API_URL(), "http://10.0.0.2:9000/api/v1/");
+    EXPECT_EQ(Constant::API()[static_cast<int>(RequestType::me)], "http://10.0.0.2:9000/api/v1/users/auth/me");
+    ::setenv("KESTROVA_API_URL", "http://10.0.0.2:9000/", 1);
+    EXPECT_TRUE(Constant::load().has_value());
+    EXPECT_EQ(Constant::BASE_API_URL(), KESTROVA_DEFAULT_API_URL) << "a refused setting leaves the default";
+    ::unsetenv("KESTROVA_API_URL");
+    EXPECT_FALSE(Constant::load().has_value());
+    EXPECT_EQ(Constant::BASE_API_URL(), KESTROVA_DEFAULT_API_URL);
 }
 
 }  // namespace

@@ -16,12 +16,15 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The game with the reference server started beside it (unless KESTROVA_API_URL is set).
 run: build
-	./$(BUILD)/kestrova
+	@tools/run.sh ./$(BUILD)/kestrova
 
+# The server's packages first: the C++ tests start the real server.
 test: build
+	@tools/server-deps.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	@if [ -f server/package.json ]; then cd server && npm ci --no-audit --no-fund && npm test; fi
+	cd server && npm test
 	@$(MAKE) --no-print-directory fuzz
 
 # The parsers of outside input under libFuzzer, each for FUZZ_SECONDS, starting
@@ -29,8 +32,8 @@ test: build
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVA_FUZZ=ON \
 	  -DKESTROVA_DESKTOP=OFF -DKESTROVA_TESTS=OFF -DKESTROVA_WERROR=$(WERROR) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target kestrova-EventFuzz kestrova-PreferencesFuzz
-	@for t in EventFuzz PreferencesFuzz; do \
+	@cmake --build build-fuzz -j $(JOBS) --target kestrova-EventFuzz kestrova-PreferencesFuzz kestrova-ApiAnswerFuzz
+	@for t in EventFuzz PreferencesFuzz ApiAnswerFuzz; do \
 	  scratch=$$(mktemp -d); \
 	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
 	  ./build-fuzz/tests/fuzz/kestrova-$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

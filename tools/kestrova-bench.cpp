@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessPlayer.h"
 #include "app/OfflineMatch.h"
 #include "match/MatchRecord.h"
@@ -79,19 +80,29 @@ struct Options {
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--matches" && hasValue) {
-            o.matches = std::strtol(argv[++i], nullptr, 10);
-        } else if (arg == "--seed" && hasValue) {
-            o.seed = std::strtoull(argv[++i], nullptr, 10);
-        } else if (arg == "--trace" && hasValue) {
-            o.trace = argv[++i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (arg == "--matches" && value) {
+            ok = parseWhole(value, o.matches) && o.matches > 0;
+        } else if (arg == "--seed" && value) {
+            ok = parseWhole(value, o.seed);
+        } else if (arg == "--trace" && value) {
+            o.trace = value;
         } else {
+            std::fprintf(stderr, "kestrova-bench: not understood: %s\n", arg.c_str());
+            value = nullptr;
+            ok = false;
+        }
+        if (!ok) {
+            if (value)
+                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number%s)\n", arg.c_str(),
+                             value, arg == "--matches" ? " above 0" : "");
             std::fprintf(stderr, "usage: kestrova-bench [--matches N] [--seed S] [--trace FILE]\n");
             return false;
         }
+        ++i;
     }
-    return o.matches > 0;
+    return true;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/SceneKit.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
@@ -16,33 +17,17 @@ namespace kestrova {
 
 namespace {
 
-constexpr float kScreenWidth = 1080;
-constexpr float kScreenHeight = 1920;
+using scene::child;
+using scene::kScreenHeight;
+using scene::kScreenWidth;
+using scene::label;
+using scene::picture;
+
 constexpr float kBoardWidth = 1040;  // the scaler area: the board fills the screen's width
 constexpr float kPawnSize = 44;
 
 // Screen corner of each slot's avatar panel (clockwise from the bottom left).
 constexpr Vec2 kPanelAt[4] = {{-300, 720}, {-300, -720}, {300, -720}, {300, 720}};
-
-Node& child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& n = parent.addChild(name);
-    n.position = position;
-    n.size = size;
-    return n;
-}
-
-Image& picture(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size) {
-    Image& image = child(parent, name, position, size).add<Image>();
-    image.sprite = sprite;
-    return image;
-}
-
-Text& label(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size, float fontSize) {
-    Text& t = child(parent, name, position, size).add<Text>();
-    t.text = text;
-    t.fontSize = fontSize;
-    return t;
-}
 
 struct Built {
     LudoGameController* rules = nullptr;
@@ -241,9 +226,12 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
         result.prizeText[static_cast<std::size_t>(i)] = amount;
     }
-    Image& share = picture(window.node(), "ShareButton", "button", {0, 545}, {360, 100});
+    Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
-    label(share.node(), "Label", "SHARE", {0, 0}, {320, 80}, 44).bold = true;
+    label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;
+    Image& menu = picture(window.node(), "MenuButton", "button_blue", {200, 545}, {340, 100});
+    menu.node().add<Button>().onClick.add([&result] { result.backToMenu(); });
+    label(menu.node(), "Label", "MENU", {0, 0}, {300, 80}, 44).bold = true;
     gui.GameFinishWindow = result;
 }
 

@@ -1,13 +1,20 @@
 #include "app/OfflineMatch.h"
 
+#include "account/FacebookManager.h"
 #include "account/StaticGameVariablesController.h"
 #include "app/GameScene.h"
+#include "app/LoginSplashScene.h"
+#include "app/MenuScene.h"
 #include "online/PlayFabManager.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
 
-void registerScenes() { Engine::registerScene("GameScene", buildGameScene); }
+void registerScenes() {
+    Engine::registerScene("LoginSplash", buildLoginSplashScene);
+    Engine::registerScene("MenuScene", buildMenuScene);
+    Engine::registerScene("GameScene", buildGameScene);
+}
 
 void ensureSessionObjects(Engine& engine) {
     if (!engine.find("StaticGameVariablesContainer")) {
@@ -18,6 +25,11 @@ void ensureSessionObjects(Engine& engine) {
     if (!GameManager::Instance().playfabManager) {
         Node& manager = engine.sceneRoot().addChild("PlayFabManager");
         manager.add<PlayFabManager>();
+        engine.keepAcrossScenes(manager);
+    }
+    if (!engine.find("FacebookManager")) {
+        Node& manager = engine.sceneRoot().addChild("FacebookManager");
+        manager.add<FacebookManager>();
         engine.keepAcrossScenes(manager);
     }
 }

@@ -4,11 +4,12 @@
 
 namespace kestrova {
 
-// Registers the scenes this build has ("GameScene").
+// Registers the scenes this build has ("LoginSplash", "MenuScene", "GameScene").
 void registerScenes();
 
 // The objects the start-up scene keeps across scenes: the shared pictures
-// ("StaticGameVariablesContainer") and the match-start manager. Made once.
+// ("StaticGameVariablesContainer"), the match-start manager and the Facebook
+// and login-screen manager ("FacebookManager"). Made once.
 void ensureSessionObjects(Engine& engine);
 
 // Sets up an offline table of `seats` seats in `mode` the way the offline

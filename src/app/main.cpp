@@ -1,6 +1,13 @@
-// Kestrova. With the desktop front end built in, opens the window and plays
-// an offline four-seat match against three bots; without it, or with
-// --headless, plays an offline match headless and prints its progress.
+// Kestrova. With the desktop front end built in, opens the window on the
+// start-up scene "LoginSplash" (or, with --match, straight into an offline
+// match against bots); without it, or with --headless, plays an offline
+// match headless and prints its progress.
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/HeadlessPlayer.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
@@ -87,8 +95,89 @@ int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
 
 namespace {
 constexpr const char* kUsage =
-    "usage: kestrova [--headless] [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n"
-    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n";
+    "usage: kestrova [--match] [--seats 2|4] [--mode Classic|Master|Quick]\n"
+    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n"
+    "       kestrova --headless [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n";
+
+bool connects(int family, const sockaddr* address, socklen_t length) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool ok = ::connect(fd, address, length) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The display found ("x11" or "wayland" in `why`), or why there is none.
+bool findDisplay(std::string& why) {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER"); driver && *driver) {
+        why = driver;
+        return true;
+    }
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string path = wayland[0] == '/' ? wayland : std::string(runtime ? runtime : "") + "/" + wayland;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() < sizeof(address.sun_path)) {
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            if (connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address))) {
+                why = "wayland";
+                return true;
+            }
+        }
+    }
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x) {
+        why = "no display (DISPLAY is not set)";
+        return false;
+    }
+    const std::string display = x;
+    const auto colon = display.rfind(':');
+    int number = -1;
+    if (colon != std::string::npos) {
+        const char* begin = display.c_str() + colon + 1;
+        const char* end = begin + std::strcspn(begin, ".");
+        if (const auto [at, ec] = std::from_chars(begin, end, number); ec != std::errc() || at != end) number = -1;
+    }
+    why = "the display \"" + display + "\" cannot be reached";
+    if (number < 0 || number > 59535) return false;
+    const std::string host = display.substr(0, colon);
+    if (host.empty() || host == "unix") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (!connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address))) return false;
+        why = "x11";
+        return true;
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) return false;
+    bool ok = false;
+    for (addrinfo* a = found; a && !ok; a = a->ai_next) ok = connects(a->ai_family, a->ai_addr, a->ai_addrlen);
+    ::freeaddrinfo(found);
+    if (ok) why = "x11";
+    return ok;
+}
+
+// An X server answers at DISPLAY (":N" on its local socket, "host:N" on TCP
+// port 6000 + N), or a Wayland compositor's socket is there; the window is
+// then asked of that one only, so a display that refuses it fails the start
+// instead of an invisible off-screen window. An explicit SDL_VIDEODRIVER is
+// the user's own choice and is not second-guessed.
+bool usableDisplay(std::string& why) {
+    const bool found = findDisplay(why);
+    if (found && !std::getenv("SDL_VIDEODRIVER")) ::setenv("SDL_VIDEODRIVER", why.c_str(), 1);
+    return found;
+}
+
+int refuse(const std::string& what) {
+    std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
 
 bool parseMode(const std::string& text, MyGameMode& mode) {
     for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
@@ -102,9 +191,8 @@ bool parseMode(const std::string& text, MyGameMode& mode) {
 
 int main(int argc, char** argv) {
     registerScenes();
-    // No window without a display: play the match headless instead.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    bool headless = !KESTROVA_HAS_DESKTOP || !display;
+    bool headless = !KESTROVA_HAS_DESKTOP;
+    bool match = false, seedGiven = false;
     int seats = 4;
     MyGameMode mode = MyGameMode::Classic;
     std::uint64_t seed = static_cast<std::uint64_t>(std::time(nullptr));
@@ -115,6 +203,8 @@ int main(int argc, char** argv) {
         bool ok = true;
         if (arg == "--headless") {
             headless = true;
+        } else if (arg == "--match") {
+            match = true;
         } else if (arg == "--seats" && hasValue) {
             const std::string n = argv[++i];
             ok = n == "2" || n == "4";
@@ -122,36 +212,52 @@ int main(int argc, char** argv) {
         } else if (arg == "--mode" && hasValue) {
             ok = parseMode(argv[++i], mode);
         } else if (arg == "--seed" && hasValue) {
-            char* end = nullptr;
-            seed = std::strtoull(argv[++i], &end, 10);
-            ok = end && *end == '\0';
+            ok = parseWhole(argv[++i], seed);
+            seedGiven = true;
         } else {
             rest.push_back(argv[i]);
         }
-        if (!ok) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"");
     }
-    Log::setFile((std::filesystem::path(Preferences::defaultFolder()) / "kestrova.log").string());
+    // No window without a usable display: play the match headless instead,
+    // rather than in a window nobody sees.
+    if (std::string why; !headless && !usableDisplay(why)) {
+        std::fprintf(stderr, "kestrova: %s: playing headless\n", why.c_str());
+        headless = true;
+    }
+    // The home folder holds the preferences and the log: a file in its place is refused, never replaced.
+    const std::string home = Preferences::defaultFolder();
+    if (std::error_code ec; std::filesystem::exists(home, ec) && !std::filesystem::is_directory(home, ec)) {
+        std::fprintf(stderr, "kestrova: %s is not a folder; set KESTROVA_HOME to a folder, or leave it unset\n",
+                     home.c_str());
+        return 2;
+    }
+    // A folder that cannot be made shows when the log and the preferences are written.
+    Preferences::prepareFolder(home);
+    Log::setFile((std::filesystem::path(home) / "kestrova.log").string());
     if (headless) {
-        if (rest.size() > 1) {
-            std::fputs(kUsage, stderr);
-            return 2;
-        }
+        if (rest.size() > 1) return refuse("not an option of the headless game: " + std::string(rest[1]));
         return playHeadless(seats, mode, seed);
     }
 #if KESTROVA_HAS_DESKTOP
+    // The window's random draws are seeded by the system; a seed would be ignored.
+    if (seedGiven) return refuse("--seed is for --headless only");
     const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
     if (!options) return 2;
-    return sdl::runDesktop(*options, [seats, mode](Engine& engine) {
-        // Shown while the bots take their seats (until the lobby screen exists).
+    return sdl::runDesktop(*options, [match, seats, mode](Engine& engine) {
+        if (!match) {
+            engine.loadScene("LoginSplash");
+            return;
+        }
+        // Shown while the bots take their seats.
         Node& waiting = engine.sceneRoot().addChild("Waiting");
         waiting.size = {1000, 200};
         waiting.add<Text>().text = "Setting up the table...";
         startOfflineMatch(engine, seats, mode);
     });
 #else
+    (void)match;
+    (void)seedGiven;
     return 0;
 #endif
 }

@@ -1,5 +1,6 @@
 #include "match/GameFinishWindowController.h"
 
+#include "platform/Engine.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -33,6 +34,11 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
         if (otherPlayers.size() >= 2 && placeIndicators[row]) placeIndicators[row]->setActive(false);
         ++row;
     }
+}
+
+void GameFinishWindowController::backToMenu() {
+    GameManager::Instance().resetAllData();
+    engine().loadScene("MenuScene");
 }
 
 void GameFinishWindowController::hideSecondPrize() {

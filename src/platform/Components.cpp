@@ -57,13 +57,13 @@ void Animator::stop() {
 }
 
 double Animator::remaining() const {
-    if (!playing_ || length_ <= 0) return 1e300;
-    return std::max(0.0, static_cast<double>(length_) - time_);
+    if (!playing_ || length_ <= 0 || speed <= 0) return 1e300;
+    return std::max(0.0, static_cast<double>(length_) - time_) / speed;
 }
 
 void Animator::advance(double dt) {
     if (!playing_) return;
-    time_ += static_cast<float>(dt);
+    time_ += static_cast<float>(dt * speed);
     if (length_ > 0 && time_ >= length_ - 1e-6f) {
         time_ = length_;
         playing_ = false;

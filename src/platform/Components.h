@@ -96,6 +96,8 @@ public:
     bool playing() const { return playing_; }
     float time() const { return time_; }
     float length() const { return length_; }
+    // Multiplies the game time the states run on (a shimmer at its own pace).
+    float speed = 1;
     Event<const std::string&> onEnd;
 
     static const AnimationState& stateInfo(std::string_view state);

@@ -1,6 +1,7 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/net/NetServices.h"
 
 namespace kestrova {
 
@@ -22,6 +24,7 @@ std::map<std::string, SceneBuilder>& sceneRegistry() {
 
 Engine::Engine(Platform platform, std::uint64_t seed) : platform_(std::move(platform)), random_(seed) {
     if (!platform_.prefs) platform_.prefs = std::make_shared<Preferences>("");
+    net::addNetServices(platform_);
     gCurrent = this;
     sceneRoot_ = std::make_unique<Node>(*this, "Scene");
     persistentRoot_ = std::make_unique<Node>(*this, "DontDestroyOnLoad");
@@ -88,9 +91,19 @@ void Engine::cancelTween(TweenHandle handle) {
 }
 
 void Engine::post(std::function<void()> fn) {
-    std::lock_guard lock(queueMutex_);
-    queue_.push_back(std::move(fn));
-    queued_.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(queueMutex_);
+        queue_.push_back(std::move(fn));
+        queued_.store(true, std::memory_order_release);
+    }
+    posted_.notify_all();
+    if (postListener_) postListener_();
+}
+
+bool Engine::waitForPosted(double realSeconds) {
+    std::unique_lock lock(queueMutex_);
+    return posted_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, realSeconds)),
+                            [this] { return !queue_.empty(); });
 }
 
 void Engine::tap(Node& node) {

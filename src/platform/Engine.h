@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,20 @@ public:
 
     // Work handed over from other threads; runs at the start of the next frame.
     void post(std::function<void()> fn);
+    // Work running on another thread that will post its result (an HTTP
+    // exchange). While any is out, a virtual clock waits for the result in
+    // real time instead of jumping ahead. Begin and end on the main thread;
+    // end when the posted result has been handled.
+    void beginBackgroundWork() { ++backgroundWork_; }
+    void endBackgroundWork() {
+        if (backgroundWork_ > 0) --backgroundWork_;
+    }
+    int backgroundWork() const { return backgroundWork_; }
+    // Blocks until something is posted or `realSeconds` pass; true when work is queued.
+    bool waitForPosted(double realSeconds);
+    // Called on the posting thread after each post(): a desktop loop sleeping
+    // on its event queue is woken by it. Set before any other thread posts.
+    void setPostListener(std::function<void()> listener) { postListener_ = std::move(listener); }
 
     // Input, delivered in the next frame's input phase.
     void tap(Node& node);
@@ -96,6 +111,10 @@ public:
     Notifications& notifications() { return *platform_.notifications; }
     Device& device() { return *platform_.device; }
     NumberLocale& locale() { return *platform_.locale; }
+    HttpClient& http() { return *platform_.http; }
+    Facebook& facebook() { return *platform_.facebook; }
+    PictureLoader& pictures() { return *platform_.pictures; }
+    Screenshots& screenshots() { return *platform_.screenshots; }
     Platform& platform() { return platform_; }
 
     // Called by behaviours and animators; not for game code.
@@ -147,6 +166,9 @@ private:
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
     std::atomic<bool> queued_{false};
+    std::condition_variable posted_;
+    std::function<void()> postListener_;
+    int backgroundWork_ = 0;
     TimerQueue timers_;
     double time_ = 0;
     float deltaTime_ = 0;

@@ -4,15 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
+
+#include "platform/PosixFile.h"
 
 namespace kestrova {
 
 namespace {
-std::ofstream& file() {
-    static std::ofstream f;
+struct LogFile {
+    int fd = -1;
+    std::string path;
+    bool saidUnwritable = false;
+};
+LogFile& file() {
+    static LogFile f;
     return f;
 }
 bool& toStderr() {
@@ -26,6 +33,15 @@ const char* tag(LogLevel level) {
         default: return "error";
     }
 }
+// Once per log file: the lines still go to standard error.
+void unwritable(const std::string& why) {
+    LogFile& f = file();
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    if (f.saidUnwritable) return;
+    f.saidUnwritable = true;
+    std::fprintf(stderr, "[warning] The log cannot be written to %s (%s)\n", f.path.c_str(), why.c_str());
+}
 }  // namespace
 
 void Log::setLevel(LogLevel level) { threshold_ = level; }
@@ -33,22 +49,23 @@ LogLevel Log::level() { return threshold_; }
 void Log::setStderr(bool on) { toStderr() = on; }
 
 void Log::setFile(const std::string& path) {
-    file().close();
+    LogFile& f = file();
+    if (f.fd >= 0) ::close(f.fd);
+    f = LogFile{-1, path, false};
     if (path.empty()) return;
-    // The folder and the file are the owner's only, like the preferences beside it.
-    const auto folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
-        std::filesystem::create_directories(folder, ec);
-        ::chmod(folder.c_str(), 0700);
-    }
-    if (int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
-    file().open(path, std::ios::app);
+    // Owner-only when made here; an existing file keeps its mode. Not blocking:
+    // a FIFO in its place must not hang the start.
+    f.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (f.fd < 0) return unwritable(std::strerror(errno));
+    struct stat st{};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) unwritable("not a regular file");
 }
 
 void Log::emit(LogLevel level, const std::string& line) {
     if (toStderr()) std::fprintf(stderr, "[%s] %s\n", tag(level), line.c_str());
-    if (file().is_open()) file() << '[' << tag(level) << "] " << line << '\n' << std::flush;
+    LogFile& f = file();
+    if (f.fd < 0) return;
+    if (!writeAll(f.fd, std::string("[") + tag(level) + "] " + line + '\n')) unwritable(std::strerror(errno));
 }
 
 }  // namespace kestrova

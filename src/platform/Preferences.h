@@ -6,13 +6,18 @@
 
 namespace kestrova {
 
-// Stored preferences: text and whole-number values by key, kept in one JSON
-// file readable by its owner only. save() replaces the file atomically, so a
-// crash leaves the old or the new contents. A file that cannot be read is moved
-// aside (never silently dropped) and the game starts with no stored values.
+// Stored preferences: text and 32-bit whole-number values by key, kept in one
+// JSON file readable by its owner only. save() replaces the file atomically, so
+// a crash leaves the old or the new contents. A file that cannot be read (not a
+// regular file, too large, unreadable, not a JSON object of such values) is
+// moved aside and reported, never silently dropped, and the game starts with no
+// stored values.
 class Preferences {
 public:
-    // An empty folder keeps the values in memory only.
+    // Larger files are not read: the file holds a handful of short values.
+    static constexpr long long kMaxFileBytes = 1 << 20;
+
+    // An empty folder keeps the values in memory only. A missing folder is made.
     explicit Preferences(std::string folder);
 
     bool hasKey(const std::string& key) const;
@@ -22,7 +27,7 @@ public:
     void setInt(const std::string& key, int value);
     void deleteKey(const std::string& key);
     void deleteAll();
-    // Writes the file; false (and a log line) when it could not be written.
+    // Writes the file; false when it could not be written (said in the log the first time).
     bool save();
 
     const std::string& path() const { return path_; }
@@ -31,12 +36,19 @@ public:
 
     // Folder from $KESTROVA_HOME, else $XDG_CONFIG_HOME/kestrova, else ~/.config/kestrova.
     static std::string defaultFolder();
+    // Makes a missing folder (and its missing parents) readable by its owner
+    // only; an existing folder is used as it is, its mode untouched. Returns why
+    // the folder cannot be used, or nothing.
+    static std::optional<std::string> prepareFolder(const std::string& folder);
 
 private:
     void load();
+    void quarantine(const std::string& why);
+    void saveFailed(const std::string& why);
 
     std::string path_;
     std::string quarantined_;
+    bool saidUnwritable_ = false;
     std::map<std::string, std::variant<std::string, int>> values_;
 };
 

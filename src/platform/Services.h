@@ -1,6 +1,13 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrova {
 
@@ -49,6 +56,112 @@ public:
     virtual char decimalMark() const = 0;
 };
 
+// One HTTP exchange, synchronous on the calling thread; clients may be used
+// from several threads at once.
+struct HttpRequest {
+    std::string method = "GET";  // "GET", "POST" or "PUT"
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;  // sent as given for POST and PUT, with its length in bytes
+    int timeoutMs = 12000;
+    std::size_t maxResponseBytes = 4 * 1024 * 1024;  // a longer answer is a failure
+    // Set from another thread to give up at once (HttpError); may be empty.
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;
+};
+
+// Time-out, refused connection, name or network failure, an answer too long.
+// The message names the kind of failure, never a header or a body.
+class HttpError : public std::runtime_error {
+public:
+    explicit HttpError(const std::string& what, bool timedOut = false)
+        : std::runtime_error(what), timedOut_(timedOut) {}
+    // No answer within the request's time-out.
+    bool timedOut() const { return timedOut_; }
+
+private:
+    bool timedOut_;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    // Any status the server sent comes back; only the exchange failing throws HttpError.
+    virtual HttpResponse perform(const HttpRequest& request) = 0;
+};
+
+// Facebook through the Login for Devices flow: the player opens an address on
+// another device and types a code; the game polls until the login is granted,
+// refused or expired.
+struct FacebookDeviceCode {
+    std::string userCode;
+    std::string verificationUri;
+    int expiresInSeconds = 0;
+    int intervalSeconds = 5;
+};
+
+enum class FacebookPollState { Pending, SlowDown, LoggedIn, Expired, Denied, Failed };
+
+struct FacebookAccessToken {
+    std::string userId;
+    std::string tokenString;  // only to the backend and the Graph API; never logged or stored
+};
+
+// A graph answer: the raw JSON text, or an error text (never containing a token).
+struct FacebookGraphResult {
+    std::string rawResult;
+    std::string error;
+};
+
+class Facebook {
+public:
+    virtual ~Facebook() = default;
+    // The app id and client token are set: logins can be asked for.
+    virtual bool isInitialized() const = 0;
+    virtual bool init() = 0;
+    virtual void activateApp() = 0;
+    // Step one of a login: the code to show. Empty, with `error` set, on a failure.
+    virtual std::optional<FacebookDeviceCode> startLogin(const std::vector<std::string>& permissions,
+                                                         std::string& error) = 0;
+    // One poll of the login started last; LoggedIn makes the access token current.
+    virtual FacebookPollState pollLogin(std::string& error) = 0;
+    virtual void cancelLogin() = 0;
+    virtual bool isLoggedIn() const = 0;
+    virtual const FacebookAccessToken& currentAccessToken() const = 0;
+    // A GET of the Graph API for the logged-in player ("me?fields=name,email").
+    virtual FacebookGraphResult graphRequest(const std::string& query) = 0;
+};
+
+// Downloads a picture and makes it a sprite; returns the sprite's name, or
+// nothing (with `error` set) when the download or the picture failed.
+class PictureLoader {
+public:
+    virtual ~PictureLoader() = default;
+    virtual std::optional<std::string> load(const std::string& url, std::string& error) = 0;
+};
+
+// Turns the bytes of a downloaded picture into a sprite under `sprite`; false
+// when they are no picture it can read. Headless keeps the name only.
+class PictureDecoder {
+public:
+    virtual ~PictureDecoder() = default;
+    virtual bool decode(const std::string& sprite, const std::string& bytes) = 0;
+};
+
+// Writes what the screen shows to a PNG file.
+class Screenshots {
+public:
+    virtual ~Screenshots() = default;
+    virtual bool capture(const std::string& path) = 0;
+};
+
+// Services left empty here get the standard ones when the engine is made:
+// the libcurl HTTP client, Facebook over the Graph API with the settings of
+// the environment, and picture downloads over the same client.
 struct Platform {
     std::shared_ptr<Audio> audio;
     std::shared_ptr<Vibration> vibration;
@@ -57,6 +170,11 @@ struct Platform {
     std::shared_ptr<Device> device;
     std::shared_ptr<NumberLocale> locale;
     std::shared_ptr<Preferences> prefs;
+    std::shared_ptr<HttpClient> http = nullptr;
+    std::shared_ptr<Facebook> facebook = nullptr;
+    std::shared_ptr<PictureDecoder> pictureDecoder = nullptr;
+    std::shared_ptr<PictureLoader> pictures = nullptr;
+    std::shared_ptr<Screenshots> screenshots = nullptr;
 };
 
 }  // namespace kestrova

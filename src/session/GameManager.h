@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,16 @@
 
 namespace kestrova {
 
+class ApiController;
+class EditProfileController;
+class FacebookManager;
 class GameGUIController;
+struct Image;
+class InitMenuScript;
 class LudoGameController;
 class Node;
 class PlayFabManager;
+struct Text;
 
 // Weak reference to whatever object implements the turn interface.
 class MiniGameRef {
@@ -78,11 +85,13 @@ public:
     std::string avatarMyUrl;
     bool LinkFbAccount = false;
     bool logged = false;
-    int coinsCount = 0;
-    int totalEarning = 0;
-    int gamePlayed = 0;
-    int twoPlayerWinValue = 0;
-    int fourPlayerWinValue = 0;
+    // 64-bit: a busy player's total earnings pass 2^31 after some hundred
+    // wins at the top table.
+    std::int64_t coinsCount = 0;
+    std::int64_t totalEarning = 0;
+    std::int64_t gamePlayed = 0;
+    std::int64_t twoPlayerWinValue = 0;
+    std::int64_t fourPlayerWinValue = 0;
     int payoutCoins = 15000000;
     int tableNumber = 0;
     bool offlineMode = false;
@@ -101,7 +110,24 @@ public:
     Ref<LudoGameController> ludoGameController;
     MiniGameRef miniGame;
     Ref<PlayFabManager> playfabManager;
+    Ref<ApiController> apiController;
+    Ref<FacebookManager> facebookManager;
+    Ref<InitMenuScript> initMenuScript;
+    Ref<EditProfileController> profileController;
     Ref<Object> controlAvatars;
+
+    // Screen objects of the menu and lobby, registered at every menu start.
+    Ref<Node> FacebookLinkButton;
+    Ref<Node> dialog;
+    Ref<Node> tablesCanvas;
+    Ref<Node> facebookFriendsMenu;
+    Ref<Node> matchPlayerObject;
+    Ref<Node> backButtonMatchPlayers;
+    Ref<Node> MatchPlayersCanvas;
+    Ref<Image> playerAvatar;
+    Ref<Text> playerName;
+    Ref<Text> coinsTextMenu;
+    Ref<Text> coinsTextShop;
 
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/Log.h"
 #include "platform/Preferences.h"
 
 using namespace kestrova;
@@ -36,7 +39,7 @@ protected:
     static unsigned mode(const fs::path& p) {
         struct stat st{};
         ::stat(p.c_str(), &st);
-        return st.st_mode & 0777;
+        return st.st_mode & 07777;
     }
 };
 
@@ -66,7 +69,10 @@ TEST_F(PreferencesTest, ValuesSurviveARestartInAnOwnerOnlyFile) {
 }
 
 TEST_F(PreferencesTest, AnUnreadableFileIsMovedAsideNotWiped) {
-    for (const char* bad : {"{not json", "[1,2]", R"({"a": 1.5})", R"({"a": {"b": 1}})", ""}) {
+    for (const char* bad : {"{not json", "[1,2]", R"({"a": 1.5})", R"({"a": {"b": 1}})", "",
+                            // Whole numbers past 32 bits are refused, not narrowed.
+                            R"({"a": 2147483648})", R"({"a": -2147483649})", R"({"a": 18446744073709551615})",
+                            R"({"a": 4294967297})"}) {
         fs::remove_all(folder);
         write(bad);
         Preferences prefs(folder.string());
@@ -88,6 +94,102 @@ TEST_F(PreferencesTest, AnUnreadableFileIsMovedAsideNotWiped) {
     EXPECT_NE(first, second);
     EXPECT_EQ(read(first), "{");
     EXPECT_EQ(read(second), "{{");
+}
+
+TEST_F(PreferencesTest, TheWholeThirtyTwoBitRangeReadsBack) {
+    write(R"({"max": 2147483647, "min": -2147483648, "zero": 0})");
+    Preferences prefs(folder.string());
+    EXPECT_TRUE(prefs.quarantined().empty());
+    EXPECT_EQ(prefs.getInt("max"), INT_MAX);
+    EXPECT_EQ(prefs.getInt("min"), INT_MIN);
+    EXPECT_EQ(prefs.getInt("zero", 5), 0);
+}
+
+// What stands in the file's place and cannot be read as a file is reported and
+// moved aside at once: no waiting for a writer, no endless read.
+TEST_F(PreferencesTest, OnlyARegularFileOfBoundedSizeIsRead) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"an oversized file",
+         [](const fs::path& f) {
+             std::ofstream out(f);
+             out << "{\"a\": \"" << std::string(Preferences::kMaxFileBytes, 'x') << "\"}";
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make(file());
+        Preferences prefs(folder.string());
+        EXPECT_FALSE(prefs.hasKey("a")) << c.what;
+        ASSERT_FALSE(prefs.quarantined().empty()) << c.what;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(prefs.quarantined()))) << c.what;
+        prefs.setInt("x", 1);
+        ASSERT_TRUE(prefs.save()) << c.what;
+        EXPECT_EQ(Preferences(folder.string()).getInt("x"), 1) << c.what;
+    }
+}
+
+TEST_F(PreferencesTest, AFileThatCannotBeOpenedIsReportedNotTakenForAFirstStart) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the owner's read permission does not bind root";
+    write(R"({"Token": "kept"})");
+    fs::permissions(file(), fs::perms::none);
+    Preferences prefs(folder.string());
+    ASSERT_FALSE(prefs.quarantined().empty());
+    fs::permissions(prefs.quarantined(), fs::perms::owner_read);
+    EXPECT_EQ(read(prefs.quarantined()), R"({"Token": "kept"})");
+}
+
+// A folder that exists is used as it is: a shared sticky folder stays shared,
+// only what the game makes is the owner's alone.
+TEST_F(PreferencesTest, AnExistingFolderKeepsItsModeAMissingOneIsMadeOwnerOnly) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 01777);
+    const fs::path inner = folder / "a" / "b";
+    {
+        Preferences prefs(inner.string());
+        prefs.setString("k", "v");
+        ASSERT_TRUE(prefs.save());
+    }
+    EXPECT_EQ(mode(folder), 01777u);
+    EXPECT_EQ(mode(folder / "a"), 0700u);
+    EXPECT_EQ(mode(inner), 0700u);
+    EXPECT_EQ(mode(inner / "preferences.json"), 0600u);
+    EXPECT_FALSE(Preferences::prepareFolder(folder.string()));
+    EXPECT_EQ(mode(folder), 01777u);
+}
+
+TEST_F(PreferencesTest, AFileAsTheFolderIsRefusedUntouchedAndSaidOnce) {
+    fs::create_directories(folder);
+    const fs::path notAFolder = folder / "home";
+    std::ofstream(notAFolder) << "mine";
+    ::chmod(notAFolder.c_str(), 0644);
+    const auto why = Preferences::prepareFolder(notAFolder.string());
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->find("is not a folder"), std::string::npos) << *why;
+
+    const fs::path logPath = folder / "test.log";
+    Log::setFile(logPath.string());
+    Log::setStderr(false);
+    Preferences prefs(notAFolder.string());
+    prefs.setInt("x", 1);
+    EXPECT_FALSE(prefs.save());
+    EXPECT_FALSE(prefs.save());
+    EXPECT_EQ(prefs.getInt("x"), 1);  // kept for the rest of the run
+    Log::setStderr(true);
+    Log::setFile("");
+    const std::string log = read(logPath);
+    const std::string said = "Preferences cannot be stored";
+    ASSERT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+    EXPECT_EQ(mode(notAFolder), 0644u);
+    EXPECT_EQ(read(notAFolder), "mine");
 }
 
 TEST_F(PreferencesTest, AFailedSaveKeepsTheOldContents) {

@@ -12,24 +12,43 @@ std::shared_ptr<T> make() {
 }
 // A behaviour asking for every frame gets 60 of them a second.
 constexpr double kFrame = 1.0 / 60.0;
+// Longer than any exchange's time-out: past it the clock moves on regardless.
+constexpr double kLongestNetworkWait = 60.0;
 }  // namespace
 
 std::size_t RecordedAudio::count(const std::string& sound) const {
     return static_cast<std::size_t>(std::count(played.begin(), played.end(), sound));
 }
 
-HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> prefs)
+namespace {
+Platform withNetwork(Platform base, Platform network) {
+    base.http = std::move(network.http);
+    base.facebook = std::move(network.facebook);
+    base.pictureDecoder = std::move(network.pictureDecoder);
+    base.pictures = std::move(network.pictures);
+    return base;
+}
+}  // namespace
+
+HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> prefs, Platform network)
     : audio_(make<RecordedAudio>()),
       vibration_(make<RecordedVibration>()),
       share_(make<RecordedShare>()),
       notifications_(make<RecordedNotifications>()),
       device_(make<SettableDevice>()),
       locale_(make<SettableLocale>()),
-      engine_(Platform{audio_, vibration_, share_, notifications_, device_, locale_, std::move(prefs)}, seed) {}
+      screenshots_(make<RecordedScreenshots>()),
+      engine_(withNetwork(Platform{audio_, vibration_, share_, notifications_, device_, locale_, std::move(prefs),
+                                   nullptr, nullptr, nullptr, nullptr, screenshots_},
+                          std::move(network)),
+              seed) {}
 
 void HeadlessEngine::step(double limit) {
     // Work waiting now gets a frame with no time passing.
-    const double wake = engine_.nextWake();
+    double wake = engine_.nextWake();
+    // A result due from another thread (an HTTP answer) comes before the
+    // virtual clock moves on: the game time stands while the network works.
+    if (wake > 0 && engine_.backgroundWork() > 0 && engine_.waitForPosted(kLongestNetworkWait)) wake = 0;
     const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
     const float scale = engine_.timeScale;
     engine_.frame(scale > 0 ? dt / scale : 0.0);

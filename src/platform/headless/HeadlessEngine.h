@@ -56,11 +56,22 @@ struct SettableLocale : NumberLocale {
     char decimalMark() const override { return mark; }
 };
 
+// Remembers where screenshots were asked for; headless draws nothing to write.
+struct RecordedScreenshots : Screenshots {
+    std::vector<std::string> paths;
+    bool capture(const std::string& path) override {
+        paths.push_back(path);
+        return true;
+    }
+};
+
 // The engine on a virtual clock: nothing is drawn, time jumps straight to the
 // next moment anything is due, taps are made by node name.
 class HeadlessEngine {
 public:
-    explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr);
+    // `network` may carry HTTP, Facebook and picture services of a test's own;
+    // the real network clients stand in for the ones it leaves empty.
+    explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr, Platform network = {});
 
     Engine& engine() { return engine_; }
     RecordedAudio& audio() { return *audio_; }
@@ -69,6 +80,7 @@ public:
     RecordedNotifications& notifications() { return *notifications_; }
     SettableDevice& device() { return *device_; }
     SettableLocale& locale() { return *locale_; }
+    RecordedScreenshots& screenshots() { return *screenshots_; }
 
     // Runs frames until `seconds` of game time have passed.
     void advance(double seconds);
@@ -89,6 +101,7 @@ private:
     std::shared_ptr<RecordedNotifications> notifications_;
     std::shared_ptr<SettableDevice> device_;
     std::shared_ptr<SettableLocale> locale_;
+    std::shared_ptr<RecordedScreenshots> screenshots_;
     Engine engine_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/CairoKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -98,6 +99,22 @@ void centredText(cairo_t* cr, std::string_view text, double cx, double cy, doubl
     }
     setColor(cr, fill);
     cairo_fill(cr);
+}
+
+void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bottom, Rgb rim) {
+    const double depth = std::max(3.0, h * 0.07);
+    roundedRect(cr, 2, depth + 1, w - 4, h - depth - 3, radius);
+    setColor(cr, bottom.shade(-0.45));
+    cairo_fill(cr);
+    roundedRect(cr, 2, 2, w - 4, h - depth - 4, radius);
+    fillVertical(cr, 2, h - depth, top, bottom);
+    roundedRect(cr, 2 + h * 0.08, 4, w - 4 - h * 0.16, (h - depth) * 0.42, radius * 0.8);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    cairo_fill(cr);
+    roundedRect(cr, 3, 3, w - 6, h - depth - 6, radius);
+    setColor(cr, rim, 0.9);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
 }
 
 }  // namespace kestrova::sdl

@@ -41,6 +41,8 @@ void fillVertical(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double
 void fillRadial(cairo_t* cr, double cx, double cy, double r, double fx, double fy, Rgb light, Rgb dark);
 // Soft shadow: stacked translucent ellipses.
 void softShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha);
+// Glossy pill or rounded box filling (0, 0, w, h): drop shadow, body gradient, top shine, rim.
+void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bottom, Rgb rim);
 // Bold text centred on (cx, cy) at `size` units, with an optional dark outline.
 void centredText(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb fill,
                  double outline = 0, Rgb outlineColor = palette::kInk);

@@ -168,6 +168,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         Log::info("Sound: ", audio->open() ? audio->driver() : std::string("off"));
         auto vibration = std::make_shared<DesktopVibration>(presentation, realClock);
         auto device = std::make_shared<DesktopDevice>();
+        auto screenshots = std::make_shared<DesktopScreenshots>();
         Platform platform{audio,
                           vibration,
                           std::make_shared<DesktopShareSheet>(presentation, realClock),
@@ -175,8 +176,16 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                           device,
                           std::make_shared<DesktopNumberLocale>(),
                           std::make_shared<Preferences>(Preferences::defaultFolder())};
+        platform.screenshots = screenshots;
         Engine engine(std::move(platform), std::random_device{}());
         vibration->setEngine(&engine);
+        // Work posted from another thread (an HTTP answer) ends the wait for events.
+        if (const Uint32 wake = SDL_RegisterEvents(1); wake != static_cast<Uint32>(-1))
+            engine.setPostListener([wake] {
+                SDL_Event e{};
+                e.type = wake;
+                SDL_PushEvent(&e);
+            });
 
         SpriteCache sprites(renderer);
         TextRenderer text(renderer);
@@ -193,6 +202,14 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         double lastFrame = began, lastDraw = -kInfinity;
         double plannedGap = 0;  // real seconds from the last frame to the game's next moment
         bool running = true, needDraw = true, fullRedraw = true;
+        // A screenshot asked for by the game (in the middle of a frame) draws
+        // the whole scene as it stands and reads it back; the next frame
+        // draws the window afresh.
+        screenshots->setCapture([&](const std::string& path) {
+            view.render(engine, realClock(), true);
+            fullRedraw = needDraw = true;
+            return saveScreenshot(renderer, path);
+        });
         auto handle = [&](const SDL_Event& e) {
             switch (e.type) {
                 case SDL_QUIT: running = false; break;
@@ -268,6 +285,7 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
         if (!options.screenshotPath.empty()) produceFrame(true);
         const double wall = realClock() - began;
         if (options.frameStats) std::fprintf(stdout, "frame-stats: %s\n", stats.report(wall).c_str());
+        screenshots->setCapture({});
         device->keepScreenAwake(false);
     }
     SDL_DestroyRenderer(renderer);

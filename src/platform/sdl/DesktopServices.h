@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,18 @@ private:
 class DesktopNotifications : public Notifications {
 public:
     void cancel(int id) override;
+};
+
+// Writes the window's picture, drawn afresh, to a PNG file; the program's
+// loop supplies the drawing while it runs.
+class DesktopScreenshots : public Screenshots {
+public:
+    using Capture = std::function<bool(const std::string& path)>;
+    void setCapture(Capture capture) { capture_ = std::move(capture); }
+    bool capture(const std::string& path) override { return capture_ && capture_(path); }
+
+private:
+    Capture capture_;
 };
 
 // The decimal mark of the user's numeric locale (LC_ALL, LC_NUMERIC, LANG),

@@ -9,6 +9,7 @@ const SpriteTable& spriteTable() {
         addPieceArt(t);
         addAvatarArt(t);
         addInterfaceArt(t);
+        addMenuArt(t);
         return t;
     }();
     return table;

@@ -39,5 +39,6 @@ void addBoardArt(SpriteTable& table);
 void addPieceArt(SpriteTable& table);
 void addAvatarArt(SpriteTable& table);
 void addInterfaceArt(SpriteTable& table);
+void addMenuArt(SpriteTable& table);
 
 }  // namespace kestrova::sdl

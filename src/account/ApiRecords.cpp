@@ -1,0 +1,182 @@
+#include "account/ApiRecords.h"
+
+#include <limits>
+
+namespace kestrova {
+
+namespace apirequest {
+
+namespace {
+nlohmann::ordered_json text(const std::optional<std::string>& value) {
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+nlohmann::ordered_json wrap(nlohmann::ordered_json inner) {
+    nlohmann::ordered_json outer = nlohmann::ordered_json::object();
+    outer["user"] = std::move(inner);
+    return outer;
+}
+}  // namespace
+
+nlohmann::ordered_json toJson(const Login& r) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    u["email"] = text(r.user.email);
+    u["password"] = text(r.user.password);
+    return wrap(std::move(u));
+}
+
+nlohmann::ordered_json toJson(const Signup& r) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    u["email"] = text(r.user.email);
+    u["password"] = text(r.user.password);
+    u["nick_name"] = text(r.user.nick_name);
+    return wrap(std::move(u));
+}
+
+nlohmann::ordered_json toJson(const SocialLogin& r) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    u["social_type"] = text(r.user.social_type);
+    u["access_token"] = text(r.user.access_token);
+    u["social_id"] = text(r.user.social_id);
+    u["devise_id"] = text(r.user.devise_id);
+    u["devise_type"] = text(r.user.devise_type);
+    u["email"] = text(r.user.email);
+    u["nick_name"] = text(r.user.nick_name);
+    return wrap(std::move(u));
+}
+
+nlohmann::ordered_json toJson(const UpdateProfile& r) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    u["nick_name"] = text(r.user.nick_name);
+    u["avatar"] = text(r.user.avatar);
+    return wrap(std::move(u));
+}
+
+nlohmann::ordered_json toJson(const UpdateCoins& r) {
+    nlohmann::ordered_json u = nlohmann::ordered_json::object();
+    u["coins"] = text(r.user.coins);
+    return wrap(std::move(u));
+}
+
+}  // namespace apirequest
+
+namespace apiresponse {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The answer as a JSON object. Values are moved out of it, never copied: a
+// copy of a deeply nested value would recurse once per level.
+json parseObject(const std::string& text) {
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) throw MappingError("the answer is not JSON");
+    if (!j.is_object()) throw MappingError("the answer is not a JSON object");
+    return j;
+}
+
+[[noreturn]] void mismatch(const std::string& path, const char* expected) {
+    throw MappingError("member \"" + path + "\" is not " + expected);
+}
+
+// A member present with a value other than null.
+json* member(json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+void read(json& object, const std::string& at, const char* name, std::string& out) {
+    if (json* v = member(object, name)) {
+        if (!v->is_string()) mismatch(at + name, "text");
+        out = std::move(v->get_ref<std::string&>());
+    }
+}
+
+void read(json& object, const std::string& at, const char* name, std::int64_t& out) {
+    if (json* v = member(object, name)) {
+        if (v->is_number_unsigned()) {
+            const auto u = v->get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                mismatch(at + name, "a 64-bit whole number");
+            out = static_cast<std::int64_t>(u);
+        } else if (v->is_number_integer()) {
+            out = v->get<std::int64_t>();
+        } else {
+            mismatch(at + name, "a whole number");
+        }
+    }
+}
+
+void read(json& object, const std::string& at, const char* name, bool& out) {
+    if (json* v = member(object, name)) {
+        if (!v->is_boolean()) mismatch(at + name, "true or false");
+        out = v->get<bool>();
+    }
+}
+
+void readAny(json& object, const char* name, json& out) {
+    if (json* v = member(object, name)) out = std::move(*v);
+}
+
+// A record member: an object, or absent (then the record keeps its defaults).
+json* record(json& object, const std::string& at, const char* name) {
+    json* v = member(object, name);
+    if (v && !v->is_object()) mismatch(at + name, "an object");
+    return v;
+}
+
+void readUser(json& object, const char* name, user& u) {
+    json* j = record(object, "", name);
+    if (!j) return;
+    const std::string at = std::string(name) + ".";
+    read(*j, at, "id", u.id);
+    read(*j, at, "email", u.email);
+    read(*j, at, "devise_id", u.devise_id);
+    read(*j, at, "devise_type", u.devise_type);
+    if (json* image = record(*j, at, "image")) readAny(*image, "url", u.image.url);
+    read(*j, at, "nick_name", u.nick_name);
+    read(*j, at, "admin", u.admin);
+    read(*j, at, "notification_toogle", u.notification_toogle);
+    readAny(*j, "lat", u.lat);
+    readAny(*j, "lng", u.lng);
+    read(*j, at, "is_delete", u.is_delete);
+    read(*j, at, "created_at", u.created_at);
+    read(*j, at, "updated_at", u.updated_at);
+    read(*j, at, "coins", u.coins);
+    read(*j, at, "total_earning", u.total_earning);
+    read(*j, at, "avatar", u.avatar);
+    read(*j, at, "game_played", u.game_played);
+    read(*j, at, "two_player_wins", u.two_player_wins);
+    read(*j, at, "four_player_wins", u.four_player_wins);
+}
+
+}  // namespace
+
+SignupData parseSignupData(const std::string& text) {
+    json j = parseObject(text);
+    SignupData data;
+    read(j, "", "token", data.token);
+    readUser(j, "user", data.user);
+    return data;
+}
+
+ProfileDetails parseProfileDetails(const std::string& text) {
+    json j = parseObject(text);
+    ProfileDetails details;
+    readUser(j, "user", details.user);
+    return details;
+}
+
+ErrorMsg parseErrorMsg(const std::string& text) {
+    json j = parseObject(text);
+    ErrorMsg msg;
+    if (json* e = record(j, "", "error")) {
+        read(*e, "error.", "code", msg.error.code);
+        read(*e, "error.", "message", msg.error.message);
+        read(*e, "error.", "reason", msg.error.reason);
+    }
+    return msg;
+}
+
+}  // namespace apiresponse
+
+}  // namespace kestrova

@@ -1,0 +1,402 @@
+#include "account/FacebookManager.h"
+
+#include <sys/random.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <nlohmann/json.hpp>
+
+#include "account/ApiController.h"
+#include "menu/InitMenuScript.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
+
+namespace kestrova {
+
+namespace {
+
+void show(const Ref<Node>& node, bool on) {
+    if (node) node->setActive(on);
+}
+
+void setText(const Ref<Node>& node, const std::string& text) {
+    if (!node) return;
+    if (auto* t = node->get<Text>()) t->text = text;
+}
+
+void clear(const Ref<InputField>& field) {
+    if (field) field->setText("");
+}
+
+// A secret made by the kernel's generator, never by the game's seeded one.
+std::string randomHex(std::size_t bytes) {
+    std::string raw(bytes, '\0');
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = getrandom(raw.data() + got, bytes - got, 0);
+        if (n <= 0) throw std::runtime_error("the system gave no random bytes");
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : raw) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+// The address in picture.data.url of a picture answer, or nothing.
+std::string pictureUrl(const std::string& raw) {
+    const auto doc = nlohmann::json::parse(raw, nullptr, false);
+    if (!doc.is_object()) return {};
+    const auto picture = doc.find("picture");
+    if (picture == doc.end() || !picture->is_object()) return {};
+    const auto data = picture->find("data");
+    if (data == picture->end() || !data->is_object()) return {};
+    const auto url = data->find("url");
+    return url != data->end() && url->is_string() ? url->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+void FacebookManager::awake() {
+    Log::info("FBManager awake");
+    auto& gm = GameManager::Instance();
+    gm.facebookManager = this;
+    registerWithAccounts();
+    if (!gm.logged) {
+        fbInitCall();
+        gm.logged = true;
+    }
+}
+
+void FacebookManager::registerWithAccounts() {
+    if (ApiController* api = ApiController::instance.get()) {
+        api->setView(*this, *this);
+        api->setFacebook(*this, session_);
+    }
+}
+
+void FacebookManager::start() {
+    Log::info("FBManager start");
+    auto& gm = GameManager::Instance();
+    gm.facebookManager = this;
+    registerWithAccounts();
+    engine().device().keepScreenAwake(true);
+    if (!FbLoginButton) FbLoginButton = engine().find("FbLoginButton");
+}
+
+void FacebookManager::fbInitCall() {
+    Facebook& facebook = engine().facebook();
+    if (facebook.isInitialized() || facebook.init()) {
+        facebook.activateApp();
+        initSession();
+    } else {
+        Log::info("Failed to Initialize the Facebook SDK");
+    }
+}
+
+void FacebookManager::initSession() {
+    auto& gm = GameManager::Instance();
+    const std::string type = engine().prefs().getString(StaticStrings::LoggedTypeKey);
+    if (type == StaticStrings::LoggedTypeFacebook) {
+        if (gm.playerAvatarIndex == 0) getMyProfilePicture(gm.UserID);
+        LoggedIn = true;
+    } else if (type == StaticStrings::LoggedTypeGuest || type == StaticStrings::LoggedTypeEmailAccount) {
+        // The guest's account is signed in by its stored token like any other.
+        LoggedIn = true;
+    }
+}
+
+void FacebookManager::FBLogin() {
+    Preferences& prefs = engine().prefs();
+    if (!LoggedIn) {
+        Facebook& facebook = engine().facebook();
+        if (!facebook.isInitialized() && !facebook.init()) {
+            showLoginCanvas(StaticStrings::FacebookNotConfiguredMessage);
+            return;
+        }
+        setLoginButtons(false);
+        std::string error;
+        const std::vector<std::string> permissions(std::begin(kPermissions), std::end(kPermissions));
+        const auto code = facebook.startLogin(permissions, error);
+        if (!code) {
+            Log::warning("Facebook login could not start: ", error);
+            showLoginCanvas(error);
+            return;
+        }
+        if (facebookUserCode) facebookUserCode->text = code->userCode;
+        if (facebookAddress) facebookAddress->text = code->verificationUri;
+        show(facebookCodeDialog, true);
+        pollInterval_ = code->intervalSeconds;
+        pollUntil_ = engine().time() + code->expiresInSeconds;
+        poll_ = after(pollInterval_, [this] { pollLogin(); });
+        return;
+    }
+    if (prefs.hasKey(StaticStrings::TokenKey)) {
+        GameManager::Instance().token = prefs.getString(StaticStrings::TokenKey);
+        if (auto* api = ApiController::instance.get()) api->onFetchDetails();
+    }
+}
+
+void FacebookManager::pollLogin() {
+    std::string error;
+    switch (engine().facebook().pollLogin(error)) {
+        case FacebookPollState::Pending:
+            break;
+        case FacebookPollState::SlowDown:
+            pollInterval_ += 5;
+            break;
+        case FacebookPollState::LoggedIn:
+            finishPolling();
+            AuthCallback();
+            return;
+        case FacebookPollState::Expired:
+        case FacebookPollState::Denied:
+        case FacebookPollState::Failed:
+            finishPolling();
+            Log::info("User cancelled login");
+            showLoginCanvas(error);
+            return;
+    }
+    if (engine().time() + pollInterval_ > pollUntil_) {
+        engine().facebook().cancelLogin();
+        finishPolling();
+        Log::info("User cancelled login");
+        showLoginCanvas("The Facebook code has expired. Please try again.");
+        return;
+    }
+    poll_ = after(pollInterval_, [this] { pollLogin(); });
+}
+
+void FacebookManager::finishPolling() {
+    cancel(poll_);
+    show(facebookCodeDialog, false);
+}
+
+void FacebookManager::cancelFacebookLogin() {
+    engine().facebook().cancelLogin();
+    finishPolling();
+    Log::info("User cancelled login");
+    setLoginButtons(true);
+}
+
+void FacebookManager::AuthCallback() {
+    Facebook& facebook = engine().facebook();
+    ApiController* api = ApiController::instance.get();
+    if (!facebook.isLoggedIn() || !api) {
+        setLoginButtons(true);
+        Log::info("User cancelled login");
+        return;
+    }
+    const FacebookAccessToken& token = facebook.currentAccessToken();
+    // Nothing is kept unless the backend takes the login; a refusal or a
+    // failed exchange ends the sequence here, with its reason shown.
+    api->onSocialLogin(
+        ApiController::kSocialFacebook, token.userId, token.tokenString, "", "", [this] { afterSignIn(); },
+        [this](const std::string& reason) { showLoginCanvas(reason); });
+}
+
+void FacebookManager::afterSignIn() {
+    auto& gm = GameManager::Instance();
+    Facebook& facebook = engine().facebook();
+    gm.facebookIDMy = facebook.currentAccessToken().userId;
+    Preferences& prefs = engine().prefs();
+    prefs.setString(StaticStrings::FacebookIdKey, gm.facebookIDMy);
+    prefs.save();
+    callApiToGetName();
+    getMyProfilePicture(gm.facebookIDMy);
+    LoggedIn = true;
+    if (!gm.LinkFbAccount) showLoadingCanvas();
+    initSession();
+}
+
+void FacebookManager::GuestLogin() {
+    ApiController* api = ApiController::instance.get();
+    if (!api) {
+        showLoginCanvas(StaticStrings::ServerTimeOutMessage);
+        return;
+    }
+    // The guest's account is bound to a secret made on this device: the same
+    // device signs in to the same account again, even without its token.
+    Preferences& prefs = engine().prefs();
+    std::string id = prefs.getString(StaticStrings::GuestIdKey);
+    std::string secret = prefs.getString(StaticStrings::GuestSecretKey);
+    if (id.size() != 32 || secret.size() != 64) {
+        id = randomHex(16);
+        secret = randomHex(32);
+        prefs.setString(StaticStrings::GuestIdKey, id);
+        prefs.setString(StaticStrings::GuestSecretKey, secret);
+        prefs.save();
+    }
+    setLoginButtons(false);
+    api->onSocialLogin(
+        ApiController::kSocialGuest, id, secret, "", "",
+        [this] {
+            LoggedIn = true;
+            showLoadingCanvas();
+        },
+        [this](const std::string& reason) { showLoginCanvas(reason); });
+}
+
+void FacebookManager::FBLoginWithoutLink() {
+    GameManager::Instance().LinkFbAccount = false;
+    if (engine().facebook().isInitialized())
+        FBLogin();
+    else
+        fbInitCall();
+}
+
+void FacebookManager::callApiToGetName() {
+    const FacebookGraphResult result = engine().facebook().graphRequest(kNameQuery);
+    if (!result.error.empty()) {
+        Log::warning("Facebook name not read: ", result.error);
+        return;
+    }
+    const auto doc = nlohmann::json::parse(result.rawResult, nullptr, false);
+    if (!doc.is_object()) return;
+    const auto name = doc.find("name");
+    if (name == doc.end() || !name->is_string()) return;
+    // The nick name the player chose with the backend comes first.
+    auto& gm = GameManager::Instance();
+    if (gm.nameMy.empty()) gm.nameMy = name->get<std::string>();
+}
+
+void FacebookManager::getMyProfilePicture(const std::string&) {
+    const FacebookGraphResult result = engine().facebook().graphRequest(kPictureQuery);
+    if (!result.error.empty()) {
+        Log::warning("Error retreiving image: ", result.error);
+        return;
+    }
+    const std::string url = pictureUrl(result.rawResult);
+    if (url.empty()) return;
+    GameManager::Instance().avatarMyUrl = url;
+    loadImageMy(url);
+}
+
+void FacebookManager::loadImageMy(const std::string& url) {
+    // The sign-in, the session start and the profile answer may all ask for
+    // the same picture: it is downloaded once.
+    if (url == pictureUrl_) return;
+    pictureUrl_ = url;
+    // The download waits for the next frame, so the answer's own work ends first.
+    after(0, [this, url] {
+        std::string error;
+        const auto sprite = engine().pictures().load(url, error);
+        if (!sprite) {
+            // The avatar the player has stays; nothing else shows the failure.
+            Log::warning("The Facebook picture could not be loaded: ", error);
+            pictureUrl_.clear();
+            return;
+        }
+        auto& gm = GameManager::Instance();
+        gm.avatarMy = *sprite;
+        gm.facebookAvatar = *sprite;
+        if (gm.initMenuScript && gm.initMenuScript->playerAvatar) gm.initMenuScript->playerAvatar->sprite = *sprite;
+    });
+}
+
+void FacebookManager::setLoginButtons(bool interactable) {
+    for (const Ref<Node>& b : {facebookLoginButton, guestLoginButton})
+        if (b)
+            if (auto* button = b->get<Button>()) button->interactable = interactable;
+}
+
+void FacebookManager::showLoginCanvas(const std::string& message) {
+    show(splashCanvas, false);
+    show(loadingText, false);
+    show(idLoginDialog, false);
+    show(idRegisterDialog, false);
+    show(forgetPasswordDialog, false);
+    show(facebookCodeDialog, false);
+    show(loginCanvas, true);
+    setLoginButtons(true);
+    if (loginMessage) {
+        loginMessage->text = message;
+        loginMessage->node().setActive(!message.empty());
+    }
+}
+
+void FacebookManager::showSignInError(const std::string& text) {
+    show(splashCanvas, false);
+    show(idLoginDialog, true);
+    setText(loginInvalidEmailorPassword, text);
+    show(loginInvalidEmailorPassword, true);
+}
+
+void FacebookManager::showSignUpError(const std::string& text) {
+    show(splashCanvas, false);
+    show(idRegisterDialog, true);
+    setText(registerInvalidInput, text);
+    show(registerInvalidInput, true);
+}
+
+void FacebookManager::hideSignInDialog() { show(idLoginDialog, false); }
+
+void FacebookManager::hideSignUpDialog() { show(idRegisterDialog, false); }
+
+void FacebookManager::hideLoginScreen() { show(loginCanvas, false); }
+
+void FacebookManager::showLoading() {
+    show(loginCanvas, false);
+    show(splashCanvas, true);
+    show(loadingText, true);
+}
+
+void FacebookManager::showLoginAgain(const std::string& text) { showLoginCanvas(text); }
+
+void FacebookManager::IDLoginButtonPressed() {
+    show(idLoginDialog, true);
+    show(loginCanvas, false);
+}
+
+void FacebookManager::showRegisterDialog() {
+    show(idRegisterDialog, true);
+    show(idLoginDialog, false);
+}
+
+void FacebookManager::showForgetPasswordDialog() {
+    show(forgetPasswordDialog, true);
+    show(idLoginDialog, false);
+}
+
+void FacebookManager::CloseLoginDialog() {
+    show(loginCanvas, true);
+    show(idLoginDialog, false);
+    show(loginInvalidEmailorPassword, false);
+    clear(loginEmail);
+    clear(loginPassword);
+}
+
+void FacebookManager::CloseRegisterDialog() {
+    show(idLoginDialog, true);
+    show(idRegisterDialog, false);
+    show(registerInvalidInput, false);
+    clear(regiterEmail);
+    clear(registerPassword);
+    clear(registerNickname);
+}
+
+void FacebookManager::CloseForgetPasswordDialog() {
+    show(loginCanvas, true);
+    show(forgetPasswordDialog, false);
+    show(resetPasswordInformationText, false);
+    clear(resetPasswordEmail);
+}
+
+void FacebookManager::showLoadingCanvas() {
+    show(splashCanvas, true);
+    show(loginCanvas, false);
+}
+
+void FacebookManager::resetPassword() {
+    // The backend has no reset request: say what the player can do instead.
+    setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
+    show(resetPasswordInformationText, true);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,118 @@
+#pragma once
+#include <string>
+
+#include "account/ApiController.h"
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+// The login screen of the start-up scene and the player's Facebook session:
+// Facebook's Login for Devices (a code shown here, typed on another device,
+// polled until granted or given up), the social sign-in with the backend,
+// the Facebook name and picture, the guest sign-in, and the panel changes
+// of the login screen. It is what the account flows show on (AccountView).
+// Kept across scenes; a start-up scene built again hands it its new screen
+// objects.
+class FacebookManager : public Behaviour, public AccountView {
+public:
+    static inline const char* const kPermissions[] = {"public_profile", "email", "user_friends"};
+    static constexpr const char* kNameQuery = "me?fields=name,email";
+    static constexpr const char* kPictureQuery = "/me?fields=picture.width(200).height(200)";
+
+    // Screen objects of the start-up scene.
+    Ref<Node> facebookLoginButton;
+    Ref<Node> guestLoginButton;
+    Ref<Node> FbLoginButton;
+    Ref<Node> splashCanvas;
+    Ref<Node> loginCanvas;
+    Ref<Node> loadingText;
+    Ref<Node> idLoginDialog;
+    Ref<Node> idRegisterDialog;
+    Ref<Node> forgetPasswordDialog;
+    Ref<InputField> loginEmail;
+    Ref<InputField> loginPassword;
+    Ref<Node> loginInvalidEmailorPassword;  // carries a Text
+    Ref<InputField> regiterEmail;
+    Ref<InputField> registerPassword;
+    Ref<InputField> registerNickname;
+    Ref<Node> registerInvalidInput;  // carries a Text
+    Ref<InputField> resetPasswordEmail;
+    Ref<Node> resetPasswordInformationText;  // carries a Text
+    // The Login for Devices dialog: the code to type and where to type it.
+    Ref<Node> facebookCodeDialog;
+    Ref<Text> facebookUserCode;
+    Ref<Text> facebookAddress;
+    // Why the last Facebook or guest sign-in did not go through (on the login canvas).
+    Ref<Text> loginMessage;
+
+    bool LoggedIn = false;
+
+    void awake() override;
+    void start() override;
+
+    void fbInitCall();
+    void FBLogin();
+    void FBLoginWithoutLink();
+    void GuestLogin();
+    // Gives up the Facebook login being waited for (the code dialog's cancel).
+    void cancelFacebookLogin();
+    void getMyProfilePicture(const std::string& userID);
+    void callApiToGetName();
+    void loadImageMy(const std::string& url);
+
+    void IDLoginButtonPressed();
+    void showRegisterDialog();
+    void showForgetPasswordDialog();
+    void CloseLoginDialog();
+    void CloseRegisterDialog();
+    void CloseForgetPasswordDialog();
+    void showLoadingCanvas();
+    // The forgotten-password dialog's button: says how to get back in.
+    void resetPassword();
+
+
+    // Shows the login canvas again, both sign-in buttons usable, with a
+    // reason in its message text (none when `message` is empty).
+    void showLoginCanvas(const std::string& message);
+
+    // AccountView: the login screen as the account flows change it.
+    void showSignInError(const std::string& text) override;
+    void showSignUpError(const std::string& text) override;
+    void hideSignInDialog() override;
+    void hideSignUpDialog() override;
+    void hideLoginScreen() override;
+    void showLoading() override;
+    void showLoginAgain(const std::string& text) override;
+
+private:
+    // What the account flows ask of the Facebook session.
+    class Session : public AccountFacebook {
+    public:
+        explicit Session(FacebookManager& manager) : manager_(manager) {}
+        bool facebookLoggedIn() const override { return manager_.LoggedIn; }
+        void facebookLoginWithoutLink() override { manager_.FBLoginWithoutLink(); }
+        void facebookProfilePicture() override { manager_.getMyProfilePicture(GameManager::Instance().UserID); }
+
+    private:
+        FacebookManager& manager_;
+    };
+
+    void initSession();
+    void AuthCallback();
+    void pollLogin();
+    void finishPolling();
+    // The rest of the login sequence once the backend took the Facebook login.
+    void afterSignIn();
+    void setLoginButtons(bool interactable);
+    void registerWithAccounts();
+
+    Session session_{*this};
+    TimerHandle poll_;
+    double pollInterval_ = 5;
+    double pollUntil_ = 0;
+    std::string pictureUrl_;  // downloaded or on its way
+};
+
+}  // namespace kestrova

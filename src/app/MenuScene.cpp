@@ -1,0 +1,384 @@
+#include "app/MenuScene.h"
+
+#include <functional>
+#include <string>
+
+#include "account/EditProfileController.h"
+#include "account/PlayerInfoController.h"
+#include "account/ProfilePictureController.h"
+#include "app/OfflineMatch.h"
+#include "app/SceneKit.h"
+#include "menu/DialogGUIController.h"
+#include "menu/InitMenuScript.h"
+#include "menu/InviteRewardTextScript.h"
+#include "menu/MenuEffect.h"
+#include "menu/SettingsWindowController.h"
+#include "menu/UpdateCoinsFrameValue.h"
+#include "menu/WindowTransitionController.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+namespace {
+
+using scene::button;
+using scene::child;
+using scene::kGold;
+using scene::kScreenHeight;
+using scene::kScreenWidth;
+using scene::kSoft;
+using scene::kWarning;
+using scene::label;
+using scene::picture;
+
+// A round icon button with its caption beneath.
+Node& iconButton(Node& parent, const std::string& name, const std::string& icon, Vec2 position,
+                 const std::string& caption, std::function<void()> onClick) {
+    Node& b = button(parent, name, icon, position, {150, 150}, "", 0, std::move(onClick));
+    label(b, "Caption", caption, {0, 112}, {200, 50}, 30).color = kSoft;
+    return b;
+}
+
+// A window over the menu: a dimmed screen that takes the taps, the framed
+// panel, a title and a close button. Hidden until shown.
+Node& window(Node& parent, const std::string& name, Vec2 size, const std::string& title) {
+    Node& w = child(parent, name, {0, 0}, size);
+    Image& dim = picture(w, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight});
+    dim.raycastTarget = true;
+    Image& frame = picture(w, "Frame", "window", {0, 0}, size);
+    frame.raycastTarget = true;
+    Text& t = label(w, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
+    t.bold = true;
+    t.color = kGold;
+    w.add<Animator>();
+    w.add<WindowTransitionController>();
+    button(w, "CloseButton", "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 0,
+           [&w] { hideWindow(w); });
+    w.setActive(false);
+    return w;
+}
+
+// A dialog: a window with a message and one confirming button that closes it.
+Node& messageDialog(Node& parent, const std::string& name, const std::string& title, const std::string& message) {
+    Node& d = window(parent, name, {860, 620}, title);
+    label(d, "Message", message, {0, -10}, {720, 240}, 40).color = kSoft;
+    button(d, "OkButton", "button", {0, 200}, {320, 110}, "OK", 46, [&d] { hideWindow(d); });
+    return d;
+}
+
+void buildTopBar(Node& root, InitMenuScript& menu, PlayerInfoController& info, Node& settings) {
+    Node& bar = child(root, "TopBar", {0, -860}, {1060, 170});
+    picture(bar, "Background", "top_bar", {0, 0}, {1060, 170});
+    Node& avatarButton = child(bar, "PlayerAvatarButton", {-430, 0}, {130, 130});
+    avatarButton.add<Button>().onClick.add([&info] { info.ShowPlayerInfo(0); });
+    Image& avatar = picture(avatarButton, "PlayerAvatar", "avatar_0", {0, 0}, {124, 124});
+    picture(avatarButton, "Frame", "avatar_frame", {0, 0}, {136, 136});
+    menu.playerAvatar = avatar;
+
+    Node& nameButton = child(bar, "PlayerNameButton", {-170, 0}, {330, 100});
+    nameButton.add<Button>().onClick.add([&menu] { menu.showChangeDialog(); });
+    Text& name = label(nameButton, "PlayerName", "", {-20, 0}, {290, 70}, 40);
+    name.align = Align::Left;
+    name.bold = true;
+    picture(nameButton, "Edit", "icon_pencil", {150, 0}, {44, 44});
+    menu.playerName = name;
+
+    Node& coins = child(bar, "CoinsPanel", {190, 0}, {300, 90});
+    picture(coins, "Background", "coin_pill", {0, 0}, {300, 90});
+    picture(coins, "Coin", "coin", {-118, 0}, {76, 76});
+    Text& coinsText = label(coins, "CoinsText", "0", {20, 0}, {200, 70}, 44);
+    coinsText.bold = true;
+    coinsText.node().add<UpdateCoinsFrameValue>();
+    menu.coinsText = coinsText;
+
+    button(bar, "SettingsButton", "icon_settings", {435, 0}, {120, 120}, "", 0, [&settings] { showWindow(settings); });
+}
+
+void buildTitle(Node& root, InitMenuScript& menu) {
+    Node& title = child(root, "GameTitle", {0, -520}, {900, 560});
+    picture(title, "Logo", "menu_logo", {0, -40}, {620, 420});
+    Text& name = label(title, "Name", "KESTROVA", {0, 215}, {900, 120}, 104);
+    name.bold = true;
+    name.color = kGold;
+    // Sparkles that come on one by one and shine at their own pace.
+    const Vec2 sparkles[] = {{-300, -190}, {290, -150}, {-250, 130}, {315, 90}};
+    for (int i = 0; i < 4; ++i) {
+        Image& sparkle = picture(title, "Sparkle_" + std::to_string(i), "menu_sparkle", sparkles[i], {90, 90});
+        sparkle.node().add<Animator>();
+        sparkle.node().add<MenuEffect>();
+    }
+    menu.gameTitle = title;
+}
+
+void buildMenuCanvas(Node& root, InitMenuScript& menu) {
+    Node& canvas = child(root, "MenuCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
+    menu.menuCanvas = canvas;
+    const Vec2 size{780, 150};
+    button(canvas, "TwoPlayerMenuButton", "button_blue", {0, -40}, size, "2 PLAYERS", 58,
+           [&menu] { menu.ShowGameConfiguration(0); });
+    menu.FourPlayerMenuButton = button(canvas, "FourPlayerMenuButton", "button_orange", {0, 135}, size, "4 PLAYERS",
+                                       58, [&menu] { menu.ShowGameConfiguration(1); });
+    button(canvas, "PrivateRoomMenuButton", "button_purple", {0, 310}, size, "PRIVATE ROOM", 58,
+           [&menu] { menu.ShowGameConfiguration(2); });
+    button(canvas, "PlayOfflineButton", "button", {0, 485}, size, "PLAY OFFLINE", 58, [&menu] { menu.playOffline(); });
+
+    // The row of small buttons. Linking Facebook and rewarded videos have no effect in this version.
+    Node& facebook = iconButton(canvas, "FacebookLinkButton", "icon_facebook", {-400, 690}, "Link", [] {});
+    facebook.get<Button>()->interactable = false;
+    Text& facebookReward = label(facebook, "FacebookLinkReward", "", {0, -92}, {160, 44}, 30);
+    facebookReward.bold = true;
+    facebookReward.color = kGold;
+    menu.FacebookLinkButton = facebook;
+    menu.FacebookLinkReward = facebookReward;
+    Node& video = iconButton(canvas, "VideoRewardButton", "icon_video", {-200, 690}, "Video", [] {});
+    video.get<Button>()->interactable = false;
+    Text& videoReward = label(video, "videoRewardText", "", {0, -92}, {160, 44}, 30);
+    videoReward.bold = true;
+    videoReward.color = kGold;
+    menu.videoRewardText = videoReward;
+    iconButton(canvas, "ScreenshotButton", "icon_camera", {0, 690}, "Screenshot", [&menu] { menu.TakeScreenshot(); });
+    iconButton(canvas, "SwitchUserButton", "icon_switch_user", {200, 690}, "Switch user",
+               [&menu] { menu.switchUser(); });
+    iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.QuitApp(); });
+}
+
+void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
+    Node& canvas = child(root, "TablesCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
+    menu.tablesCanvas = canvas;
+    Text& title = label(canvas, "Title", "CHOOSE A TABLE", {0, -640}, {1000, 110}, 80);
+    title.bold = true;
+    title.color = kGold;
+    struct TableDef {
+        const char* name;
+        const char* caption;
+        const char* sprite;
+        int seats;
+        int fee;
+        float y;
+    };
+    const TableDef tables[] = {{"Table_2", "2 PLAYERS", "table_card_2", 2, 500, -370},
+                               {"Table_4", "4 PLAYERS", "table_card_4", 4, 2000, -30},
+                               {"TheMillButton", "THE MILL", "table_card_mill", 4, 1000000, 310}};
+    for (const auto& t : tables) {
+        Node& card = button(canvas, t.name, t.sprite, {0, t.y}, {860, 300}, "", 0, [&engine, &menu, t] {
+            menu.startQuickGameTableNumer(t.seats, t.fee);
+            // Until the lobby exists, only the offline tables play.
+            auto& gm = GameManager::Instance();
+            if (gm.offlineMode) startOfflineMatch(engine, t.seats, gm.mode);
+        });
+        Text& caption = label(card, "Caption", t.caption, {160, -50}, {520, 90}, 64);
+        caption.bold = true;
+        caption.align = Align::Left;
+        Text& fee = label(card, "Fee", "Entry " + std::to_string(t.fee), {160, 45}, {520, 60}, 40);
+        fee.align = Align::Left;
+        fee.color = kSoft;
+    }
+    menu.TheMillButton = canvas.find("TheMillButton");
+    button(canvas, "BackButton", "button_purple", {0, 660}, {420, 120}, "BACK", 52,
+           [&menu] { menu.backToMenuFromTableSelect(); });
+    canvas.setActive(false);
+}
+
+void buildSettings(Node& settings) {
+    auto& controller = settings.add<SettingsWindowController>();
+    struct Row {
+        const char* name;
+        const char* caption;
+        const char* icon;
+        Ref<Toggle> SettingsWindowController::*field;
+    };
+    const Row rows[] = {{"SoundsToggle", "Sound", "icon_sound", &SettingsWindowController::Sounds},
+                        {"VibrationsToggle", "Vibration", "icon_vibration", &SettingsWindowController::Vibrations},
+                        {"NotificationsToggle", "Notifications", "icon_bell", &SettingsWindowController::Notifications},
+                        {"FriendsRequestsToggle", "Friend requests", "icon_friends",
+                         &SettingsWindowController::FriendsRequests},
+                        {"PrivateRoomRequestsToggle", "Room invitations", "icon_door",
+                         &SettingsWindowController::PrivateRoomRequests}};
+    float y = -250;
+    for (const auto& r : rows) {
+        Node& row = child(settings, std::string(r.name) + "Row", {0, y}, {760, 130});
+        picture(row, "Background", "panel", {0, 0}, {760, 130});
+        picture(row, "Icon", r.icon, {-310, 0}, {80, 80});
+        Text& caption = label(row, "Caption", r.caption, {-40, 0}, {420, 70}, 42);
+        caption.align = Align::Left;
+        caption.bold = true;
+        Node& toggleNode = child(row, r.name, {270, 0}, {150, 80});
+        auto& toggle = toggleNode.add<Toggle>();
+        toggle.isOn = true;
+        toggleNode.add<Button>().onClick.add([&toggle] { toggle.setIsOn(!toggle.isOn); });
+        controller.*(r.field) = toggle;
+        y += 150;
+    }
+}
+
+// The editor: the nick-name field, the avatar grid (four cells a row, the
+// Facebook picture first when there is one) and the save button.
+void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
+    label(editorWindow, "NameCaption", "Nick name", {-300, -590}, {300, 50}, 34).color = kSoft;
+    auto& name = child(editorWindow, "ChangeName", {0, -520}, {760, 100}).add<InputField>();
+    name.placeholder = "Your nick name";
+    name.characterLimit = 20;
+    editor.changeName = name;
+    label(editorWindow, "AvatarCaption", "Choose your picture", {0, -430}, {760, 50}, 34).color = kSoft;
+    Node& grid = child(editorWindow, "GridView", {0, 60}, {800, 960});
+    editor.gridView = grid;
+    editor.buttonTemplate = [](Node& parent) -> ProfilePictureController& {
+        constexpr int kColumns = 4;
+        constexpr float kPitch = 196;
+        const int n = static_cast<int>(parent.children().size());
+        const Vec2 at{(static_cast<float>(n % kColumns) - (kColumns - 1) / 2.0f) * kPitch,
+                      -380 + static_cast<float>(n / kColumns) * kPitch};
+        Node& cell = child(parent, "AvatarButton_" + std::to_string(n), at, {176, 176});
+        cell.add<Button>();
+        auto& controller = cell.add<ProfilePictureController>();
+        controller.picture = picture(cell, "Picture", "avatar_0", {0, 0}, {150, 150});
+        controller.frame = picture(cell, "Frame", "avatar_cell_frame", {0, 0}, {176, 176});
+        return controller;
+    };
+    button(editorWindow, "SaveButton", "button", {0, 650}, {420, 120}, "SAVE", 52, [&editor] { editor.Save(); });
+}
+
+void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
+    controller.window = info;
+    Image& avatar = picture(info, "Avatar", "avatar_0", {0, -390}, {210, 210});
+    picture(info, "AvatarFrame", "avatar_frame", {0, -390}, {226, 226});
+    controller.avatar = avatar;
+    Text& name = label(info, "PlayerInfoName", "", {0, -240}, {760, 80}, 54);
+    name.bold = true;
+    controller.playername = name;
+    struct Stat {
+        const char* caption;
+        Ref<Text> PlayerInfoController::*value;
+        const char* name;
+    };
+    const Stat stats[] = {{"Total earnings", &PlayerInfoController::TotalEarningsValue, "TotalEarningsValue"},
+                          {"Coins", &PlayerInfoController::CurrentMoneyValue, "CurrentMoneyValue"},
+                          {"Games played", &PlayerInfoController::GamesPlayedValue, "GamesPlayedValue"},
+                          {"Games won", &PlayerInfoController::GamesWonValue, "GamesWonValue"},
+                          {"Win rate", &PlayerInfoController::WinRateValue, "WinRateValue"},
+                          {"Two-player wins", &PlayerInfoController::TwoPlayerWinsValue, "TwoPlayerWinsValue"},
+                          {"Four-player wins", &PlayerInfoController::FourPlayerWinsValue, "FourPlayerWinsValue"}};
+    float y = -130;
+    int i = 0;
+    for (const auto& s : stats) {
+        Node& row = child(info, std::string("Row_") + s.name, {0, y}, {780, 86});
+        if (i++ % 2 == 0) picture(row, "Background", "panel", {0, 0}, {780, 86});
+        Text& caption = label(row, "Caption", s.caption, {-150, 0}, {440, 60}, 38);
+        caption.align = Align::Left;
+        caption.color = kSoft;
+        Text& value = label(row, s.name, "0", {200, 0}, {320, 60}, 42);
+        value.align = Align::Right;
+        value.bold = true;
+        controller.*(s.value) = value;
+        if (s.value == &PlayerInfoController::FourPlayerWinsValue) controller.FourPlayerWinsText = caption;
+        y += 92;
+    }
+}
+
+}  // namespace
+
+void buildMenuScene(Engine& engine, Node& root) {
+    root.size = {kScreenWidth, kScreenHeight};
+    picture(root, "Background", "background", {0, 0}, {kScreenWidth, kScreenHeight});
+    auto& menu = child(root, "MenuScript", {0, 0}, {0, 0}).add<InitMenuScript>();
+    // Two layers, so that every window lies above the whole menu, its top bar too.
+    Node& screen = child(root, "MenuScreen", {0, 0}, {kScreenWidth, kScreenHeight});
+    Node& windows = child(root, "MenuWindows", {0, 0}, {kScreenWidth, kScreenHeight});
+
+    buildTitle(screen, menu);
+    buildMenuCanvas(screen, menu);
+    buildTablesCanvas(screen, engine, menu);
+
+    // Screens of later parts of the menu, registered in the session from the start.
+    Node& lobby = child(screen, "MatchPlayersCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
+    menu.MatchPlayersCanvas = lobby;
+    menu.matchPlayer = child(lobby, "MatchPlayer", {0, 0}, {kScreenWidth, kScreenHeight});
+    menu.backButtonMatchPlayers = child(lobby, "BackButtonMatchPlayers", {0, 800}, {400, 120});
+    lobby.setActive(false);
+    Node& friends = child(screen, "FacebookFriendsMenu", {0, 0}, {kScreenWidth, kScreenHeight});
+    label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
+    friends.setActive(false);
+    menu.fbFriendsMenu = friends;
+    Node& shop = window(windows, "ShopWindow", {940, 1400}, "SHOP");
+    menu.coinsTab = child(shop, "CoinsTab", {0, -500}, {800, 100});
+    Text& shopCoins = label(*menu.coinsTab, "CoinsTextShop", "0", {0, 0}, {400, 70}, 44);
+    shopCoins.node().add<UpdateCoinsFrameValue>();
+    menu.coinsTextShop = shopCoins;
+
+    Node& configuration = window(windows, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
+    label(configuration, "Message", "Online tables open with the matchmaking lobby. Until then, play offline against bots.",
+          {0, -40}, {740, 300}, 42)
+        .color = kSoft;
+    button(configuration, "ConfigPlayOfflineButton", "button", {0, 270}, {520, 130}, "PLAY OFFLINE", 50,
+           [&menu, &configuration] {
+               hideWindow(configuration);
+               menu.playOffline();
+           });
+    menu.GameConfigurationScreen = configuration;
+
+    Node& settings = window(windows, "SettingsWindow", {900, 1000}, "SETTINGS");
+    buildSettings(settings);
+
+    Node& infoWindow = window(windows, "PlayerInfoWindow", {940, 1320}, "PLAYER");
+    auto& info = infoWindow.add<PlayerInfoController>();
+    buildPlayerInfo(infoWindow, info);
+    Node& addFriend = button(infoWindow, "AddFriendButton", "button_blue", {0, 540}, {460, 120}, "ADD FRIEND", 46, [] {});
+    addFriend.get<Button>()->interactable = false;  // friends come with the online lobby
+    info.addFriendButton = addFriend;
+
+    Node& editorWindow = window(windows, "EditProfileWindow", {960, 1560}, "EDIT PROFILE");
+    auto& editor = editorWindow.add<EditProfileController>();
+    buildProfileEditor(editorWindow, editor);
+    info.editProfileButton = button(infoWindow, "EditProfileButton", "button", {0, 540}, {460, 120}, "EDIT PROFILE", 46,
+                                    [&infoWindow, &editorWindow] {
+                                        hideWindow(infoWindow);
+                                        showWindow(editorWindow);
+                                    });
+
+    buildTopBar(screen, menu, info, settings);
+
+    // Rewarded videos have no effect in this version; the dialog only tells the reward.
+    Node& rewardDialog = messageDialog(windows, "RewardDialog", "FREE COINS", "Watch a video to earn coins.");
+    Text& rewardText = label(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
+    rewardText.bold = true;
+    rewardText.color = kGold;
+    menu.rewardDialogText = rewardText;
+
+    Node& coinsDialog =
+        messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");
+    menu.dialog = coinsDialog;
+
+    Node& change = window(windows, "ChangeNameDialog", {860, 700}, "CHANGE NAME");
+    auto& input = child(change, "InputNewName", {0, -60}, {700, 110}).add<InputField>();
+    input.placeholder = "Your name";
+    input.characterLimit = 20;
+    Text& tooShort = label(change, "TooShortText", "Too short: a name needs at least 1 character.", {0, 50}, {700, 60}, 36);
+    tooShort.color = kWarning;
+    tooShort.node().setActive(false);
+    button(change, "ConfirmButton", "button", {0, 200}, {360, 110}, "SAVE", 48, [&menu] { menu.changeUserName(); });
+    menu.changeDialog = change;
+    menu.inputNewName = input;
+    menu.tooShortText = tooShort.node();
+    editor.onSaved.add([&change] {
+        if (change.active()) hideWindow(change);
+    });
+
+    // The game server's notices live in the one dialog holder kept across
+    // scenes: a holder made by a later menu removes itself, so the menu uses
+    // the dialogs of the one that stays.
+    Node& holder = child(root, "DialogGUI", {0, 0}, {kScreenWidth, kScreenHeight});
+    holder.add<DialogGUIController>();
+    messageDialog(holder, "NoConnectionDialog", "NO CONNECTION",
+                  "The game server cannot be reached. Check your connection and try again.");
+    messageDialog(holder, "NoUserDialog", "SIGN IN AGAIN",
+                  "The game server does not know this account. Please sign in again.");
+    messageDialog(holder, "NoRoomFoundDialog", "NO ROOM", "No open room has this code. Check the code and try again.");
+    messageDialog(holder, "OpponentLeftDialog", "OPPONENT LEFT", "Your opponent left the game.");
+    Node& kept = DialogGUIController::instance ? DialogGUIController::instance->node() : holder;
+    menu.disDialog = kept.find("NoConnectionDialog");
+    menu.noUserDialog = kept.find("NoUserDialog");
+    menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
+    menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+}
+
+}  // namespace kestrova

@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/Components.h"
+#include "platform/Node.h"
+
+namespace kestrova::scene {
+
+// The design screen, origin at its centre, y down.
+inline constexpr float kScreenWidth = 1080;
+inline constexpr float kScreenHeight = 1920;
+
+// Colours of the menu's and the login screen's texts.
+inline constexpr Color kGold{255, 214, 90, 255};
+inline constexpr Color kSoft{226, 218, 255, 255};
+inline constexpr Color kWarning{255, 110, 100, 255};
+
+// The few shapes every scene builder makes: a sized node, a picture, a text, a button.
+inline Node& child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
+    Node& n = parent.addChild(name);
+    n.position = position;
+    n.size = size;
+    return n;
+}
+
+inline Image& picture(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size) {
+    Image& image = child(parent, name, position, size).add<Image>();
+    image.sprite = sprite;
+    return image;
+}
+
+inline Text& label(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
+                   float fontSize) {
+    Text& t = child(parent, name, position, size).add<Text>();
+    t.text = text;
+    t.fontSize = fontSize;
+    return t;
+}
+
+// A picture that takes taps, with a bold caption unless `text` is empty.
+inline Node& button(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size,
+                    const std::string& text, float fontSize, std::function<void()> onClick) {
+    Image& image = picture(parent, name, sprite, position, size);
+    image.node().add<Button>().onClick.add(std::move(onClick));
+    if (!text.empty()) label(image.node(), "Label", text, {0, -size.y * 0.04f}, size * 0.9f, fontSize).bold = true;
+    return image.node();
+}
+
+}  // namespace kestrova::scene

@@ -1,0 +1,39 @@
+#include "menu/WindowTransitionController.h"
+
+namespace kestrova {
+
+Animator* WindowTransitionController::animator() {
+    Animator* a = node().get<Animator>();
+    return a ? a : &node().add<Animator>();
+}
+
+void WindowTransitionController::awake() {
+    animator()->onEnd.add([this](const std::string& state) {
+        if (state == "HideScreen") hideWindow();
+    });
+}
+
+void WindowTransitionController::onEnable() { animator()->play("ShowScreen"); }
+
+void WindowTransitionController::HideScreen() {
+    if (node().active()) animator()->play("HideScreen");
+}
+
+void WindowTransitionController::hideWindow() { node().setActive(false); }
+
+void showWindow(Node& window) {
+    auto* transition = window.get<WindowTransitionController>();
+    if (transition && window.active())
+        transition->onEnable();
+    else
+        window.setActive(true);
+}
+
+void hideWindow(Node& window) {
+    if (auto* transition = window.get<WindowTransitionController>())
+        transition->HideScreen();
+    else
+        window.setActive(false);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/Services.h"
+
+namespace kestrova::net {
+
+// Fills the services a platform left empty with the network ones: the
+// libcurl HTTP client, Facebook over the Graph API (settings from the
+// environment) and picture downloads. A missing screenshot service becomes
+// one that writes nothing and says so.
+void addNetServices(Platform& platform);
+
+}  // namespace kestrova::net

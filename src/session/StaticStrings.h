@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace kestrova {
+
+// The app's fixed texts, amounts and stored-preference key names, in one place.
+struct StaticStrings {
+    // Stored preference keys. The five "Enable..." switches store 1 for off,
+    // 0 (or nothing) for on.
+    static inline const std::string SoundsKey = "EnableSounds";
+    static inline const std::string VibrationsKey = "EnableVibrations";
+    static inline const std::string NotificationsKey = "EnableNotifications";
+    static inline const std::string FriendsRequestesKey = "EnableFriendsRequestes";
+    static inline const std::string PrivateRoomKey = "EnablePrivateRoomRequestes";
+    static inline const std::string LoggedTypeKey = "LoggedType";
+    static inline const std::string TokenKey = "Token";
+    static inline const std::string FacebookIdKey = "fbID";
+    static inline const std::string LastFreeTurnTimeTicksKey = "LastFreeTurnTimeTicks";
+    // The guest account's id and device secret (owner-only file, like the token).
+    static inline const std::string GuestIdKey = "GuestID";
+    static inline const std::string GuestSecretKey = "GuestSecret";
+    // Removed by the sign-out clean-up; nothing writes them.
+    static inline const std::string EmailKey = "Email";
+    static inline const std::string UserIdKey = "UserID";
+    static inline const std::string IdKey = "ID";
+    static inline const std::string PasswordKey = "Password";
+    static inline const std::string UserNameKey = "UserName";
+
+    // Values of "LoggedType". Only "Email", "Facebook" and "Guest" are written.
+    static inline const std::string LoggedTypeEmail = "Email";
+    static inline const std::string LoggedTypeFacebook = "Facebook";
+    static inline const std::string LoggedTypeGuest = "Guest";
+    static inline const std::string LoggedTypeEmailAccount = "EmailAccount";
+
+    // Messages of the login screen.
+    static inline const std::string ServerTimeOutMessage = "Server time out!!";
+    static inline const std::string InvalidInputMessage = "Invalid input specified";
+    static inline const std::string PasswordResetMessage =
+        "Password reset is not available yet. Sign in with Facebook or as a guest, or ask the server's host.";
+    static inline const std::string FacebookNotConfiguredMessage = "Facebook login is not set up in this build";
+
+    // Coins shown beside the Facebook and guest buttons.
+    static constexpr std::int64_t initCoinsCountFacebook = 0;
+    static constexpr std::int64_t initCoinsCountGuest = 0;
+
+    // The main menu's rewards and switches.
+    static constexpr std::int64_t CoinsForLinkToFacebook = 0;
+    static constexpr std::int64_t rewardForVideoAd = 0;
+    static constexpr std::int64_t rewardCoinsForFriendInvite = 0;
+    static constexpr bool isFourPlayerModeEnabled = true;
+    static constexpr bool hideCoinsTabInShop = false;
+
+    // The free-spin reminder.
+    static inline const std::string notificationTitle = "Kestrova";
+    static inline const std::string notificationMessage = "Get your FREE fortune spin!";
+};
+
+}  // namespace kestrova

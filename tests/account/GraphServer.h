@@ -1,0 +1,151 @@
+#pragma once
+// A local stand-in for the parts of Facebook's Graph API the game and the
+// reference server use: the device login ("device/login",
+// "device/login_status"), "me" with the fields asked for, the picture, and
+// "debug_token" for the server's check of an access token. Runs on
+// 127.0.0.1 on a free port in a thread of its own.
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrova::test {
+
+class GraphServer {
+public:
+    static constexpr const char* kAppId = "4242";
+    static constexpr const char* kClientToken = "client-token";
+    static constexpr const char* kAppSecret = "app-secret";
+    static constexpr const char* kUserCode = "KEST-ROVA";
+
+    enum class Grant { Granted, Denied, Expired };
+
+    // What the next logins do; set before they run.
+    std::atomic<int> pendingPolls{1};  // "authorization pending" answers before the end
+    std::atomic<Grant> grant{Grant::Granted};
+    std::atomic<bool> tokenValid{true};  // what debug_token says
+    std::atomic<bool> withPicture{true};
+    std::string userId = "1001";
+    std::string name = "Graph Name";
+
+    GraphServer() {
+        server_.Post("/device/login", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            if (req.get_param_value("access_token") != std::string(kAppId) + "|" + kClientToken) {
+                res.status = 400;
+                res.set_content(R"({"error":{"message":"bad client token","code":190}})", "application/json");
+                return;
+            }
+            std::lock_guard lock(mutex_);
+            scope_ = req.get_param_value("scope");
+            polls_ = 0;
+            res.set_content(nlohmann::json{{"code", "device-code"},
+                                           {"user_code", kUserCode},
+                                           {"verification_uri", "https://www.facebook.com/device"},
+                                           {"expires_in", 420},
+                                           {"interval", 5}}
+                                .dump(),
+                            "application/json");
+        });
+        server_.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            int polls = 0;
+            {
+                std::lock_guard lock(mutex_);
+                polls = ++polls_;
+            }
+            if (req.get_param_value("code") != "device-code") return error(res, 100, 0);
+            if (polls <= pendingPolls) return error(res, 31, 1349174);
+            if (grant == Grant::Denied) return error(res, 31, 1349173);
+            if (grant == Grant::Expired) return error(res, 31, 1349152);
+            res.set_content(nlohmann::json{{"access_token", accessToken()}, {"expires_in", 5183944}}.dump(),
+                            "application/json");
+        });
+        server_.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            if (req.get_header_value("Authorization") != "Bearer " + accessToken()) return error(res, 190, 0, 400);
+            const std::string fields = req.get_param_value("fields");
+            nlohmann::json me{{"id", userId}};
+            if (fields.find("name") != std::string::npos) me["name"] = name;
+            if (fields.find("email") != std::string::npos) me["email"] = "graph@example.com";
+            if (fields.find("picture") != std::string::npos && withPicture)
+                me["picture"] = {{"data", {{"url", url() + "/picture.png"}, {"width", 200}, {"height", 200}}}};
+            res.set_content(me.dump(), "application/json");
+        });
+        server_.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'), "image/png");
+        });
+        server_.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            const std::string app = std::string(kAppId) + "|" + kAppSecret;
+            if (req.get_header_value("Authorization") != "Bearer " + app) return error(res, 190, 0, 400);
+            const bool ok = tokenValid && req.get_param_value("input_token") == accessToken();
+            res.set_content(
+                nlohmann::json{{"data", {{"is_valid", ok}, {"user_id", userId}, {"app_id", kAppId}}}}.dump(),
+                "application/json");
+        });
+        // One request per connection: stopping never waits for an idle client.
+        server_.set_keep_alive_max_count(1);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // Bound and listening: connections wait until the loop takes them.
+    }
+
+    ~GraphServer() {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string accessToken() const { return "EAA-token-of-" + userId; }
+    // The app access token the reference server checks logins with.
+    static std::string appToken() { return std::string(kAppId) + "|" + kAppSecret; }
+
+    std::string scope() {
+        std::lock_guard lock(mutex_);
+        return scope_;
+    }
+    // Paths asked for, with their "fields" value ("/me?picture.width(200).height(200)").
+    std::vector<std::string> requests() {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    void forgetRequests() {
+        std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+    int count(const std::string& path) {
+        int n = 0;
+        for (const auto& r : requests())
+            if (r == path) ++n;
+        return n;
+    }
+
+private:
+    void record(const httplib::Request& req) {
+        std::lock_guard lock(mutex_);
+        const std::string fields = req.get_param_value("fields");
+        requests_.push_back(req.path + (fields.empty() ? "" : "?" + fields));
+    }
+    static void error(httplib::Response& res, int code, int subcode, int status = 400) {
+        res.status = status;
+        res.set_content(nlohmann::json{{"error", {{"message", "graph error"}, {"code", code}, {"error_subcode", subcode}}}}
+                            .dump(),
+                        "application/json");
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::string scope_;
+    int polls_ = 0;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace kestrova::test

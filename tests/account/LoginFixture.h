@@ -1,0 +1,141 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "account/Constant.h"
+#include "account/FacebookManager.h"
+#include "account/GraphServer.h"
+#include "account/ReferenceServer.h"
+#include "app/OfflineMatch.h"
+#include "menu/InitMenuScript.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/headless/HeadlessEngine.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/GraphFacebook.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
+
+namespace kestrova::test {
+
+// The start-up scene on the headless engine against the real reference
+// server, which checks Facebook logins with the local Graph server; the
+// game's Facebook service speaks to the same Graph server. Preferences are
+// kept in memory and survive a restart of the engine (a new process).
+class LoginFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        graph_ = new GraphServer();
+        server_ = new ReferenceServer({{"FB_GRAPH_URL", graph_->url()}, {"FB_APP_TOKEN", GraphServer::appToken()}});
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete graph_;
+        server_ = nullptr;
+        graph_ = nullptr;
+    }
+
+    void SetUp() override {
+        Log::setLevel(LogLevel::Error);
+        pointAt(server_->apiUrl());
+        graph().pendingPolls = 1;
+        graph().grant = GraphServer::Grant::Granted;
+        graph().tokenValid = true;
+        graph().withPicture = true;
+        graph().forgetRequests();
+    }
+    void TearDown() override {
+        headless.reset();
+        GameManager::recreate();
+        ::unsetenv("KESTROVA_API_URL");
+        Constant::load();
+        Log::setLevel(LogLevel::Info);
+    }
+
+    static GraphServer& graph() { return *graph_; }
+    static ReferenceServer& server() { return *server_; }
+
+    void pointAt(const std::string& apiUrl) {
+        ::setenv("KESTROVA_API_URL", apiUrl.c_str(), 1);
+        ASSERT_FALSE(Constant::load().has_value());
+    }
+
+    // A new process: a fresh session and engine on the same stored preferences.
+    void start() {
+        headless.reset();
+        GameManager::recreate();
+        registerScenes();
+        Platform network;
+        network.http = std::make_shared<net::CurlHttpClient>();
+        network.facebook = std::make_shared<net::GraphFacebook>(network.http, facebookSettings);
+        headless = std::make_unique<HeadlessEngine>(1, prefs, network);
+        engine().loadScene("LoginSplash");
+        headless->settle();
+    }
+
+    // Runs until the start-up scene has settled on a screen, or the menu started.
+    void settleScreen() {
+        ASSERT_TRUE(headless->runUntil([this] { return menuStarted() || waitingOnPlayer(); }, 60))
+            << "the start-up scene stayed on the splash";
+    }
+    // The login canvas, or the e-mail sign-in dialog, waits for the player.
+    bool waitingOnPlayer() { return shown("LoginCanvas") || shown("IdLoginDialog") || shown("FacebookCodeDialog"); }
+    bool menuStarted() {
+        auto& gm = GameManager::Instance();
+        return engine().sceneName() == "MenuScene" && gm.initMenuScript && gm.initMenuScript->started();
+    }
+
+    Engine& engine() { return headless->engine(); }
+    Node* find(const std::string& name) { return engine().find(name); }
+    bool shown(const std::string& name) {
+        Node* n = find(name);
+        return n && n->activeInHierarchy();
+    }
+    std::string text(const std::string& name) {
+        Node* n = find(name);
+        const Text* t = n ? n->get<Text>() : nullptr;
+        return t ? t->text : "";
+    }
+    bool interactable(const std::string& name) {
+        Node* n = find(name);
+        const Button* b = n ? n->get<Button>() : nullptr;
+        return b && b->interactable && n->activeInHierarchy();
+    }
+    bool tap(const std::string& name) { return headless->tap(name); }
+    FacebookManager& facebook() { return *GameManager::Instance().facebookManager; }
+
+    // A new account made straight at the backend; its token.
+    static std::string signUp(const std::string& email, const std::string& nick) {
+        const auto answer = post("users/auth/sign_up", "",
+                                 {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}});
+        return answer.at("token").get<std::string>();
+    }
+    static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
+
+    std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
+    // The game's Facebook app: the local Graph server's, unless a test says otherwise.
+    net::FacebookSettings facebookSettings{graph().url(), GraphServer::kAppId, GraphServer::kClientToken};
+    std::unique_ptr<HeadlessEngine> headless;
+
+private:
+    static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body) {
+        net::CurlHttpClient http;
+        HttpRequest request;
+        request.method = "POST";
+        request.url = server().apiUrl() + path;
+        request.headers = {{"Content-Type", "application/json"}};
+        if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+        request.body = body.dump();
+        const HttpResponse response = http.perform(request);
+        return nlohmann::json::parse(response.body);
+    }
+
+    static inline GraphServer* graph_ = nullptr;
+    static inline ReferenceServer* server_ = nullptr;
+};
+
+}  // namespace kestrova::test

@@ -1,0 +1,89 @@
+// The login screen's panel changes, tapped by node name as a person would.
+#include <vector>
+
+#include "TestNames.h"
+#include "account/LoginFixture.h"
+
+namespace kestrova::test {
+namespace {
+
+struct PanelCase {
+    const char* what;
+    std::vector<const char*> taps;
+    std::vector<const char*> shown, hidden;
+    std::vector<const char*> emptied;  // fields typed into before the taps, empty after
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.what; }
+
+const PanelCase kPanels[] = {
+    {"EmailSignInOpensItsDialog", {"IDLoginButton"}, {"IdLoginDialog"}, {"LoginCanvas"}, {}},
+    {"CreateAccountOpensTheSignUpDialog",
+     {"IDLoginButton", "ShowRegisterButton"},
+     {"IdRegisterDialog"},
+     {"IdLoginDialog"},
+     {}},
+    {"ForgotPasswordOpensItsDialog",
+     {"IDLoginButton", "ForgetPasswordButton"},
+     {"ForgetPasswordDialog"},
+     {"IdLoginDialog"},
+     {}},
+    {"ClosingSignInEmptiesItsFields",
+     {"IDLoginButton", "LoginCloseButton"},
+     {"LoginCanvas"},
+     {"IdLoginDialog", "LoginInvalidEmailorPassword"},
+     {"LoginEmail", "LoginPassword"}},
+    {"ClosingSignUpGoesBackToSignIn",
+     {"IDLoginButton", "ShowRegisterButton", "RegisterCloseButton"},
+     {"IdLoginDialog"},
+     {"IdRegisterDialog", "RegisterInvalidInput"},
+     {"RegisterEmail", "RegisterPassword", "RegisterNickname"}},
+    {"ClosingForgotPasswordGoesBackToTheLoginCanvas",
+     {"IDLoginButton", "ForgetPasswordButton", "ForgetPasswordCloseButton"},
+     {"LoginCanvas"},
+     {"ForgetPasswordDialog", "ResetPasswordInformationText"},
+     {"ResetPasswordEmail"}},
+};
+
+class LoginPanels : public LoginFixture, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(LoginPanels, ShowAndHideAsTapped) {
+    const PanelCase& c = GetParam();
+    start();
+    settleScreen();
+    for (const char* field : c.emptied) find(field)->get<InputField>()->setText("typed@example.com");
+    for (const char* name : c.taps) ASSERT_TRUE(tap(name)) << name;
+    for (const char* name : c.shown) EXPECT_TRUE(shown(name)) << name;
+    for (const char* name : c.hidden) EXPECT_FALSE(shown(name)) << name;
+    for (const char* field : c.emptied) EXPECT_EQ(find(field)->get<InputField>()->text, "") << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoginPanels, ::testing::ValuesIn(kPanels),
+                         caseName<::testing::TestParamInfo<PanelCase>>);
+
+TEST_F(LoginFixture, ResetPasswordTellsThePlayerWhatToDo) {
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("IDLoginButton"));
+    ASSERT_TRUE(tap("ForgetPasswordButton"));
+    ASSERT_TRUE(tap("ResetPasswordButton"));
+    EXPECT_EQ(text("ResetPasswordInformationText"), StaticStrings::PasswordResetMessage);
+}
+
+// An input the check refuses is said in the dialog; nothing is stored or sent.
+TEST_F(LoginFixture, ARefusedInputIsSaidInTheDialogAndStoresNoRoute) {
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("IDLoginButton"));
+    find("LoginEmail")->get<InputField>()->setText("Capital@example.com");
+    find("LoginPassword")->get<InputField>()->setText("secret123");
+    ASSERT_TRUE(tap("LoginButton"));
+    headless->advance(1);
+    EXPECT_TRUE(shown("IdLoginDialog"));
+    EXPECT_EQ(text("LoginInvalidEmailorPassword"), StaticStrings::InvalidInputMessage);
+    EXPECT_FALSE(prefs->hasKey(StaticStrings::LoggedTypeKey));
+    EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));
+}
+
+}  // namespace
+}  // namespace kestrova::test

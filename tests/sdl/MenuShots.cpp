@@ -1,0 +1,158 @@
+// Opens the login screen or the menu in the desktop window, taps its way to
+// one screen the way a person would, and ends there so that --screenshot
+// catches it:
+//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+// (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
+// The menu's player is made up on the spot; no server is needed.
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "account/EditProfileController.h"
+#include "app/OfflineMatch.h"
+#include "platform/Behaviour.h"
+#include "platform/Engine.h"
+#include "platform/Preferences.h"
+#include "platform/sdl/DesktopApp.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
+
+using namespace kestrova;
+
+namespace {
+
+// One step of a visit: after `wait` seconds, do `act`.
+struct Step {
+    double wait;
+    std::function<void(Engine&)> act;
+};
+
+// Runs the steps one after another, then quits; kept across scene loads.
+class Visit : public Behaviour {
+public:
+    explicit Visit(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    void start() override { next(); }
+
+private:
+    void next() {
+        if (at_ == steps_.size()) {
+            engine().device().quit();
+            return;
+        }
+        const Step& step = steps_[at_++];
+        after(step.wait, [this, &step] {
+            step.act(engine());
+            next();
+        });
+    }
+    std::vector<Step> steps_;
+    std::size_t at_ = 0;
+};
+
+void tap(Engine& engine, const std::string& name) {
+    if (Node* n = engine.find(name))
+        engine.tap(*n);
+    else
+        std::fprintf(stderr, "no node %s to tap\n", name.c_str());
+}
+
+void type(Engine& engine, const std::string& name, const std::string& text) {
+    Node* n = engine.find(name);
+    if (auto* field = n ? n->get<InputField>() : nullptr)
+        field->setText(text);
+    else
+        std::fprintf(stderr, "no field %s\n", name.c_str());
+}
+
+void nothing(Engine&) {}
+
+// A player with a few games behind them.
+void madeUpPlayer() {
+    auto& gm = GameManager::Instance();
+    gm.nameMy = "Ada";
+    gm.playerAvatarIndex = 4;
+    gm.avatarMy = "avatar_4";
+    gm.coinsCount = 12500;
+    gm.totalEarning = 48000;
+    gm.gamePlayed = 8;
+    gm.twoPlayerWinValue = 2;
+    gm.fourPlayerWinValue = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
+                                           "statistics", "settings",   "tables", "change-name",
+                                           "screenshot-button"};
+    const std::string moment = argc > 1 ? argv[1] : "";
+    if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
+        std::fprintf(stderr,
+                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
+                     "screenshot-button [desktop options]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::vector<char*> rest{argv[0]};
+    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
+    const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
+    if (!options) return 2;
+    registerScenes();
+
+    std::vector<Step> steps;
+    std::string scene = "MenuScene";
+    if (moment == "login") {
+        scene = "LoginSplash";
+        steps = {{1.5, nothing}};
+    } else if (moment == "signup-error") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "IDLoginButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "ShowRegisterButton"); }},
+                 {0.8,
+                  [](Engine& e) {
+                      type(e, "RegisterEmail", "Ada@example.org");
+                      type(e, "RegisterPassword", "secret1");
+                      type(e, "RegisterNickname", "Ada");
+                      tap(e, "SignUpButton");
+                  }},
+                 {1.0, nothing}};
+    } else if (moment == "menu") {
+        steps = {{2.0, nothing}};
+    } else if (moment == "profile") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "EditProfileButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "AvatarButton_9"); }},
+                 {0.8, nothing}};
+    } else if (moment == "statistics") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }}, {1.0, nothing}};
+    } else if (moment == "settings") {
+        steps = {{1.2, [](Engine& e) { tap(e, "SettingsButton"); }}, {1.0, nothing}};
+    } else if (moment == "tables") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }}, {1.0, nothing}};
+    } else if (moment == "screenshot-button") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
+    } else {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerNameButton"); }},
+                 {0.8,
+                  [](Engine& e) {
+                      type(e, "InputNewName", " ");
+                      tap(e, "ConfirmButton");
+                  }},
+                 {1.0, nothing}};
+    }
+
+    return sdl::runDesktop(*options, [&](Engine& engine) {
+        if (scene == "MenuScene") {
+            madeUpPlayer();
+            // The vibration switch stored off, so the window shows both states.
+            engine.prefs().setInt(StaticStrings::VibrationsKey, 1);
+            ensureSessionObjects(engine);
+        }
+        engine.loadScene(scene);
+        Node& visit = engine.sceneRoot().addChild("Visit");
+        visit.add<Visit>(steps);
+        engine.keepAcrossScenes(visit);
+    });
+}

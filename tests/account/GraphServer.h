@@ -110,7 +110,8 @@ public:
         std::lock_guard lock(mutex_);
         return scope_;
     }
-    // Paths asked for, with their "fields" value ("/me?picture.width(200).height(200)").
+    // Paths asked for, with their "fields" value ("/me?picture.width(200).height(200)");
+    // the reference server's own requests start with "backend:".
     std::vector<std::string> requests() {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -130,7 +131,10 @@ private:
     void record(const httplib::Request& req) {
         std::lock_guard lock(mutex_);
         const std::string fields = req.get_param_value("fields");
-        requests_.push_back(req.path + (fields.empty() ? "" : "?" + fields));
+        // The reference server asks too (for the e-mail of a login); its
+        // requests are kept apart so the counts speak of the game's own.
+        const std::string who = req.get_header_value("User-Agent") == "node" ? "backend:" : "";
+        requests_.push_back(who + req.path + (fields.empty() ? "" : "?" + fields));
     }
     static void error(httplib::Response& res, int code, int subcode, int status = 400) {
         res.status = status;

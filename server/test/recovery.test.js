@@ -107,8 +107,13 @@ test('matches open when the server is killed are closed at the next start, once'
     const tables = [];
     for (const [i, c] of CASES.entries()) {
       const table = await startedTable(base, `k${i}x`, c.count, c.bid);
-      for (const who of c.leave) table.ps[who].send('leaveGame', { game_id: table.room, user_id: table.ps[who].id });
       const [from, to] = [0, 1, 2, 3].filter((k) => k < c.count && !c.leave.includes(k));
+      for (const who of c.leave) {
+        const { id } = table.ps[who];
+        table.ps[who].send('leaveGame', { game_id: table.room, user_id: id });
+        // the forfeit is written before the others are told of the departure
+        await table.ps[from].inbox.wait('playerDisconnected', (e) => e.user_id === id, 5000);
+      }
       await synced(table, from, to);
       tables.push(table);
     }

@@ -494,6 +494,31 @@ void ApiController::switchUser() {
     infoFetched = false;
 }
 
+void ApiController::onSignout(std::function<void()> onSuccess, Failure onFailure) {
+    const Ref<ApiController> self = this;
+    send(
+        RequestType::signOut, ApiType::POST, "{}",
+        [self, onSuccess, onFailure](RequestType, const std::string& response, bool) {
+            ApiController* c = self.get();
+            if (!c) return;
+            if (apiresponse::isErrorAnswer(response)) {
+                const ErrorMsg error = apiresponse::parseErrorMsg(response);
+                if (onFailure) onFailure(reasonOf(error));
+                return;
+            }
+            if (!apiresponse::parseSignoutData(response).success) {
+                if (onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+                return;
+            }
+            c->deletePlaterPrefs();
+            if (onSuccess) onSuccess();
+        },
+        [self, onFailure](const ApiFailure& failure) {
+            Log::warning("The sign-out failed: ", failure.reason);
+            if (self && onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+        });
+}
+
 void ApiController::deletePlaterPrefs() {
     Preferences& prefs = engine().prefs();
     for (const std::string* key : {&StaticStrings::EmailKey, &StaticStrings::TokenKey, &StaticStrings::UserIdKey,

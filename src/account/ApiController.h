@@ -62,6 +62,7 @@ public:
     using SignupData = apiresponse::SignupData;
     using ProfileDetails = apiresponse::ProfileDetails;
     using ErrorMsg = apiresponse::ErrorMsg;
+    using SignoutData = apiresponse::SignoutData;
     // `ok` false: the request failed or the backend answered an error.
     using Done = std::function<void(bool ok)>;
     // The reason to show when a social or guest sign-in failed.
@@ -132,7 +133,14 @@ public:
     // counters, avatar and Facebook fields cleared. The caller then loads
     // "LoginSplash".
     void switchUser();
-    // The sign-out clean-up: "Email", "Token", "UserID", "ID", "Password", "UserName".
+    // Revokes the session token at the backend. An answer with `success`
+    // true removes the stored account keys (deletePlaterPrefs) and calls
+    // `onSuccess`; anything else (an error answer, `success` false, an answer
+    // that does not map, a failed exchange) leaves every stored value and
+    // calls `onFailure` with the reason to show.
+    void onSignout(std::function<void()> onSuccess = {}, Failure onFailure = {});
+    // The sign-out clean-up: "Email", "Token", "UserID", "ID", "Password",
+    // "UserName"; this device's guest id and secret stay.
     void deletePlaterPrefs();
 
     // Response handlers, in the transport's callback form.

@@ -38,7 +38,7 @@ void ApiHandler::stop() {
 
 void ApiHandler::MakeRequest(ApiRequest apiRequest, ApiCallback callback, ApiFailureCallback onFailure) {
     const auto index = static_cast<std::int32_t>(apiRequest.requestType);
-    if (index < 0 || index >= static_cast<std::int32_t>(api_.size()))
+    if (index < 0 || index >= static_cast<std::int32_t>(api_.size()) || api_[static_cast<std::size_t>(index)].empty())
         throw std::invalid_argument("request type " + std::to_string(index) + " has no address and is not sent");
     switch (apiRequest.apiType) {
         case ApiType::GET: GetRequest(std::move(apiRequest), std::move(callback), std::move(onFailure)); break;

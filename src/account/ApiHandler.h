@@ -62,7 +62,7 @@ public:
 
     // The endpoints this handler sends to; Constant::API() unless a tool or
     // test points it elsewhere.
-    void setEndpoints(const std::array<std::string, 5>& api) { api_ = api; }
+    void setEndpoints(const Endpoints& api) { api_ = api; }
     // kTimeoutMs unless a test wants a shorter wait.
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
     int timeoutMs() const { return timeoutMs_; }
@@ -83,7 +83,7 @@ private:
     void work();
     void stop();
 
-    std::array<std::string, 5> api_;
+    Endpoints api_;
     Engine* engine_ = nullptr;
     Ref<ApiHandler> self_;
     std::shared_ptr<HttpClient> http_;

@@ -166,6 +166,17 @@ ProfileDetails parseProfileDetails(const std::string& text) {
     return details;
 }
 
+SignoutData parseSignoutData(const std::string& text) {
+    json j = parseObject(text);
+    SignoutData data;
+    read(j, "", "statusCode", data.statusCode);
+    read(j, "", "success", data.success);
+    read(j, "", "result", data.result);
+    read(j, "", "message", data.message);
+    read(j, "", "data", data.data);
+    return data;
+}
+
 ErrorMsg parseErrorMsg(const std::string& text) {
     json j = parseObject(text);
     ErrorMsg msg;

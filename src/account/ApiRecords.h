@@ -107,6 +107,15 @@ struct ProfileDetails {
     User user;
 };
 
+// A sign-out.
+struct SignoutData {
+    std::int64_t statusCode = 0;
+    bool success = false;
+    bool result = false;
+    std::string message;
+    std::int64_t data = 0;
+};
+
 struct Error {
     std::int64_t code = 0;
     std::string message;
@@ -126,6 +135,7 @@ public:
 // The answer must be a JSON object; anything else throws MappingError.
 SignupData parseSignupData(const std::string& text);
 ProfileDetails parseProfileDetails(const std::string& text);
+SignoutData parseSignoutData(const std::string& text);
 ErrorMsg parseErrorMsg(const std::string& text);
 
 // The handlers' error test: the text contains "error" (lower case).

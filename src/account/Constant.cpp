@@ -1,18 +1,22 @@
 #include "account/Constant.h"
 
 #include <cstdlib>
+#include <iterator>
 
 namespace kestrova {
 
 namespace {
 
-constexpr const char* kApiPaths[5] = {"users/auth/sign_in", "users/auth/sign_up", "users/auth/update_profile",
-                                      "users/auth/me", "users/auth/social_sign_in"};
+// By RequestType; LoginAuth has no path.
+constexpr const char* kApiPaths[] = {"users/auth/sign_in",       "users/auth/sign_up", "users/auth/update_profile",
+                                     "users/auth/me",            "users/auth/social_sign_in", "",
+                                     "users/auth/sign_out"};
+static_assert(std::size(kApiPaths) == std::tuple_size_v<Endpoints>);
 
 struct Settings {
     std::string baseApiUrl = KESTROVA_DEFAULT_API_URL;
     std::string socketUrl = KESTROVA_DEFAULT_SOCKET_URL;
-    std::array<std::string, 5> api = Constant::endpoints(baseApiUrl);
+    Endpoints api = Constant::endpoints(baseApiUrl);
     bool loaded = false;
 };
 
@@ -36,7 +40,7 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.comp
 
 const std::string& Constant::BASE_API_URL() { return settings().baseApiUrl; }
 const std::string& Constant::SOCKET_URL() { return settings().socketUrl; }
-const std::array<std::string, 5>& Constant::API() { return settings().api; }
+const Endpoints& Constant::API() { return settings().api; }
 
 std::optional<std::string> Constant::checkApiUrl(const std::string& url) {
     const std::string suffix = "/api/v1/";
@@ -48,9 +52,10 @@ std::optional<std::string> Constant::checkApiUrl(const std::string& url) {
     return std::nullopt;
 }
 
-std::array<std::string, 5> Constant::endpoints(const std::string& baseApiUrl) {
-    std::array<std::string, 5> api;
-    for (std::size_t i = 0; i < api.size(); ++i) api[i] = baseApiUrl + kApiPaths[i];
+Endpoints Constant::endpoints(const std::string& baseApiUrl) {
+    Endpoints api;
+    for (std::size_t i = 0; i < api.size(); ++i)
+        if (*kApiPaths[i]) api[i] = baseApiUrl + kApiPaths[i];
     return api;
 }
 

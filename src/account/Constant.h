@@ -8,7 +8,18 @@ namespace kestrova {
 
 // The account backend's operations; the value indexes `Constant::API()`.
 // `LoginAuth` has no address and is refused by the transport.
-enum class RequestType : std::int32_t { Login = 0, Signup = 1, updateProfile = 2, me = 3, socialLogin = 4, LoginAuth = 5 };
+enum class RequestType : std::int32_t {
+    Login = 0,
+    Signup = 1,
+    updateProfile = 2,
+    me = 3,
+    socialLogin = 4,
+    LoginAuth = 5,
+    signOut = 6
+};
+
+// Endpoint addresses indexed by RequestType; LoginAuth's entry is empty.
+using Endpoints = std::array<std::string, 7>;
 
 enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 
@@ -18,8 +29,7 @@ enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 struct Constant {
     static const std::string& BASE_API_URL();
     static const std::string& SOCKET_URL();
-    // Endpoint addresses indexed by RequestType (Login .. socialLogin).
-    static const std::array<std::string, 5>& API();
+    static const Endpoints& API();
 
     // Re-reads the environment; an unset variable gives the compiled default.
     // A KESTROVA_API_URL that is not an http(s) address ending in "/api/v1/"
@@ -28,7 +38,7 @@ struct Constant {
 
     // Why `url` cannot be the REST root, or nothing.
     static std::optional<std::string> checkApiUrl(const std::string& url);
-    static std::array<std::string, 5> endpoints(const std::string& baseApiUrl);
+    static Endpoints endpoints(const std::string& baseApiUrl);
 };
 
 }  // namespace kestrova

@@ -378,4 +378,52 @@ TEST_F(AccountFlows, SwitchUserClearsTheAccountButKeepsTheDevicesGuest) {
     EXPECT_FALSE(api->infoFetched);
 }
 
+TEST_F(AccountFlows, SignOutRevokesTheTokenAndRemovesTheAccountKeys) {
+    signedUp("out@example.com", "Out");
+    const std::string token = session().token;
+    prefs->setString(StaticStrings::GuestIdKey, "guest-id");
+    prefs->setString(StaticStrings::GuestSecretKey, "guest-secret");
+    const std::vector<const std::string*> accountKeys = {&StaticStrings::EmailKey,    &StaticStrings::TokenKey,
+                                                         &StaticStrings::UserIdKey,   &StaticStrings::IdKey,
+                                                         &StaticStrings::PasswordKey, &StaticStrings::UserNameKey};
+    for (const std::string* key : accountKeys)
+        if (!prefs->hasKey(*key)) prefs->setString(*key, "stored");
+    std::vector<std::string> outcomes;
+    auto success = [&] { outcomes.push_back("ok"); };
+    auto failure = [&](const std::string& reason) { outcomes.push_back(reason); };
+
+    // The backend out of reach: the token is still good and everything stays stored.
+    start("http://127.0.0.1:9/api/v1/");
+    session().token = token;
+    api->onSignout(success, failure);
+    finish();
+    EXPECT_EQ(outcomes, std::vector<std::string>{StaticStrings::ServerTimeOutMessage});
+    for (const std::string* key : accountKeys) EXPECT_TRUE(prefs->hasKey(*key)) << *key;
+    EXPECT_EQ(stored(StaticStrings::TokenKey), token);
+
+    outcomes.clear();
+    start(server_->apiUrl());
+    session().token = token;
+    api->onSignout(success, failure);
+    finish();
+    EXPECT_EQ(outcomes, std::vector<std::string>{"ok"});
+    for (const std::string* key : accountKeys) EXPECT_FALSE(prefs->hasKey(*key)) << *key;
+    EXPECT_EQ(stored(StaticStrings::GuestIdKey), "guest-id");
+    EXPECT_EQ(stored(StaticStrings::GuestSecretKey), "guest-secret");
+    EXPECT_EQ(stored(StaticStrings::LoggedTypeKey), StaticStrings::LoggedTypeEmail);
+
+    // The old token is refused now, by the profile fetch and by a second sign-out.
+    bool fetched = true;
+    api->onFetchDetailsMenu([&](bool ok) { fetched = ok; });
+    finish();
+    EXPECT_FALSE(fetched);
+    outcomes.clear();
+    prefs->setString(StaticStrings::TokenKey, token);
+    api->onSignout(success, failure);
+    finish();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0], "ok");
+    EXPECT_EQ(stored(StaticStrings::TokenKey), token) << "a refused sign-out removes nothing";
+}
+
 }  // namespace

@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderCase{"LoginPostNoToken", RequestType::Login, ApiType::POST, "POST", "users/auth/sign_in", nullptr, false},
                       HeaderCase{"SignupPostBearer", RequestType::Signup, ApiType::POST, "POST", "users/auth/sign_up", "Bearer tok-123", false},
                       HeaderCase{"SocialPostBearer", RequestType::socialLogin, ApiType::POST, "POST", "users/auth/social_sign_in", "Bearer tok-123", false},
+                      HeaderCase{"SignOutPostBearer", RequestType::signOut, ApiType::POST, "POST", "users/auth/sign_out", "Bearer tok-123", false},
                       HeaderCase{"UpdatePutBareToken", RequestType::updateProfile, ApiType::PUT, "PUT", "users/auth/update_profile", "tok-123", false},
                       HeaderCase{"LoginPutNoToken", RequestType::Login, ApiType::PUT, "PUT", "users/auth/sign_in", nullptr, false},
                       HeaderCase{"OtherVerbIsPut", RequestType::updateProfile, static_cast<ApiType>(7), "PUT", "users/auth/update_profile", "tok-123", false}),

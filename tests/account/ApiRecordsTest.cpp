@@ -135,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MismatchCase{"NotUtf8", "{\"token\":\"\xff\"}"}),
     caseName<::testing::TestParamInfo<MismatchCase>>);
 
+TEST(ApiAnswers, ASignOutAnswerMapsStrictly) {
+    const auto d = apiresponse::parseSignoutData(
+        R"({"statusCode":200,"success":true,"result":true,"message":"Signed out","data":0,"extra":[1]})");
+    EXPECT_EQ(d.statusCode, 200);
+    EXPECT_TRUE(d.success);
+    EXPECT_TRUE(d.result);
+    EXPECT_EQ(d.message, "Signed out");
+    EXPECT_EQ(d.data, 0);
+    EXPECT_FALSE(apiresponse::parseSignoutData(R"({"statusCode":200})").success) << "a missing success is false";
+    for (const char* bad : {R"({"success":"true"})", R"({"success":1})", R"({"statusCode":"200"})",
+                            R"({"message":5})", R"({"data":0.5})", "[]", "Signed out"})
+        EXPECT_THROW(apiresponse::parseSignoutData(bad), apiresponse::MappingError) << bad;
+}
+
 TEST(ApiAnswers, AnErrorAnswerGivesItsReason) {
     const auto e = apiresponse::parseErrorMsg(R"({"error":{"code":401,"message":"invalid_credentials","reason":"Wrong e-mail or password"}})");
     EXPECT_EQ(e.error.code, 401);
@@ -215,10 +229,9 @@ namespace {
 
 TEST(ApiSettings, EndpointsFollowTheRootAndTheEnvironmentOverridesTheDefault) {
     EXPECT_EQ(Constant::endpoints("http://h:1/api/v1/"),
-              (std::array<std::string, 5>{"http://h:1/api/v1/users/auth/sign_in", "http://h:1/api/v1/users/auth/sign_up",
-                                          "http://h:1/api/v1/users/auth/update_profile",
-                                          "http://h:1/api/v1/users/auth/me",
-                                          "http://h:1/api/v1/users/auth/social_sign_in"}));
+              (Endpoints{"http://h:1/api/v1/users/auth/sign_in", "http://h:1/api/v1/users/auth/sign_up",
+                         "http://h:1/api/v1/users/auth/update_profile", "http://h:1/api/v1/users/auth/me",
+                         "http://h:1/api/v1/users/auth/social_sign_in", "", "http://h:1/api/v1/users/auth/sign_out"}));
     for (const char* bad : {"ftp://h/api/v1/", "http://h/api/v2/", "http://h/api/v1", "http:///api/v1/", "h/api/v1/",
                             "http://h /api/v1/"})
         EXPECT_TRUE(Constant::checkApiUrl(bad).has_value()) << bad;

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include "account/EditProfileController.h"
@@ -70,8 +71,22 @@ std::size_t characters(const std::string& s) {
     return n;
 }
 
-const std::string& reasonOf(const apiresponse::ErrorMsg& e) {
+// The reason an error answer gives (mapped onto ErrorMsg), or nothing for
+// an answer that is no error answer.
+std::optional<std::string> errorReason(const std::string& response) {
+    if (!apiresponse::isErrorAnswer(response)) return std::nullopt;
+    const apiresponse::ErrorMsg e = apiresponse::parseErrorMsg(response);
     return e.error.reason.empty() ? StaticStrings::ServerTimeOutMessage : e.error.reason;
+}
+
+// The body of `record`, or nothing for text that is not UTF-8.
+template <class Record>
+std::optional<std::string> bodyOf(const Record& record) {
+    try {
+        return apirequest::body(record);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -139,24 +154,8 @@ void ApiController::onLogin(const std::string& email, const std::string& passwor
     apirequest::Login record;
     record.user.email = email;
     record.user.password = password;
-    std::string body;
-    try {
-        body = apirequest::body(record);
-    } catch (const nlohmann::json::exception&) {  // text that is not UTF-8
-        if (auto* v = view()) v->showSignInError(StaticStrings::InvalidInputMessage);
-        return;
-    }
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::Login, ApiType::POST, std::move(body),
-        [self](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getLoginData(t, response, e);
-        },
-        [self](const ApiFailure& failure) {
-            Log::warning("The e-mail sign-in failed: ", failure.reason);
-            if (auto* c = self.get())
-                if (auto* v = c->view()) v->showSignInError(StaticStrings::ServerTimeOutMessage);
-        });
+    sendFromDialog(RequestType::Login, bodyOf(record), &ApiController::getLoginData, "The e-mail sign-in failed: ",
+                   &AccountView::showSignInError);
 }
 
 void ApiController::onSignUp(const std::string& email, const std::string& password, const std::string& nickname) {
@@ -164,24 +163,8 @@ void ApiController::onSignUp(const std::string& email, const std::string& passwo
     record.user.email = email;
     record.user.password = password;
     record.user.nick_name = nickname;
-    std::string body;
-    try {
-        body = apirequest::body(record);
-    } catch (const nlohmann::json::exception&) {
-        if (auto* v = view()) v->showSignUpError(StaticStrings::InvalidInputMessage);
-        return;
-    }
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::Signup, ApiType::POST, std::move(body),
-        [self](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getSignUpData(t, response, e);
-        },
-        [self](const ApiFailure& failure) {
-            Log::warning("The sign-up failed: ", failure.reason);
-            if (auto* c = self.get())
-                if (auto* v = c->view()) v->showSignUpError(StaticStrings::ServerTimeOutMessage);
-        });
+    sendFromDialog(RequestType::Signup, bodyOf(record), &ApiController::getSignUpData, "The sign-up failed: ",
+                   &AccountView::showSignUpError);
 }
 
 void ApiController::onSocialLogin(const std::string& socialType, const std::string& socialID,
@@ -195,110 +178,49 @@ void ApiController::onSocialLogin(const std::string& socialType, const std::stri
     record.user.devise_type = "android";
     record.user.email = email;
     record.user.nick_name = fullName;
-    std::string body;
-    try {
-        body = apirequest::body(record);
-    } catch (const nlohmann::json::exception&) {
+    std::optional<std::string> body = bodyOf(record);
+    if (!body) {
         if (onFailure) onFailure(StaticStrings::InvalidInputMessage);
         return;
     }
     const std::string loggedType =
         socialType == kSocialGuest ? StaticStrings::LoggedTypeGuest : StaticStrings::LoggedTypeFacebook;
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::socialLogin, ApiType::POST, std::move(body),
-        [self, loggedType, onSuccess, onFailure](RequestType, const std::string& response, bool) {
-            ApiController* c = self.get();
-            if (!c) return;
-            if (apiresponse::isErrorAnswer(response)) {
-                const ErrorMsg error = apiresponse::parseErrorMsg(response);
-                if (onFailure) onFailure(reasonOf(error));
-                return;
-            }
-            c->signedIn(apiresponse::parseSignupData(response), loggedType);
-            if (onSuccess) onSuccess();
-            if (auto* v = c->view()) v->hideSignInDialog();
-            c->engine().loadScene("MenuScene");
-        },
-        [self, socialType, onFailure](const ApiFailure& failure) {
-            Log::warning("The ", socialType, " sign-in failed: ", failure.reason);
-            if (self && onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
-        });
+    send(RequestType::socialLogin, ApiType::POST, std::move(*body),
+         answerOrFail(onFailure,
+                      [loggedType, onSuccess](ApiController& c, const std::string& response) {
+                          c.signedIn(apiresponse::parseSignupData(response), loggedType);
+                          if (onSuccess) onSuccess();
+                          if (auto* v = c.view()) v->hideSignInDialog();
+                          c.engine().loadScene("MenuScene");
+                      }),
+         failWith("The " + socialType + " sign-in failed: ", onFailure));
 }
 
 void ApiController::onFetchDetails() {
     const Ref<ApiController> self = this;
-    send(
-        RequestType::me, ApiType::GET, "",
-        [self](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getDetails(t, response, e);
-        },
-        [self](const ApiFailure& failure) {
-            Log::warning("The profile could not be fetched: ", failure.reason);
-            if (auto* c = self.get())
-                if (auto* v = c->view()) v->showLoginAgain(StaticStrings::ServerTimeOutMessage);
-        });
+    send(RequestType::me, ApiType::GET, "", answerTo(&ApiController::getDetails), [self](const ApiFailure& failure) {
+        Log::warning("The profile could not be fetched: ", failure.reason);
+        if (auto* c = self.get())
+            if (auto* v = c->view()) v->showLoginAgain(StaticStrings::ServerTimeOutMessage);
+    });
 }
 
 void ApiController::onFetchDetailsMenu(Done done) {
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::me, ApiType::GET, "",
-        [self, done](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getDetailsMenu(t, response, e);
-            if (done) done(!apiresponse::isErrorAnswer(response));
-        },
-        [done](const ApiFailure& failure) {
-            Log::warning("The menu's profile refresh failed: ", failure.reason);
-            if (done) done(false);
-        });
+    send(RequestType::me, ApiType::GET, "", answerTo(&ApiController::getDetailsMenu, done),
+         failDone("The menu's profile refresh failed: ", done));
 }
 
 void ApiController::onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done) {
     apirequest::UpdateProfile record;
     if (!nick_name.empty()) record.user.nick_name = nick_name;
     if (!avatar.empty()) record.user.avatar = avatar;
-    std::string body;
-    try {
-        body = apirequest::body(record);
-    } catch (const nlohmann::json::exception&) {
-        if (done) done(false);
-        return;
-    }
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::updateProfile, ApiType::PUT, std::move(body),
-        [self, done](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getProfileData(t, response, e);
-            if (done) done(!apiresponse::isErrorAnswer(response));
-        },
-        [done](const ApiFailure& failure) {
-            Log::warning("The profile update failed: ", failure.reason);
-            if (done) done(false);
-        });
+    sendUpdate(bodyOf(record), &ApiController::getProfileData, "The profile update failed: ", std::move(done));
 }
 
 void ApiController::onUpdateCoins(const std::string& coins, Done done) {
     apirequest::UpdateCoins record;
     record.user.coins = coins;
-    std::string body;
-    try {
-        body = apirequest::body(record);
-    } catch (const nlohmann::json::exception&) {
-        if (done) done(false);
-        return;
-    }
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::updateProfile, ApiType::PUT, std::move(body),
-        [self, done](RequestType t, const std::string& response, bool e) {
-            if (auto* c = self.get()) c->getCoinsData(t, response, e);
-            if (done) done(!apiresponse::isErrorAnswer(response));
-        },
-        [done](const ApiFailure& failure) {
-            Log::warning("The coins update failed: ", failure.reason);
-            if (done) done(false);
-        });
+    sendUpdate(bodyOf(record), &ApiController::getCoinsData, "The coins update failed: ", std::move(done));
 }
 
 void ApiController::addCoinsRequest(std::int64_t count, Done done) {
@@ -324,17 +246,72 @@ void ApiController::addCoinsRequest(std::int64_t count, Done done) {
             }
             c->onUpdateCoins(std::to_string(coins + count), done);
         },
-        [done](const ApiFailure& failure) {
-            Log::warning("The balance could not be fetched before a coins change: ", failure.reason);
-            if (done) done(false);
-        });
+        failDone("The balance could not be fetched before a coins change: ", done));
+}
+
+void ApiController::sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer,
+                                   const char* what, void (AccountView::*show)(const std::string&)) {
+    if (!body) {  // text that is not UTF-8
+        if (auto* v = view()) (v->*show)(StaticStrings::InvalidInputMessage);
+        return;
+    }
+    const Ref<ApiController> self = this;
+    send(type, ApiType::POST, std::move(*body), answerTo(onAnswer), [self, what, show](const ApiFailure& failure) {
+        Log::warning(what, failure.reason);
+        if (auto* c = self.get())
+            if (auto* v = c->view()) (v->*show)(StaticStrings::ServerTimeOutMessage);
+    });
+}
+
+void ApiController::sendUpdate(std::optional<std::string> body, Handler onAnswer, const char* what, Done done) {
+    if (!body) {
+        if (done) done(false);
+        return;
+    }
+    send(RequestType::updateProfile, ApiType::PUT, std::move(*body), answerTo(onAnswer, done), failDone(what, done));
+}
+
+ApiCallback ApiController::answerTo(Handler onAnswer, Done done) {
+    const Ref<ApiController> self = this;
+    return [self, onAnswer, done](RequestType t, const std::string& response, bool e) {
+        if (auto* c = self.get()) (c->*onAnswer)(t, response, e);
+        if (done) done(!apiresponse::isErrorAnswer(response));
+    };
+}
+
+ApiCallback ApiController::answerOrFail(Failure onFailure,
+                                        std::function<void(ApiController&, const std::string&)> onAnswer) {
+    const Ref<ApiController> self = this;
+    return [self, onFailure, onAnswer](RequestType, const std::string& response, bool) {
+        ApiController* c = self.get();
+        if (!c) return;
+        if (const auto reason = errorReason(response)) {
+            if (onFailure) onFailure(*reason);
+            return;
+        }
+        onAnswer(*c, response);
+    };
+}
+
+ApiFailureCallback ApiController::failWith(std::string what, Failure onFailure) {
+    const Ref<ApiController> self = this;
+    return [self, what, onFailure](const ApiFailure& failure) {
+        Log::warning(what, failure.reason);
+        if (self && onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+    };
+}
+
+ApiFailureCallback ApiController::failDone(const char* what, Done done) {
+    return [what, done](const ApiFailure& failure) {
+        Log::warning(what, failure.reason);
+        if (done) done(false);
+    };
 }
 
 void ApiController::getLoginData(RequestType, const std::string& response, bool) {
-    if (apiresponse::isErrorAnswer(response)) {
-        const ErrorMsg error = apiresponse::parseErrorMsg(response);
+    if (const auto reason = errorReason(response)) {
         if (auto* v = view()) {
-            v->showSignInError(reasonOf(error));
+            v->showSignInError(*reason);
             v->hideLoginScreen();
         }
         return;
@@ -345,24 +322,18 @@ void ApiController::getLoginData(RequestType, const std::string& response, bool)
 }
 
 void ApiController::getSignUpData(RequestType, const std::string& response, bool) {
-    if (apiresponse::isErrorAnswer(response)) {
-        const ErrorMsg error = apiresponse::parseErrorMsg(response);
-        if (auto* v = view()) v->showSignUpError(reasonOf(error));
+    if (const auto reason = errorReason(response)) {
+        if (auto* v = view()) v->showSignUpError(*reason);
         return;
     }
-    const SignupData data = apiresponse::parseSignupData(response);
-    if (data.token.empty()) throw apiresponse::MappingError("the sign-up answer carries no token");
-    GameManager::Instance().token = data.token;
-    writeProfile(data, false);
-    storeSignIn(StaticStrings::LoggedTypeEmail);
+    takeToken(apiresponse::parseSignupData(response), StaticStrings::LoggedTypeEmail);
     if (auto* v = view()) v->hideSignUpDialog();
     engine().loadScene("MenuScene");
 }
 
 void ApiController::getDetails(RequestType, const std::string& response, bool) {
-    if (apiresponse::isErrorAnswer(response)) {
-        const ErrorMsg error = apiresponse::parseErrorMsg(response);
-        if (auto* v = view()) v->showSignInError(reasonOf(error));
+    if (const auto reason = errorReason(response)) {
+        if (auto* v = view()) v->showSignInError(*reason);
         return;
     }
     const SignupData data = apiresponse::parseSignupData(response);
@@ -387,29 +358,27 @@ void ApiController::getDetailsMenu(RequestType, const std::string& response, boo
 }
 
 void ApiController::getProfileData(RequestType, const std::string& response, bool) {
-    if (apiresponse::isErrorAnswer(response)) {
-        apiresponse::parseErrorMsg(response);
-        return;
-    }
+    if (errorReason(response)) return;  // mapped, then ignored
     apiresponse::parseProfileDetails(response);
     if (auto* editor = GameManager::Instance().profileController.get()) editor->afterUpdateProfile();
 }
 
 void ApiController::getCoinsData(RequestType, const std::string& response, bool) {
-    if (apiresponse::isErrorAnswer(response)) {
-        apiresponse::parseErrorMsg(response);
-        return;
-    }
+    if (errorReason(response)) return;  // mapped, then ignored
     onFetchDetails();
 }
 
-// A sign-in answer (e-mail or social): the session, then the stored token
-// and route together, then the pictures.
-void ApiController::signedIn(const SignupData& data, const std::string& loggedType) {
-    if (data.token.empty()) throw apiresponse::MappingError("the sign-in answer carries no token");
+// A sign-in or sign-up answer: the session, then the stored token and route together.
+void ApiController::takeToken(const SignupData& data, const std::string& loggedType) {
+    if (data.token.empty()) throw apiresponse::MappingError("the answer carries no token");
     GameManager::Instance().token = data.token;
     writeProfile(data, false);
     storeSignIn(loggedType);
+}
+
+// A sign-in answer (e-mail or social): as a sign-up's, then the pictures.
+void ApiController::signedIn(const SignupData& data, const std::string& loggedType) {
+    takeToken(data, loggedType);
     if (facebookRoute() && GameManager::Instance().playerAvatarIndex == 0)
         if (auto* fb = facebook()) fb->facebookProfilePicture();
     setAvatarSprite(data.user.avatar);
@@ -495,28 +464,17 @@ void ApiController::switchUser() {
 }
 
 void ApiController::onSignout(std::function<void()> onSuccess, Failure onFailure) {
-    const Ref<ApiController> self = this;
-    send(
-        RequestType::signOut, ApiType::POST, "{}",
-        [self, onSuccess, onFailure](RequestType, const std::string& response, bool) {
-            ApiController* c = self.get();
-            if (!c) return;
-            if (apiresponse::isErrorAnswer(response)) {
-                const ErrorMsg error = apiresponse::parseErrorMsg(response);
-                if (onFailure) onFailure(reasonOf(error));
-                return;
-            }
-            if (!apiresponse::parseSignoutData(response).success) {
-                if (onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
-                return;
-            }
-            c->deletePlaterPrefs();
-            if (onSuccess) onSuccess();
-        },
-        [self, onFailure](const ApiFailure& failure) {
-            Log::warning("The sign-out failed: ", failure.reason);
-            if (self && onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
-        });
+    send(RequestType::signOut, ApiType::POST, "{}",
+         answerOrFail(onFailure,
+                      [onSuccess, onFailure](ApiController& c, const std::string& response) {
+                          if (!apiresponse::parseSignoutData(response).success) {
+                              if (onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+                              return;
+                          }
+                          c.deletePlaterPrefs();
+                          if (onSuccess) onSuccess();
+                      }),
+         failWith("The sign-out failed: ", onFailure));
 }
 
 void ApiController::deletePlaterPrefs() {

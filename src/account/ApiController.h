@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "account/ApiHandler.h"
@@ -160,8 +161,25 @@ private:
     AccountView* view() const;
     AccountFacebook* facebook() const;
     ApiHandler& handler() const;
+    using Handler = void (ApiController::*)(RequestType, const std::string&, bool);
     void send(RequestType type, ApiType verb, std::string body, ApiCallback callback, ApiFailureCallback onFailure);
+    // A dialog's POST: no body (text that is not UTF-8) shows "Invalid input
+    // specified", a failed exchange "Server time out!!", through `show`.
+    void sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer, const char* what,
+                        void (AccountView::*show)(const std::string&));
+    // A profile PUT; no body is done(false) with nothing sent.
+    void sendUpdate(std::optional<std::string> body, Handler onAnswer, const char* what, Done done);
+    // The answer to `onAnswer` while this controller lives; then `done` learns
+    // whether it was no error answer.
+    ApiCallback answerTo(Handler onAnswer, Done done = {});
+    // An error answer's reason to `onFailure`; any other answer to `onAnswer`.
+    ApiCallback answerOrFail(Failure onFailure, std::function<void(ApiController&, const std::string&)> onAnswer);
+    // A failed exchange: a log line led by `what`, then "Server time out!!"
+    // to `onFailure` (while this controller lives), or done(false).
+    ApiFailureCallback failWith(std::string what, Failure onFailure);
+    static ApiFailureCallback failDone(const char* what, Done done);
     // The session values every sign-in and fetch writes; `withGamePlayed` for the fetches.
+    void takeToken(const SignupData& data, const std::string& loggedType);
     void signedIn(const SignupData& data, const std::string& loggedType);
     void writeProfile(const SignupData& data, bool withGamePlayed);
     void setAvatarSprite(const std::string& avatar);

@@ -1,5 +1,6 @@
 #include "account/ApiRecords.h"
 
+#include <initializer_list>
 #include <limits>
 
 namespace kestrova {
@@ -7,55 +8,49 @@ namespace kestrova {
 namespace apirequest {
 
 namespace {
-nlohmann::ordered_json text(const std::optional<std::string>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-nlohmann::ordered_json wrap(nlohmann::ordered_json inner) {
+
+struct TextMember {
+    const char* name;
+    const std::optional<std::string>& value;
+};
+
+// The outer record: member `user` holding `members` in the order given, a
+// text never set as null.
+nlohmann::ordered_json userRecord(std::initializer_list<TextMember> members) {
+    nlohmann::ordered_json inner = nlohmann::ordered_json::object();
+    for (const TextMember& m : members)
+        inner[m.name] = m.value ? nlohmann::ordered_json(*m.value) : nlohmann::ordered_json(nullptr);
     nlohmann::ordered_json outer = nlohmann::ordered_json::object();
     outer["user"] = std::move(inner);
     return outer;
 }
+
 }  // namespace
 
 nlohmann::ordered_json toJson(const Login& r) {
-    nlohmann::ordered_json u = nlohmann::ordered_json::object();
-    u["email"] = text(r.user.email);
-    u["password"] = text(r.user.password);
-    return wrap(std::move(u));
+    return userRecord({{"email", r.user.email}, {"password", r.user.password}});
 }
 
 nlohmann::ordered_json toJson(const Signup& r) {
-    nlohmann::ordered_json u = nlohmann::ordered_json::object();
-    u["email"] = text(r.user.email);
-    u["password"] = text(r.user.password);
-    u["nick_name"] = text(r.user.nick_name);
-    return wrap(std::move(u));
+    return userRecord({{"email", r.user.email}, {"password", r.user.password}, {"nick_name", r.user.nick_name}});
 }
 
 nlohmann::ordered_json toJson(const SocialLogin& r) {
-    nlohmann::ordered_json u = nlohmann::ordered_json::object();
-    u["social_type"] = text(r.user.social_type);
-    u["access_token"] = text(r.user.access_token);
-    u["social_id"] = text(r.user.social_id);
-    u["devise_id"] = text(r.user.devise_id);
-    u["devise_type"] = text(r.user.devise_type);
-    u["email"] = text(r.user.email);
-    u["nick_name"] = text(r.user.nick_name);
-    return wrap(std::move(u));
+    const SocialLoginData& u = r.user;
+    return userRecord({{"social_type", u.social_type},
+                       {"access_token", u.access_token},
+                       {"social_id", u.social_id},
+                       {"devise_id", u.devise_id},
+                       {"devise_type", u.devise_type},
+                       {"email", u.email},
+                       {"nick_name", u.nick_name}});
 }
 
 nlohmann::ordered_json toJson(const UpdateProfile& r) {
-    nlohmann::ordered_json u = nlohmann::ordered_json::object();
-    u["nick_name"] = text(r.user.nick_name);
-    u["avatar"] = text(r.user.avatar);
-    return wrap(std::move(u));
+    return userRecord({{"nick_name", r.user.nick_name}, {"avatar", r.user.avatar}});
 }
 
-nlohmann::ordered_json toJson(const UpdateCoins& r) {
-    nlohmann::ordered_json u = nlohmann::ordered_json::object();
-    u["coins"] = text(r.user.coins);
-    return wrap(std::move(u));
-}
+nlohmann::ordered_json toJson(const UpdateCoins& r) { return userRecord({{"coins", r.user.coins}}); }
 
 }  // namespace apirequest
 

@@ -16,15 +16,7 @@ namespace kestrova {
 
 namespace {
 
-using scene::button;
-using scene::child;
-using scene::kGold;
-using scene::kScreenHeight;
-using scene::kScreenWidth;
-using scene::kSoft;
-using scene::kWarning;
-using scene::label;
-using scene::picture;
+using namespace scene;
 
 InputField& field(Node& parent, const std::string& name, Vec2 position, const std::string& placeholder,
                   bool password) {
@@ -44,21 +36,11 @@ Text& warning(Node& parent, const std::string& name, Vec2 position) {
     return t;
 }
 
-// A dialog over the login screen: a dimmed screen that takes the taps, the
-// framed panel and a title. Hidden until a panel change shows it.
+// A dialog over the login screen, hidden until a panel change shows it.
 Node& dialog(Node& parent, const std::string& name, Vec2 size, const std::string& title) {
-    Node& d = child(parent, name, {0, 0}, size);
-    picture(d, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight}).raycastTarget = true;
-    picture(d, "Frame", "window", {0, 0}, size).raycastTarget = true;
-    Text& t = label(d, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
-    t.bold = true;
-    t.color = kGold;
+    Node& d = panel(parent, name, size, title);
     d.setActive(false);
     return d;
-}
-
-Node& closeButton(Node& d, const std::string& name, Vec2 size, std::function<void()> onClick) {
-    return button(d, name, "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 50, std::move(onClick));
 }
 
 // The REST transport and the account flows, made once and kept: every

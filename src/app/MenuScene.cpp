@@ -21,15 +21,7 @@ namespace kestrova {
 
 namespace {
 
-using scene::button;
-using scene::child;
-using scene::kGold;
-using scene::kScreenHeight;
-using scene::kScreenWidth;
-using scene::kSoft;
-using scene::kWarning;
-using scene::label;
-using scene::picture;
+using namespace scene;
 
 // A round icon button with its caption beneath.
 Node& iconButton(Node& parent, const std::string& name, const std::string& icon, Vec2 position,
@@ -39,21 +31,23 @@ Node& iconButton(Node& parent, const std::string& name, const std::string& icon,
     return b;
 }
 
+// An icon button of this version that does nothing: not interactable, with
+// an empty reward text above it; the text.
+Text& idleRewardButton(Node& b, const std::string& rewardName) {
+    b.get<Button>()->interactable = false;
+    Text& reward = label(b, rewardName, "", {0, -92}, {160, 44}, 30);
+    reward.bold = true;
+    reward.color = kGold;
+    return reward;
+}
+
 // A window over the menu: a dimmed screen that takes the taps, the framed
 // panel, a title and a close button. Hidden until shown.
 Node& window(Node& parent, const std::string& name, Vec2 size, const std::string& title) {
-    Node& w = child(parent, name, {0, 0}, size);
-    Image& dim = picture(w, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight});
-    dim.raycastTarget = true;
-    Image& frame = picture(w, "Frame", "window", {0, 0}, size);
-    frame.raycastTarget = true;
-    Text& t = label(w, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
-    t.bold = true;
-    t.color = kGold;
+    Node& w = panel(parent, name, size, title);
     w.add<Animator>();
     w.add<WindowTransitionController>();
-    button(w, "CloseButton", "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 0,
-           [&w] { hideWindow(w); });
+    closeButton(w, "CloseButton", size, [&w] { hideWindow(w); });
     w.setActive(false);
     return w;
 }
@@ -124,18 +118,10 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
 
     // The row of small buttons. Linking Facebook and rewarded videos have no effect in this version.
     Node& facebook = iconButton(canvas, "FacebookLinkButton", "icon_facebook", {-400, 690}, "Link", [] {});
-    facebook.get<Button>()->interactable = false;
-    Text& facebookReward = label(facebook, "FacebookLinkReward", "", {0, -92}, {160, 44}, 30);
-    facebookReward.bold = true;
-    facebookReward.color = kGold;
     menu.FacebookLinkButton = facebook;
-    menu.FacebookLinkReward = facebookReward;
+    menu.FacebookLinkReward = idleRewardButton(facebook, "FacebookLinkReward");
     Node& video = iconButton(canvas, "VideoRewardButton", "icon_video", {-200, 690}, "Video", [] {});
-    video.get<Button>()->interactable = false;
-    Text& videoReward = label(video, "videoRewardText", "", {0, -92}, {160, 44}, 30);
-    videoReward.bold = true;
-    videoReward.color = kGold;
-    menu.videoRewardText = videoReward;
+    menu.videoRewardText = idleRewardButton(video, "videoRewardText");
     iconButton(canvas, "ScreenshotButton", "icon_camera", {0, 690}, "Screenshot", [&menu] { menu.TakeScreenshot(); });
     iconButton(canvas, "SwitchUserButton", "icon_switch_user", {200, 690}, "Switch user",
                [&menu] { menu.switchUser(); });

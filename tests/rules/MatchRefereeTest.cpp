@@ -43,6 +43,28 @@ MatchReferee referee(MyGameMode mode, int seats, std::vector<bool> bots = {}, Bo
     return MatchReferee(mode, seats, bots, std::move(table), mode != Classic);
 }
 
+// Two pawns of a seat standing together as a joint led by `main`.
+struct Joint {
+    int seat, main, other;
+};
+
+// A referee whose board holds `pawns`, then `joints`; `enter` names the seats
+// that may enter their home column.
+MatchReferee refereeOn(MyGameMode mode, int seats, const std::vector<At>& pawns, const std::vector<Joint>& joints = {},
+                       const std::array<bool, 4>& enter = {}, std::vector<bool> bots = {}, BotTable table = {}) {
+    MatchReferee r = referee(mode, seats, std::move(bots), std::move(table));
+    BoardState b = r.board();
+    for (const At& a : pawns) put(b, a);
+    for (const Joint& j : joints) join(b, j.seat, j.main, j.other);
+    EXPECT_EQ(checkInvariants(b), "");
+    r.setBoard(b, enter);
+    return r;
+}
+
+// Seat 0's four pawns in two joints on the last two squares before its home column.
+const std::vector<At> kStuckPawns = {{0, 0, 49}, {0, 1, 49}, {0, 2, 50}, {0, 3, 50}};
+const std::vector<Joint> kStuckJoints = {{0, 1, 0}, {0, 3, 2}};
+
 // One action and what the referee must answer.
 struct Step {
     char kind;  // 'r' roll, 'm' move, 'p' pass, 'l' leave, 'f' finish
@@ -127,11 +149,7 @@ TEST(Referee, AnotherRollAfterASixACaptureOrAPawnHomeOnly) {
         {"Quick: first pawn home finishes", Quick, {{0, 0, kGoal - 2}, {0, 1, 10}}, 2, 0, false, false, true},
     };
     for (const Case& c : cases) {
-        MatchReferee r = referee(c.mode, 2);
-        BoardState b = r.board();
-        for (const At& a : c.board) put(b, a);
-        std::array<bool, 4> enter{true, true, true, true};
-        r.setBoard(b, enter);
+        MatchReferee r = refereeOn(c.mode, 2, c.board, {}, {true, true, true, true});
         const auto o = play(r, {{'r', 0, c.roll}, {'m', 0, c.pawn, c.roll}});
         EXPECT_EQ(o[1].extraRoll, c.extra) << c.name;
         EXPECT_EQ(o[1].capturedCount > 0, c.captured) << c.name;
@@ -142,11 +160,7 @@ TEST(Referee, AnotherRollAfterASixACaptureOrAPawnHomeOnly) {
 
 TEST(Referee, ACaptureOpensTheWayHomeInMasterAndQuick) {
     for (MyGameMode mode : {Master, Quick}) {
-        MatchReferee r = referee(mode, 2);
-        BoardState b = r.board();
-        put(b, {0, 0, 20});
-        put(b, {1, 0, 20 - 26 + 52 + 3});  // seat 0's index 23
-        r.setBoard(b, {});
+        MatchReferee r = refereeOn(mode, 2, {{0, 0, 20}, {1, 0, 20 - 26 + 52 + 3}});  // seat 1 on seat 0's index 23
         ASSERT_FALSE(r.canEnterHome()[0]);
         const auto o = play(r, {{'r', 0, 3}, {'m', 0, 0}});
         EXPECT_EQ(o[1].capturedCount, 1) << toString(mode);
@@ -158,13 +172,7 @@ TEST(Referee, ACaptureOpensTheWayHomeInMasterAndQuick) {
 }
 
 TEST(Referee, RefusalsSayWhyAndChangeNothing) {
-    MatchReferee r = referee(Master, 4);
-    BoardState b = r.board();
-    put(b, {0, 0, 10});
-    put(b, {0, 1, 10});
-    join(b, 0, 0, 1);
-    put(b, {0, 2, 30});
-    r.setBoard(b, {});
+    MatchReferee r = refereeOn(Master, 4, {{0, 0, 10}, {0, 1, 10}, {0, 2, 30}}, {{0, 0, 1}});
     play(r, {
                 {'r', 1, 4, 0, "not seat 1's turn"},
                 {'r', 7, 4, 0, "not in this match"},
@@ -188,13 +196,7 @@ TEST(Referee, RefusalsSayWhyAndChangeNothing) {
 }
 
 TEST(Referee, AJointMovesTogetherAndOnlyWithAnEvenValue) {
-    MatchReferee r = referee(Master, 2);
-    BoardState b = r.board();
-    put(b, {0, 0, 10});
-    put(b, {0, 1, 10});
-    join(b, 0, 1, 0);
-    put(b, {0, 2, 30});
-    r.setBoard(b, {});
+    MatchReferee r = refereeOn(Master, 2, {{0, 0, 10}, {0, 1, 10}, {0, 2, 30}}, {{0, 1, 0}});
     const auto o = play(r, {{'r', 0, 4}, {'m', 0, 0, 4}});
     EXPECT_EQ(offered(o[0]), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(o[0].automaticPawn, -1);  // the joint or pawn 2: a choice
@@ -202,12 +204,7 @@ TEST(Referee, AJointMovesTogetherAndOnlyWithAnEvenValue) {
     EXPECT_EQ(r.board().position[0][1], 12);
     EXPECT_EQ(r.board().partner[0][0], 1);
     // Only the joint can move with a 2: it moves without a choice, through its other pawn.
-    MatchReferee only = referee(Master, 2);
-    BoardState j = only.board();
-    put(j, {0, 0, 10});
-    put(j, {0, 1, 10});
-    join(j, 0, 1, 0);
-    only.setBoard(j, {});
+    MatchReferee only = refereeOn(Master, 2, {{0, 0, 10}, {0, 1, 10}}, {{0, 1, 0}});
     const auto p = play(only, {{'r', 0, 2}});
     EXPECT_EQ(offered(p[0]), (std::vector<int>{0, 1}));
     EXPECT_EQ(p[0].automaticPawn, 0);
@@ -316,17 +313,9 @@ TEST(Referee, AMasterSeatStuckForGoodMayEnterHomeOnlyWhenTheMatchCouldNeverEnd) 
         {"two pawns behind", with({{1, 0, 20}, {1, 1, 22}, {2, 0, 10}, {3, 0, 5}}), false},
     };
     for (const Case& c : cases) {
-        MatchReferee r = referee(Master, 4);
-        BoardState b = r.board();
-        put(b, {0, 0, 49});
-        put(b, {0, 1, 49});
-        join(b, 0, 1, 0);
-        put(b, {0, 2, 50});
-        put(b, {0, 3, 50});
-        join(b, 0, 3, 2);
-        for (const At& a : c.others) put(b, a);
-        ASSERT_EQ(checkInvariants(b), "") << c.name;
-        r.setBoard(b, {false, true, true, true});
+        std::vector<At> pawns = kStuckPawns;
+        pawns.insert(pawns.end(), c.others.begin(), c.others.end());
+        MatchReferee r = refereeOn(Master, 4, pawns, kStuckJoints, {false, true, true, true});
         for (int v = 1; v <= 6; ++v) {
             MatchReferee probe = r;
             EXPECT_EQ(probe.roll(0, v).offeredCount, 0) << c.name << " " << v;
@@ -341,19 +330,12 @@ TEST(Referee, AMasterSeatStuckForGoodMayEnterHomeOnlyWhenTheMatchCouldNeverEnd) 
 TEST(Referee, TheStuckMasterBoardNowEndsInRandomPlay) {
     std::mt19937 rng(5);
     for (int game = 0; game < 200; ++game) {
-        MatchReferee r = referee(Master, 4);
-        BoardState b = r.board();
-        put(b, {0, 0, 49});
-        put(b, {0, 1, 49});
-        join(b, 0, 1, 0);
-        put(b, {0, 2, 50});
-        put(b, {0, 3, 50});
-        join(b, 0, 3, 2);
+        std::vector<At> pawns = kStuckPawns;
         for (int s = 1; s < 4; ++s) {
-            for (int p = 1; p < 4; ++p) put(b, {s, p, kGoal});
-            put(b, {s, 0, static_cast<int>(rng() % 30)});
+            for (int p = 1; p < 4; ++p) pawns.push_back({s, p, kGoal});
+            pawns.push_back({s, 0, static_cast<int>(rng() % 30)});
         }
-        r.setBoard(b, {false, true, true, true});
+        MatchReferee r = refereeOn(Master, 4, pawns, kStuckJoints, {false, true, true, true});
         r.passTurn(0);
         for (int steps = 0; steps < 20000 && !r.over(); ++steps) {
             const int seat = r.currentSeat();
@@ -372,10 +354,7 @@ TEST(Referee, TheStuckMasterBoardNowEndsInRandomPlay) {
 TEST(Referee, BotsPlayFromTheTableAsDevicesDo) {
     // Values and pauses are read at (counter + 1) mod count.
     BotTable table{{1, 2, 6, 3, 6, 2}, {2.0f, 2.1f, 2.2f, 2.3f, 2.4f, 2.5f}};
-    MatchReferee r = referee(Classic, 2, {false, true}, table);
-    BoardState b = r.board();
-    put(b, {1, 0, 4});
-    r.setBoard(b, {});
+    MatchReferee r = refereeOn(Classic, 2, {{1, 0, 4}}, {}, {}, {false, true}, table);
     play(r, {{'r', 0, 2}, {'p', 0}});
     ASSERT_TRUE(r.botToPlay());
     EXPECT_FLOAT_EQ(r.startBotRoll(), 2.1f);
@@ -405,10 +384,7 @@ TEST(Referee, BotsPlayFromTheTableAsDevicesDo) {
 
 TEST(Referee, OnlyAJointOrASingleUnitMovesWithoutTheBotsPause) {
     BotTable table{{4, 4, 4}, {2.0f, 2.0f, 2.0f}};
-    MatchReferee r = referee(Classic, 2, {true, false}, table);
-    BoardState b = r.board();
-    put(b, {0, 0, 10});
-    r.setBoard(b, {});
+    MatchReferee r = refereeOn(Classic, 2, {{0, 0, 10}}, {}, {}, {true, false}, table);
     r.startBotRoll();
     const Outcome roll = r.botRoll();
     EXPECT_EQ(roll.automaticPawn, 0);

@@ -1,6 +1,8 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
+import { spawn } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
 import pg from 'pg';
 import { io as ioc } from 'socket.io-client';
 import { loadConfig } from '../src/config.js';
@@ -145,4 +147,25 @@ export async function connectPlayer(base, token) {
   // the client's records travel as one string holding JSON
   const send = (event, obj) => socket.emit(event, JSON.stringify(obj));
   return { socket, inbox, send };
+}
+
+const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
+
+// The server's own process (src/main.js) on `env` and PATH only. `port`
+// resolves with the port it says it listens on, or rejects when it exits
+// first; `output()` is what it has written so far.
+export function spawnServer(env) {
+  const child = spawn(process.execPath, [MAIN], { env: { PATH: process.env.PATH, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  let err = '';
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  const port = new Promise((resolve, reject) => {
+    child.stdout.on('data', () => {
+      const m = out.match(/^listening 127\.0\.0\.1:(\d+)$/m);
+      if (m) resolve(Number(m[1]));
+    });
+    child.once('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
+  });
+  return { child, port, output: () => ({ out, err }) };
 }

@@ -1,37 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { once } from 'node:events';
-import { signUp, connectPlayer, backendEnv, BACKEND } from './helpers.js';
-
-const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
-
-function run(env) {
-  const child = spawn(process.execPath, [MAIN], { env: { PATH: process.env.PATH, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  let err = '';
-  child.stdout.on('data', (d) => { out += d; });
-  child.stderr.on('data', (d) => { err += d; });
-  const listening = new Promise((resolve, reject) => {
-    child.stdout.on('data', () => {
-      const m = out.match(/^listening 127\.0\.0\.1:(\d+)$/m);
-      if (m) resolve(Number(m[1]));
-    });
-    child.once('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
-  });
-  return { child, listening, output: () => ({ out, err }) };
-}
+import { signUp, connectPlayer, backendEnv, spawnServer, BACKEND } from './helpers.js';
 
 test('the server process starts from its settings, serves both protocols on one port and stops on SIGTERM', async () => {
   const dir = mkdtempSync(join(tmpdir(), 'kestrova-main-'));
   const db = join(dir, 'play.sqlite');
-  const s = run({ PORT: '0', KESTROVA_DB: db, INITIAL_COINS: '321', SCRYPT_N: '1024', ...(await backendEnv()) });
+  const s = spawnServer({ PORT: '0', KESTROVA_DB: db, INITIAL_COINS: '321', SCRYPT_N: '1024', ...(await backendEnv()) });
   try {
-    const port = await s.listening;
+    const port = await s.port;
     assert.ok(port > 0);
     assert.equal(s.output().out.split('\n')[0], `listening 127.0.0.1:${port}`);
     const base = `http://127.0.0.1:${port}`;
@@ -55,18 +35,18 @@ test('the server process starts from its settings, serves both protocols on one 
 
 test('a bad setting stops the start with a message', async () => {
   for (const env of [{ PORT: 'eighty' }, { INITIAL_COINS: '-1' }, { FB_GRAPH_URL: 'ftp://x' }, { SCRYPT_N: '1000' }]) {
-    const s = run({ KESTROVA_DB: ':memory:', ...env });
+    const s = spawnServer({ KESTROVA_DB: ':memory:', ...env });
     const [code] = await once(s.child, 'exit');
     assert.equal(code, 2, JSON.stringify(env));
     assert.match(s.output().err, /bad setting/);
-    s.listening.catch(() => {});
+    s.port.catch(() => {});
   }
 });
 
 test('a database that cannot be reached stops the start with a message that names no password', async () => {
-  const s = run({ PORT: '0', DATABASE_URL: 'postgres://kestrova:pw-not-shown@127.0.0.1:1/none' });
+  const s = spawnServer({ PORT: '0', DATABASE_URL: 'postgres://kestrova:pw-not-shown@127.0.0.1:1/none' });
   const [code] = await once(s.child, 'exit');
-  s.listening.catch(() => {});
+  s.port.catch(() => {});
   assert.equal(code, 1);
   const { out, err } = s.output();
   assert.match(err, /^start failed: /m);

@@ -1,12 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { once } from 'node:events';
-import { api, signUp, connectPlayer, backendEnv, startTestServer, BACKEND } from './helpers.js';
+import { api, signUp, connectPlayer, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
 
 // A server process killed with -9 in the middle of matches, then started
 // again on the same database: every open match is closed once, the bids
@@ -14,24 +12,7 @@ import { api, signUp, connectPlayer, backendEnv, startTestServer, BACKEND } from
 // place is known. With Redis the dead process's seats are freed by the next
 // process's reaper, and it closes the matches left without players.
 
-const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
 const COINS = 10000;
-
-function spawnServer(env) {
-  const child = spawn(process.execPath, [MAIN], { env: { PATH: process.env.PATH, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
-  let out = '';
-  let err = '';
-  child.stdout.on('data', (d) => { out += d; });
-  child.stderr.on('data', (d) => { err += d; });
-  const port = new Promise((resolve, reject) => {
-    child.stdout.on('data', () => {
-      const m = out.match(/^listening 127\.0\.0\.1:(\d+)$/m);
-      if (m) resolve(Number(m[1]));
-    });
-    child.once('exit', (code) => reject(new Error(`exited ${code}: ${err}`)));
-  });
-  return { child, port, stderr: () => err };
-}
 
 async function kill9(s) {
   s.child.kill('SIGKILL');

@@ -197,12 +197,10 @@ void ApiController::onSocialLogin(const std::string& socialType, const std::stri
 }
 
 void ApiController::onFetchDetails() {
-    const Ref<ApiController> self = this;
-    send(RequestType::me, ApiType::GET, "", answerTo(&ApiController::getDetails), [self](const ApiFailure& failure) {
-        Log::warning("The profile could not be fetched: ", failure.reason);
-        if (auto* c = self.get())
-            if (auto* v = c->view()) v->showLoginAgain(StaticStrings::ServerTimeOutMessage);
-    });
+    send(RequestType::me, ApiType::GET, "", answerTo(&ApiController::getDetails),
+         failWith("The profile could not be fetched: ", [this](const std::string& reason) {
+             if (auto* v = view()) v->showLoginAgain(reason);
+         }));
 }
 
 void ApiController::onFetchDetailsMenu(Done done) {
@@ -255,12 +253,10 @@ void ApiController::sendFromDialog(RequestType type, std::optional<std::string> 
         if (auto* v = view()) (v->*show)(StaticStrings::InvalidInputMessage);
         return;
     }
-    const Ref<ApiController> self = this;
-    send(type, ApiType::POST, std::move(*body), answerTo(onAnswer), [self, what, show](const ApiFailure& failure) {
-        Log::warning(what, failure.reason);
-        if (auto* c = self.get())
-            if (auto* v = c->view()) (v->*show)(StaticStrings::ServerTimeOutMessage);
-    });
+    send(type, ApiType::POST, std::move(*body), answerTo(onAnswer),
+         failWith(what, [this, show](const std::string& reason) {
+             if (auto* v = view()) (v->*show)(reason);
+         }));
 }
 
 void ApiController::sendUpdate(std::optional<std::string> body, Handler onAnswer, const char* what, Done done) {

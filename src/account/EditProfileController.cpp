@@ -1,7 +1,5 @@
 #include "account/EditProfileController.h"
 
-#include <charconv>
-
 #include "account/ApiController.h"
 #include "account/FacebookManager.h"
 #include "account/ProfilePictureController.h"
@@ -126,14 +124,9 @@ std::string EditProfileController::savedAvatar() {
 std::string EditProfileController::avatarSpriteFor(const std::string& value, const std::vector<std::string>& avatars,
                                                    const std::string& facebookAvatar) {
     if (value == kFacebookAvatar && !facebookAvatar.empty()) return facebookAvatar;
-    std::size_t index = 0;
-    const char* end = value.data() + value.size();
-    const auto [at, ec] = std::from_chars(value.data(), end, index);
-    if (ec != std::errc() || at != end || index >= avatars.size()) {
-        Log::warning("Avatar \"", value, "\" is not in the avatar table; the first picture is shown");
-        index = 0;
-    }
-    return avatars.empty() ? std::string() : avatars[index];
+    // The profile answers' rule: an index in the table, else entry 0.
+    const int index = ApiController::avatarIndexOf(value, static_cast<int>(avatars.size()));
+    return avatars.empty() ? std::string() : avatars[static_cast<std::size_t>(index)];
 }
 
 }  // namespace kestrova

@@ -111,7 +111,6 @@ public:
     Notifications& notifications() { return *platform_.notifications; }
     Device& device() { return *platform_.device; }
     NumberLocale& locale() { return *platform_.locale; }
-    HttpClient& http() { return *platform_.http; }
     Facebook& facebook() { return *platform_.facebook; }
     PictureLoader& pictures() { return *platform_.pictures; }
     Screenshots& screenshots() { return *platform_.screenshots; }

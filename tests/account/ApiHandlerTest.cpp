@@ -14,6 +14,7 @@
 
 #include "TestNames.h"
 #include "account/ApiHandler.h"
+#include "account/LocalHttpServer.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "platform/net/CurlHttpClient.h"
@@ -46,13 +47,10 @@ protected:
             res.status = status_;
             res.set_content(body_, "application/json");
         };
-        server_.Get(R"(/api/v1/.*)", answer);
-        server_.Post(R"(/api/v1/.*)", answer);
-        server_.Put(R"(/api/v1/.*)", answer);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop() before the accept loop runs would be lost.
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        http_.server.Get(R"(/api/v1/.*)", answer);
+        http_.server.Post(R"(/api/v1/.*)", answer);
+        http_.server.Put(R"(/api/v1/.*)", answer);
+        http_.start();
 
         GameManager::recreate();
         Platform network;
@@ -61,13 +59,12 @@ protected:
         headless->device().id = "device-hash-1";
         Node& node = headless->engine().persistentRoot().addChild("Api");
         handler = &node.add<ApiHandler>();
-        handler->setEndpoints(Constant::endpoints("http://127.0.0.1:" + std::to_string(port_) + "/api/v1/"));
+        handler->setEndpoints(Constant::endpoints(http_.url() + "/api/v1/"));
         headless->settle();
     }
     void TearDown() override {
         headless.reset();
-        server_.stop();
-        thread_.join();
+        http_.stop();
         GameManager::recreate();
     }
 
@@ -119,9 +116,7 @@ protected:
     std::atomic<int> delayMs{0};
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    test::LocalHttpServer http_;
     std::mutex mutex_;
     std::vector<Seen> seen_;
     int status_ = 200;

@@ -4,14 +4,13 @@
 // "device/login_status"), "me" with the fields asked for, the picture, and
 // "debug_token" for the server's check of an access token. Runs on
 // 127.0.0.1 on a free port in a thread of its own.
-#include <httplib.h>
-
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "account/LocalHttpServer.h"
 
 namespace kestrova::test {
 
@@ -33,7 +32,7 @@ public:
     std::string name = "Graph Name";
 
     GraphServer() {
-        server_.Post("/device/login", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post("/device/login", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_param_value("access_token") != std::string(kAppId) + "|" + kClientToken) {
                 res.status = 400;
@@ -51,7 +50,7 @@ public:
                                 .dump(),
                             "application/json");
         });
-        server_.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             int polls = 0;
             {
@@ -65,7 +64,7 @@ public:
             res.set_content(nlohmann::json{{"access_token", accessToken()}, {"expires_in", 5183944}}.dump(),
                             "application/json");
         });
-        server_.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_header_value("Authorization") != "Bearer " + accessToken()) return error(res, 190, 0, 400);
             const std::string fields = req.get_param_value("fields");
@@ -76,32 +75,27 @@ public:
                 me["picture"] = {{"data", {{"url", url() + "/picture.png"}, {"width", 200}, {"height", 200}}}};
             res.set_content(me.dump(), "application/json");
         });
-        server_.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'), "image/png");
         });
-        server_.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
-            const std::string app = std::string(kAppId) + "|" + kAppSecret;
-            if (req.get_header_value("Authorization") != "Bearer " + app) return error(res, 190, 0, 400);
+            if (req.get_header_value("Authorization") != "Bearer " + appToken()) return error(res, 190, 0, 400);
             const bool ok = tokenValid && req.get_param_value("input_token") == accessToken();
             res.set_content(
                 nlohmann::json{{"data", {{"is_valid", ok}, {"user_id", userId}, {"app_id", kAppId}}}}.dump(),
                 "application/json");
         });
         // One request per connection: stopping never waits for an idle client.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // Bound and listening: connections wait until the loop takes them.
+        http_.server.set_keep_alive_max_count(1);
+        http_.start();
     }
 
-    ~GraphServer() {
-        server_.stop();
-        thread_.join();
-    }
+    // The routes use the members below: the server stops first.
+    ~GraphServer() { http_.stop(); }
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return http_.url(); }
     std::string accessToken() const { return "EAA-token-of-" + userId; }
     // The app access token the reference server checks logins with.
     static std::string appToken() { return std::string(kAppId) + "|" + kAppSecret; }
@@ -143,9 +137,7 @@ private:
                         "application/json");
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    LocalHttpServer http_;
     std::mutex mutex_;
     std::string scope_;
     int polls_ = 0;

@@ -1,11 +1,9 @@
 // Where the start-up scene leads, by what is stored on the device and what
 // the backend answers: never a splash that nothing moves on from.
-#include <httplib.h>
-
 #include <functional>
-#include <thread>
 
 #include "TestNames.h"
+#include "account/LocalHttpServer.h"
 #include "account/LoginFixture.h"
 
 namespace kestrova::test {
@@ -29,25 +27,17 @@ void PrintTo(const RoutingCase& c, std::ostream* os) { *os << c.what; }
 class UnmappableBackend {
 public:
     UnmappableBackend() {
-        server_.Get("/api/v1/users/auth/me", [](const httplib::Request&, httplib::Response& res) {
+        http_.server.Get("/api/v1/users/auth/me", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"user":{"id":"seven","nick_name":"Odd"}})", "application/json");
         });
         // One request per connection: stopping never waits for an idle client.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // Bound and listening: connections wait until the loop takes them.
+        http_.server.set_keep_alive_max_count(1);
+        http_.start();
     }
-    ~UnmappableBackend() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string apiUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/v1/"; }
+    std::string apiUrl() const { return http_.url() + "/api/v1/"; }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
+    LocalHttpServer http_;
 };
 
 const RoutingCase kCases[] = {

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -45,7 +46,6 @@ enum class SignIn { Stored, SignUp, Email, Guest };
 struct Options {
     SignIn signIn = SignIn::Stored;
     std::string email, password, nick;
-    std::string play = "none";
 };
 
 void emit(const nlohmann::ordered_json& line) {
@@ -75,7 +75,6 @@ public:
             signIn(options);
         }
         reportMenu();
-        if (options.play != "none") throw Failed{"--play " + options.play + " is not available"};
     }
 
 private:
@@ -193,8 +192,7 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
         } else if (arg == "--guest") {
             if (!choose(SignIn::Guest)) return false;
         } else if (arg == "--play" && left >= 1) {
-            o.play = argv[++i];
-            if (o.play != "none") {
+            if (std::string(argv[++i]) != "none") {
                 why = "--play takes only \"none\" in this version";
                 return false;
             }

@@ -61,9 +61,7 @@ void ensureAccountObjects(Engine& engine) {
 void buildSplash(Node& root, FacebookManager& login) {
     Node& splash = child(root, "SplashCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
     picture(splash, "Logo", "menu_logo", {0, -300}, {620, 420});
-    Text& title = label(splash, "Name", "KESTROVA", {0, 0}, {900, 120}, 104);
-    title.bold = true;
-    title.color = kGold;
+    goldLabel(splash, "Name", "KESTROVA", {0, 0}, {900, 120}, 104);
     Text& loading = label(splash, "LoadingText", "Loading...", {0, 420}, {800, 80}, 48);
     loading.color = kSoft;
     loading.node().setActive(false);
@@ -75,23 +73,17 @@ void buildSplash(Node& root, FacebookManager& login) {
 void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartScriptController& routing) {
     Node& canvas = child(root, "LoginCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
     picture(canvas, "Logo", "menu_logo", {0, -560}, {520, 350});
-    Text& title = label(canvas, "Name", "KESTROVA", {0, -300}, {900, 120}, 96);
-    title.bold = true;
-    title.color = kGold;
+    goldLabel(canvas, "Name", "KESTROVA", {0, -300}, {900, 120}, 96);
 
     const Vec2 size{780, 150};
     Node& facebook = button(canvas, "FbLoginButton", "button_blue", {0, -60}, size, "FACEBOOK", 50, [&login] {
         login.FBLogin();
     });
     picture(facebook, "Icon", "icon_facebook", {-300, 0}, {90, 90});
-    Text& facebookBonus = label(facebook, "FacebookBonusText", "", {300, 0}, {140, 60}, 38);
-    facebookBonus.bold = true;
-    facebookBonus.color = kGold;
+    Text& facebookBonus = goldLabel(facebook, "FacebookBonusText", "", {300, 0}, {140, 60}, 38);
     Node& guest = button(canvas, "GuestLoginButton", "button_orange", {0, 130}, size, "PLAY AS GUEST", 50,
                          [&login] { login.GuestLogin(); });
-    Text& guestBonus = label(guest, "GuestBonusText", "", {300, 0}, {140, 60}, 38);
-    guestBonus.bold = true;
-    guestBonus.color = kGold;
+    Text& guestBonus = goldLabel(guest, "GuestBonusText", "", {300, 0}, {140, 60}, 38);
     button(canvas, "IDLoginButton", "button_purple", {0, 320}, size, "E-MAIL SIGN IN", 50,
            [&login] { login.IDLoginButtonPressed(); });
     // Offline play needs no account: reachable when the backend is not.
@@ -168,10 +160,7 @@ void buildFacebookCodeDialog(Node& root, FacebookManager& login) {
     address.bold = true;
     login.facebookAddress = address;
     label(d, "CodeCaption", "and enter this code:", {0, -40}, {800, 70}, 38).color = kSoft;
-    Text& code = label(d, "FacebookUserCode", "", {0, 80}, {800, 130}, 96);
-    code.bold = true;
-    code.color = kGold;
-    login.facebookUserCode = code;
+    login.facebookUserCode = goldLabel(d, "FacebookUserCode", "", {0, 80}, {800, 130}, 96);
     button(d, "FacebookCancelButton", "button_purple", {0, 300}, {520, 120}, "CANCEL", 50,
            [&login] { login.cancelFacebookLogin(); });
 }

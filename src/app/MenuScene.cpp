@@ -35,10 +35,7 @@ Node& iconButton(Node& parent, const std::string& name, const std::string& icon,
 // an empty reward text above it; the text.
 Text& idleRewardButton(Node& b, const std::string& rewardName) {
     b.get<Button>()->interactable = false;
-    Text& reward = label(b, rewardName, "", {0, -92}, {160, 44}, 30);
-    reward.bold = true;
-    reward.color = kGold;
-    return reward;
+    return goldLabel(b, rewardName, "", {0, -92}, {160, 44}, 30);
 }
 
 // A window over the menu: a dimmed screen that takes the taps, the framed
@@ -91,9 +88,7 @@ void buildTopBar(Node& root, InitMenuScript& menu, PlayerInfoController& info, N
 void buildTitle(Node& root, InitMenuScript& menu) {
     Node& title = child(root, "GameTitle", {0, -520}, {900, 560});
     picture(title, "Logo", "menu_logo", {0, -40}, {620, 420});
-    Text& name = label(title, "Name", "KESTROVA", {0, 215}, {900, 120}, 104);
-    name.bold = true;
-    name.color = kGold;
+    goldLabel(title, "Name", "KESTROVA", {0, 215}, {900, 120}, 104);
     // Sparkles that come on one by one and shine at their own pace.
     const Vec2 sparkles[] = {{-300, -190}, {290, -150}, {-250, 130}, {315, 90}};
     for (int i = 0; i < 4; ++i) {
@@ -131,9 +126,7 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
 void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
     Node& canvas = child(root, "TablesCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
     menu.tablesCanvas = canvas;
-    Text& title = label(canvas, "Title", "CHOOSE A TABLE", {0, -640}, {1000, 110}, 80);
-    title.bold = true;
-    title.color = kGold;
+    goldLabel(canvas, "Title", "CHOOSE A TABLE", {0, -640}, {1000, 110}, 80);
     struct TableDef {
         const char* name;
         const char* caption;
@@ -325,10 +318,7 @@ void buildMenuScene(Engine& engine, Node& root) {
 
     // Rewarded videos have no effect in this version; the dialog only tells the reward.
     Node& rewardDialog = messageDialog(windows, "RewardDialog", "FREE COINS", "Watch a video to earn coins.");
-    Text& rewardText = label(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
-    rewardText.bold = true;
-    rewardText.color = kGold;
-    menu.rewardDialogText = rewardText;
+    menu.rewardDialogText = goldLabel(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
 
     Node& coinsDialog =
         messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");

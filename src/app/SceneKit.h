@@ -38,6 +38,15 @@ inline Text& label(Node& parent, const std::string& name, const std::string& tex
     return t;
 }
 
+// A bold gold text: the titles, the reward amounts and the codes.
+inline Text& goldLabel(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
+                       float fontSize) {
+    Text& t = label(parent, name, text, position, size, fontSize);
+    t.bold = true;
+    t.color = kGold;
+    return t;
+}
+
 // A picture that takes taps, with a bold caption unless `text` is empty.
 inline Node& button(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size,
                     const std::string& text, float fontSize, std::function<void()> onClick) {
@@ -53,9 +62,7 @@ inline Node& panel(Node& parent, const std::string& name, Vec2 size, const std::
     Node& p = child(parent, name, {0, 0}, size);
     picture(p, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight}).raycastTarget = true;
     picture(p, "Frame", "window", {0, 0}, size).raycastTarget = true;
-    Text& t = label(p, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
-    t.bold = true;
-    t.color = kGold;
+    goldLabel(p, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
     return p;
 }
 

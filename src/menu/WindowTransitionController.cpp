@@ -7,19 +7,11 @@ Animator* WindowTransitionController::animator() {
     return a ? a : &node().add<Animator>();
 }
 
-void WindowTransitionController::awake() {
-    animator()->onEnd.add([this](const std::string& state) {
-        if (state == "HideScreen") hideWindow();
-    });
-}
-
 void WindowTransitionController::onEnable() { animator()->play("ShowScreen"); }
 
 void WindowTransitionController::HideScreen() {
     if (node().active()) animator()->play("HideScreen");
 }
-
-void WindowTransitionController::hideWindow() { node().setActive(false); }
 
 void showWindow(Node& window) {
     auto* transition = window.get<WindowTransitionController>();

@@ -6,14 +6,12 @@ namespace kestrova {
 
 // The show and hide animation of a window: each time the window comes on
 // screen it plays "ShowScreen"; HideScreen() plays "HideScreen", and the window
-// goes once that has played to its end.
+// goes once that has played to its end (the animator's "HideScreen" state
+// hides its node when it ends).
 class WindowTransitionController : public Behaviour {
 public:
-    void awake() override;
     void onEnable() override;
     void HideScreen();
-    // Called at the end of the hide animation.
-    void hideWindow();
 
 private:
     Animator* animator();

@@ -80,10 +80,8 @@ LudoPawnController& LudoGameController::pawn(int seat, int index) const {
     return *GameManager::Instance().playerObjects[seat]->pawns[index];
 }
 
-rules::RuleSet LudoGameController::ruleSet() const {
-    const auto& gm = GameManager::Instance();
-    return rules::RuleSet::of(gm.mode, gm.needToKillOpponentToEnterHome);
-}
+// The referee's: it lifts the capture rule at the turn start that GameManager's flag follows.
+rules::RuleSet LudoGameController::ruleSet() const { return referee.ruleSet(); }
 
 PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance().currentPlayer.get(); }
 

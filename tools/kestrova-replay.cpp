@@ -3,10 +3,11 @@
 // end the record holds must be what the referee decides. Prints the first
 // line where they disagree, or a one-line summary; exits 0 only when every
 // match agrees.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 

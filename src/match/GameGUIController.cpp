@@ -55,17 +55,13 @@ void GameGUIController::start() {
     placeSeats();
 
     gm.playerObjects = playerObjects;
+    std::vector<bool> bots;
+    for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
     if (auto& observer = gm.matchObserver) {
-        std::vector<bool> bots;
-        for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
         observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
         if (!gm.botDiceValues.empty()) observer->botTableRead(gm.botDiceValues, gm.botDelays);
     }
-    {
-        std::vector<bool> bots;
-        for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
-        gm.ludoGameController->startReferee(bots);
-    }
+    gm.ludoGameController->startReferee(bots);
     const int first = gm.firstPlayerInGame;
     currentPlayerIndex = first >= 0 && first < static_cast<int>(playerObjects.size()) ? first : 0;
     gm.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[static_cast<std::size_t>(currentPlayerIndex)];

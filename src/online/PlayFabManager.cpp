@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "rules/BotTable.h"
+#include "rules/LudoGameController.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
 
@@ -50,17 +51,16 @@ std::string PlayFabManager::generateBotMoves() {
 
 bool PlayFabManager::extractBotMoves(const std::string& data) {
     auto& gm = GameManager::Instance();
-    gm.botDiceValues.clear();
-    gm.botDelays.clear();
     rules::BotTable table;
-    if (!rules::parseBotTable(data, table)) {
-        Log::error("Refused a bot move table that is empty or malformed (", data.size(),
-                   " characters): bots cannot play without one");
-        return false;
-    }
+    const bool read = rules::parseBotTable(data, table);
+    // A match under way plays its bots from the table read last (none after an unreadable one).
+    if (auto& match = gm.ludoGameController) match->referee.setBotTable(table);
     gm.botDiceValues = std::move(table.values);
     gm.botDelays = std::move(table.delays);
-    return true;
+    if (!read)
+        Log::error("Refused a bot move table that is empty or malformed (", data.size(),
+                   " characters): bots cannot play without one");
+    return read;
 }
 
 void PlayFabManager::LoadBots() {

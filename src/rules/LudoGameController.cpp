@@ -80,10 +80,8 @@ LudoPawnController& LudoGameController::pawn(int seat, int index) const {
     return *GameManager::Instance().playerObjects[seat]->pawns[index];
 }
 
-rules::RuleSet LudoGameController::ruleSet() const {
-    const auto& gm = GameManager::Instance();
-    return rules::RuleSet::of(gm.mode, gm.needToKillOpponentToEnterHome);
-}
+// The referee's: it lifts the capture rule at the turn start that GameManager's flag follows.
+rules::RuleSet LudoGameController::ruleSet() const { return referee.ruleSet(); }
 
 PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance().currentPlayer.get(); }
 
@@ -149,14 +147,8 @@ void LudoGameController::HighlightPawnsToMove(int value) {
 }
 
 bool LudoGameController::botTableReady() {
-    const auto& gm = GameManager::Instance();
-    if (!gm.botDelays.empty() && gm.botDiceValues.size() == gm.botDelays.size()) {
-        const rules::BotTable& held = referee.botTable();
-        if (held.values != gm.botDiceValues || held.delays != gm.botDelays)
-            referee.setBotTable({gm.botDiceValues, gm.botDelays});
-        return true;
-    }
-    // Only a table read and checked by extractBotMoves can drive a bot.
+    // The referee holds the table extractBotMoves last read; it keeps none that cannot drive a bot.
+    if (referee.botTable().usable()) return true;
     Log::error("No bot move table: the bot's turn is passed on without a move");
     endTurnLater();
     return false;

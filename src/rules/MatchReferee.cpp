@@ -93,7 +93,7 @@ std::string MatchReferee::turnRefusal(int seat) const {
 }
 
 Outcome MatchReferee::roll(int seat, int value) {
-    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(why);
+    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(std::move(why));
     if (phase_ == Phase::Choose) return refuse("a pawn must be moved before the next roll");
     if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no roll is due");
     if (value < 1 || value > 6) return refuse("a die shows 1 to 6, not " + std::to_string(value));
@@ -107,7 +107,7 @@ Outcome MatchReferee::roll(int seat, int value) {
         if (++sixes_ == 3) {  // the third six in a row: nothing is offered and the turn ends
             extra_ = false;
             phase_ = Phase::TurnEnd;
-            return done(o);
+            return done(std::move(o));
         }
     } else {
         extra_ = false;
@@ -119,7 +119,7 @@ Outcome MatchReferee::roll(int seat, int value) {
     if (offeredCount_ == 0) {
         phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
         extra_ = false;
-        return done(o);
+        return done(std::move(o));
     }
     if (offeredCount_ == 1) automatic_ = offered_[0];
     // Both pawns of one joint answer alike: the joint is the only choice, moved through its other pawn.
@@ -132,11 +132,11 @@ Outcome MatchReferee::roll(int seat, int value) {
     o.offeredCount = offeredCount_;
     o.offered = offered_;
     o.automaticPawn = automatic_;
-    return done(o);
+    return done(std::move(o));
 }
 
 Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
-    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(why);
+    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(std::move(why));
     if (phase_ == Phase::Roll) return refuse("no roll to move with");
     if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no move is due");
     if (pawn < 0 || pawn > 3) return refuse("a seat has pawns 0 to 3, not " + std::to_string(pawn));
@@ -175,7 +175,7 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
         phase_ = extra_ ? Phase::Roll : Phase::TurnEnd;
     }
     o.extraRoll = extra_;
-    return done(o);
+    return done(std::move(o));
 }
 
 Outcome MatchReferee::passTurn(int seat) {
@@ -184,7 +184,7 @@ Outcome MatchReferee::passTurn(int seat) {
     if (seat != current_) return refuse("it is not seat " + std::to_string(seat) + "'s turn");
     Outcome o;
     nextTurn(o);
-    return done(o);
+    return done(std::move(o));
 }
 
 Outcome MatchReferee::leave(int seat) {
@@ -202,7 +202,7 @@ Outcome MatchReferee::leave(int seat) {
     for (int s = 0; s < board_.seats; ++s) playing += stillPlaying(s);
     if (seat == current_ && playing > 1) nextTurn(o);
     settle(o);
-    return done(o);
+    return done(std::move(o));
 }
 
 Outcome MatchReferee::finish(int seat) {
@@ -216,7 +216,7 @@ Outcome MatchReferee::finish(int seat) {
     Outcome o;
     o.placedCount = 1;
     o.placed[0] = {seat, place_[s]};
-    return done(o);
+    return done(std::move(o));
 }
 
 void MatchReferee::nextTurn(Outcome& o) {

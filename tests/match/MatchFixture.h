@@ -100,13 +100,18 @@ protected:
         if (GameManager::Instance().mode != MyGameMode::Quick)
             for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
     }
+    // Another client's seat, whose turn it is, rolls `value` and, once the die
+    // has stopped, moves pawn `p` by it, as that client relays them.
+    void relayRollAndMove(int s, int value, int p) {
+        rules().OnEvent("50", std::to_string(value) + ";" + std::to_string(s));
+        h.advance(0.7);
+        rules().OnEvent("51", std::to_string(p) + ";" + std::to_string(s) + ";" + std::to_string(value));
+    }
     // Another client's seat, whose turn it is, brings its last pawn home and
     // reports its finish, as that client relays it.
     void relayFinish(int s) {
         nearlyHome(s);
-        rules().OnEvent("50", "1;" + std::to_string(s));
-        h.advance(0.7);
-        rules().OnEvent("51", "0;" + std::to_string(s) + ";1");
+        relayRollAndMove(s, 1, 0);
         h.advance(0.3);
         gui().OnEvent("178", seat(s).id);
     }

@@ -113,9 +113,7 @@ TEST_F(MatchFixture, ARelayedMoveOfAJointByAnOddValueIsRefused) {
     sync();
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
-    rules().OnEvent("50", "3;1");
-    h.advance(0.7);
-    rules().OnEvent("51", "0;1;3");  // a joint walks half the value: an odd one moves it nowhere
+    relayRollAndMove(1, 3, 0);  // a joint walks half the value: an odd one moves it nowhere
     h.advance(1);
     EXPECT_TRUE(recorded("move").empty());
     EXPECT_EQ(b.position[1][0], 10);
@@ -127,22 +125,16 @@ TEST_F(MatchFixture, PawnsSharingASquareAreSpreadAndScaled) {
     start({.me = "1", .opponents = {"2"}});
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
-    rules().OnEvent("50", "6;1");
-    h.advance(0.7);
-    rules().OnEvent("51", "0;1;6");
+    relayRollAndMove(1, 6, 0);
     h.advance(0.5);
-    rules().OnEvent("50", "6;1");
-    h.advance(0.7);
-    rules().OnEvent("51", "1;1;6");
+    relayRollAndMove(1, 6, 1);
     h.advance(0.5);
     const Vec2 point = pawn(1, 0).path[0]->node().position;
     // Another seat's pawns: the later arrival on the left.
     EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x - 5);
     EXPECT_FLOAT_EQ(pawn(1, 0).node().position.x, point.x + 5);
     EXPECT_FLOAT_EQ(pawn(1, 0).node().scale.x, pawn(1, 0).initScale.x * 0.95f);
-    rules().OnEvent("50", "3;1");
-    h.advance(0.7);
-    rules().OnEvent("51", "0;1;3");
+    relayRollAndMove(1, 3, 0);
     h.advance(0.5);
     EXPECT_FLOAT_EQ(pawn(1, 1).node().position.x, point.x);
     EXPECT_FLOAT_EQ(pawn(1, 1).node().scale.x, pawn(1, 1).initScale.x);
@@ -161,9 +153,7 @@ TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     ASSERT_GE(index0, 0);
     place(0, 2, index0);
     ASSERT_TRUE(seat(1).homeLockObjects->active());
-    rules().OnEvent("50", "3;1");
-    h.advance(0.7);
-    rules().OnEvent("51", "0;1;3");
+    relayRollAndMove(1, 3, 0);
     h.advance(1);
     EXPECT_EQ(rules().board.position[0][2], BoardState::kYard);
     EXPECT_EQ(pawn(0, 2).node().position.x, pawn(0, 2).initPosition.x);
@@ -361,10 +351,8 @@ TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterI
     start({.me = "1", .opponents = {"2"}});
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
-    rules().OnEvent("50", "6;1");
-    h.advance(0.7);
+    relayRollAndMove(1, 6, 0);
     // That client was quicker: its next roll and move come while the first move still walks here.
-    rules().OnEvent("51", "0;1;6");
     rules().OnEvent("50", "4;1");
     rules().OnEvent("51", "0;1;4");
     EXPECT_EQ(recorded("move").size(), 1u);

@@ -59,10 +59,9 @@ export async function startTestServer(env = {}) {
     api: (method, path, opts) => api(base, method, path, opts),
     signUp: (email, nick, password = 'secret1') => signUp(base, email, nick, password),
     player: async (email, nick) => {
-      const acc = await signUp(base, email, nick ?? email.split('@')[0]);
-      const p = await connectPlayer(base, acc.token);
+      const p = await newPlayer(base, email, nick ?? email.split('@')[0]);
       sockets.push(p.socket);
-      return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
+      return p;
     },
     connect: async (token) => {
       const p = await connectPlayer(base, token);
@@ -147,6 +146,13 @@ export async function connectPlayer(base, token) {
   // the client's records travel as one string holding JSON
   const send = (event, obj) => socket.emit(event, JSON.stringify(obj));
   return { socket, inbox, send };
+}
+
+// A player signed up on the server at base and connected with its token.
+export async function newPlayer(base, email, nick) {
+  const acc = await signUp(base, email, nick);
+  const p = await connectPlayer(base, acc.token);
+  return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
 }
 
 const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');

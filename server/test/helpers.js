@@ -58,6 +58,7 @@ export async function startTestServer(env = {}) {
     server, logs, dir, config, base,
     api: (method, path, opts) => api(base, method, path, opts),
     signUp: (email, nick, password = 'secret1') => signUp(base, email, nick, password),
+    profile: (p) => profile(base, p.token),
     player: async (email, nick) => {
       const p = await newPlayer(base, email, nick ?? email.split('@')[0]);
       sockets.push(p.socket);
@@ -92,6 +93,11 @@ export async function signUp(base, email, nick, password = 'secret1') {
   const r = await api(base, 'POST', 'users/auth/sign_up', { body: { user: { email, password, nick_name: nick } } });
   if (r.status !== 200 || !r.json?.token) throw new Error(`sign-up failed: ${r.text}`);
   return r.json;
+}
+
+// The account record the token's user sees (users/auth/me).
+export async function profile(base, token) {
+  return (await api(base, 'GET', 'users/auth/me', { headers: { Authorization: token } })).json.user;
 }
 
 // Keeps every event a client receives, so a test can wait for one that has

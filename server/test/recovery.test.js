@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
-import { api, newPlayer, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
+import { newPlayer, profile, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
 
 // A server process killed with -9 in the middle of matches, then started
 // again on the same database: every open match is closed once, the bids
@@ -46,7 +46,7 @@ async function synced(table, i, peerIndex = i === 0 ? 1 : 0) {
   if (peer) await peer.inbox.wait('eventData_lisner', (e) => e.data === mark, 5000);
 }
 
-const coinsOf = async (base, p) => (await api(base, 'GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user.coins;
+const coinsOf = async (base, p) => (await profile(base, p.token)).coins;
 
 async function waitForCoins(base, ps, expected, ms = 8000) {
   const deadline = Date.now() + ms;

@@ -17,6 +17,7 @@ import { openDatabase } from '../src/db.js';
 import { createAccounts } from '../src/accounts.js';
 import { createSettlement } from '../src/settlement.js';
 import { startPostgres, postgresMissing } from '../test/services/postgres.js';
+import { percentile } from './percentile.js';
 
 const { values: opts } = parseArgs({
   options: {
@@ -29,8 +30,6 @@ const MATCHES = Number(opts.matches);
 const LEVELS = opts.concurrency.split(',').map(Number);
 const BID = 500;
 const MEMBERS = 4;
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 
 async function run(db, label) {
   const accounts = createAccounts(db, { initialCoins: 1e9, tokenTtlMs: 3600_000 });

@@ -27,6 +27,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import Redis from 'ioredis';
 import { startCluster, startServerProcess } from '../test/services/cluster.js';
+import { percentile } from './percentile.js';
 
 const SEATS = 4;
 const SETUP_LIMIT_MS = 300_000;
@@ -36,11 +37,6 @@ const DRAIN_LIMIT_MS = 5_000;
 function spawnNode(script, args, opts) {
   const cmd = 'ulimit -n "$(ulimit -Hn)" 2>/dev/null; exec "$0" "$@"';
   return spawn('sh', ['-c', cmd, process.execPath, script, ...args], opts);
-}
-
-function percentile(sorted, p) {
-  if (sorted.length === 0) return NaN;
-  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
 // ---------------------------------------------------------------- worker

@@ -9,19 +9,16 @@
 // other members and 1/rate s have passed, as devices wait for each other's
 // turns. The server is src/main.js on 127.0.0.1 with a temporary database.
 
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { parseArgs } from 'node:util';
 import { io } from 'socket.io-client';
 import { MatchReferee } from '../src/referee.js';
+import { startServerProcess } from '../test/services/cluster.js';
+import { percentile } from './percentile.js';
 
-const HERE = dirname(fileURLToPath(import.meta.url));
 const SEATS = 4;
-
-const percentile = (sorted, p) => (sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))] : NaN);
 
 function dice(seed) {
   let x = seed;
@@ -61,22 +58,6 @@ function refereeAlone(matches) {
     }
   }
   return { actions, us: ((performance.now() - t0) * 1000) / actions };
-}
-
-function startServer(dir) {
-  const child = spawn(process.execPath, [join(HERE, '..', 'src', 'main.js')], {
-    env: { PATH: process.env.PATH, PORT: '0', HOST: '127.0.0.1', KESTROVA_DB: join(dir, 'bench.sqlite'), LOG_LEVEL: 'warn', SCRYPT_N: '1024', REST_RATE: '1000000' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/^listening ([\d.]+):(\d+)$/m);
-      if (m) resolve({ child, base: `http://${m[1]}:${m[2]}` });
-    });
-    child.once('exit', (code) => reject(new Error(`server exited with ${code}`)));
-  });
 }
 
 async function player(base, i, runId) {
@@ -149,7 +130,10 @@ async function main() {
   console.log(`referee alone:      ${alone.us.toFixed(2)} µs per action (${alone.actions} rolls, moves and turn ends of 200 whole four-seat matches under every mode; a move is found by trying the pawns in order)`);
 
   const dir = mkdtempSync(join(tmpdir(), 'kestrova-bench-'));
-  const server = await startServer(dir);
+  // the embedded engines only, whatever this shell names
+  const server = await startServerProcess({
+    KESTROVA_DB: join(dir, 'bench.sqlite'), DATABASE_URL: '', REDIS_URL: '', LOG_LEVEL: 'warn', SCRYPT_N: '1024', REST_RATE: '1000000',
+  }, { name: 'referee-bench' });
   try {
     const runId = Date.now().toString(36);
     const rooms = [];
@@ -174,8 +158,7 @@ async function main() {
     }
     for (const room of rooms) for (const p of room.ps) p.socket.disconnect();
   } finally {
-    server.child.kill('SIGTERM');
-    await new Promise((r) => (server.child.exitCode !== null ? r() : server.child.once('exit', r)));
+    await server.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 }

@@ -43,11 +43,16 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
     return token;
   };
 
+  const linkLogin = (tx, socialType, socialId, userId) => tx.run(
+    'INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
+    [socialType, socialId, userId, now()],
+  );
+
   const setDevice = async (tx, user, deviseId, deviseType) => {
     if (!deviseId && !deviseType) return user;
-    await tx.run('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ?',
+    const { rows } = await tx.run('UPDATE users SET devise_id = ?, devise_type = ?, updated_at = ? WHERE id = ? RETURNING *',
       [deviseId || user.devise_id, deviseType || user.devise_type, now(), user.id]);
-    return byId(tx, user.id);
+    return rows[0];
   };
 
   // Two first sign-ins of one social login racing (or taking one free
@@ -94,8 +99,7 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
         // controls the provider's record.
         const free = email && !(await byEmail(tx, email)) ? email : null;
         user = await createUser(tx, { email: free, nickName, deviseId, deviseType });
-        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
-          [socialType, socialId, user.id, now()]);
+        await linkLogin(tx, socialType, socialId, user.id);
       } else {
         user = await setDevice(tx, user, deviseId, deviseType);
       }
@@ -121,8 +125,7 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
           return { user, token: await issueToken(tx, user.id) };
         }
         const user = await createUser(tx, { nickName, deviseId, deviseType });
-        await tx.run('INSERT INTO social_logins (social_type, social_id, user_id, created_at) VALUES (?, ?, ?, ?)',
-          ['guest', guestId, user.id, now()]);
+        await linkLogin(tx, 'guest', guestId, user.id);
         await tx.run('INSERT INTO guest_secrets (guest_id, secret_hash) VALUES (?, ?)', [guestId, hash]);
         return { user, token: await issueToken(tx, user.id) };
       });
@@ -154,8 +157,8 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
 
     setDeviceId: async (user, deviceId) => {
       if (deviceId === user.devise_id) return user;
-      await db.run('UPDATE users SET devise_id = ?, updated_at = ? WHERE id = ?', [deviceId, now(), user.id]);
-      return byId(db, user.id);
+      const { rows } = await db.run('UPDATE users SET devise_id = ?, updated_at = ? WHERE id = ? RETURNING *', [deviceId, now(), user.id]);
+      return rows[0];
     },
 
     // Coins may only go down here, and only by the price of something sold
@@ -169,9 +172,9 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       if (coins !== undefined && coins < user.coins && !SHOP_PRICES.has(user.coins - coins)) {
         return { error: 'coins_unknown_price' };
       }
-      await tx.run('UPDATE users SET nick_name = ?, avatar = ?, coins = ?, updated_at = ? WHERE id = ?',
+      const { rows } = await tx.run('UPDATE users SET nick_name = ?, avatar = ?, coins = ?, updated_at = ? WHERE id = ? RETURNING *',
         [nickName ?? user.nick_name, avatar ?? user.avatar, coins ?? user.coins, now(), userId]);
-      return { user: await byId(tx, userId) };
+      return { user: rows[0] };
     }),
   };
 }

@@ -108,8 +108,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // with nothing awaited in between: the referee takes a room's actions in
   // the order its members get them.
   const relayChecked = async ({ room: roomId, user, socket: socketId, code, data }) => {
-    const referee = REFEREED_CODES.has(code) ? refereeing.get(roomId) : null;
-    const why = REFEREED_CODES.has(code) && (referee ? referee.check(user, code, data) : 'no match under way');
+    const refereed = REFEREED_CODES.has(code);
+    const referee = refereed ? refereeing.get(roomId) : null;
+    const why = refereed && (referee ? referee.check(user, code, data) : 'no match under way');
     if (why) {
       // a content is up to 8 KiB of anything: its start is enough to tell what came
       log.info('event refused', { room: roomId, user, code, data: data.slice(0, 64), why, ...referee?.describe() });

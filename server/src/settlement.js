@@ -18,10 +18,11 @@ export function createSettlement(db, { owner }) {
     [matchId],
   );
 
-  // Settles the match once no paying member can still report; true when this
-  // call did it.
-  const settleIfDone = async (tx, matchId) => (await openMembers(tx, matchId)).length === 0 &&
-    (await tx.run('UPDATE matches SET settled_at = ? WHERE id = ? AND settled_at IS NULL', [now(), matchId])).changes === 1;
+  // Marks the match settled; true when this call did it.
+  const markSettled = async (ex, matchId) =>
+    (await ex.run('UPDATE matches SET settled_at = ? WHERE id = ? AND settled_at IS NULL', [now(), matchId])).changes === 1;
+  // Settles the match once no paying member can still report.
+  const settleIfDone = async (tx, matchId) => (await openMembers(tx, matchId)).length === 0 && markSettled(tx, matchId);
 
   return {
     // Takes every member's bid; a member who cannot cover it plays unpaid and
@@ -69,7 +70,7 @@ export function createSettlement(db, { owner }) {
     }),
 
     // The match is over; true when this call closed it.
-    close: async (matchId) => (await db.run('UPDATE matches SET settled_at = ? WHERE id = ? AND settled_at IS NULL', [now(), matchId])).changes === 1,
+    close: (matchId) => markSettled(db, matchId),
 
     // A paying member who leaves before reporting forfeits the bid.
     depart: (matchId, userId) => db.transaction(async (tx) => {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import pg from 'pg';
-import { api, connectPlayer, signUp } from './helpers.js';
+import { api, connectPlayer, newPlayer } from './helpers.js';
 import { playMatch } from './matches.js';
 import { startCluster } from './services/cluster.js';
 import { postgresMissing } from './services/postgres.js';
@@ -43,11 +43,10 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
   // A signed-up player connected to server process `i`.
   const player = async (i) => {
     const { base } = cluster.servers[i];
-    const acc = await signUp(base, `m${++n}@example.com`, `M${n}`);
-    const p = await connectPlayer(base, acc.token);
+    const p = await newPlayer(base, `m${++n}@example.com`, `M${n}`);
     sockets.push(p.socket);
-    p.send('afterConnect', { user_id: String(acc.user.id) });
-    return Object.assign(p, { id: String(acc.user.id), token: acc.token, server: i });
+    p.send('afterConnect', { user_id: p.id });
+    return Object.assign(p, { server: i });
   };
   const coins = async (ps) => (await db.query('SELECT id, coins FROM users WHERE id = ANY($1::bigint[])', [ps.map((p) => p.id)]))
     .rows.reduce((m, r) => m.set(String(r.id), Number(r.coins)), new Map());

@@ -58,11 +58,11 @@ export async function startTestServer(env = {}) {
     server, logs, dir, config, base,
     api: (method, path, opts) => api(base, method, path, opts),
     signUp: (email, nick, password = 'secret1') => signUp(base, email, nick, password),
+    profile: (p) => profile(base, p.token),
     player: async (email, nick) => {
-      const acc = await signUp(base, email, nick ?? email.split('@')[0]);
-      const p = await connectPlayer(base, acc.token);
+      const p = await newPlayer(base, email, nick ?? email.split('@')[0]);
       sockets.push(p.socket);
-      return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
+      return p;
     },
     connect: async (token) => {
       const p = await connectPlayer(base, token);
@@ -93,6 +93,11 @@ export async function signUp(base, email, nick, password = 'secret1') {
   const r = await api(base, 'POST', 'users/auth/sign_up', { body: { user: { email, password, nick_name: nick } } });
   if (r.status !== 200 || !r.json?.token) throw new Error(`sign-up failed: ${r.text}`);
   return r.json;
+}
+
+// The account record the token's user sees (users/auth/me).
+export async function profile(base, token) {
+  return (await api(base, 'GET', 'users/auth/me', { headers: { Authorization: token } })).json.user;
 }
 
 // Keeps every event a client receives, so a test can wait for one that has
@@ -147,6 +152,13 @@ export async function connectPlayer(base, token) {
   // the client's records travel as one string holding JSON
   const send = (event, obj) => socket.emit(event, JSON.stringify(obj));
   return { socket, inbox, send };
+}
+
+// A player signed up on the server at base and connected with its token.
+export async function newPlayer(base, email, nick) {
+  const acc = await signUp(base, email, nick);
+  const p = await connectPlayer(base, acc.token);
+  return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
 }
 
 const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');

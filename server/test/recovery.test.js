@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
-import { api, signUp, connectPlayer, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
+import { newPlayer, profile, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
 
 // A server process killed with -9 in the middle of matches, then started
 // again on the same database: every open match is closed once, the bids
@@ -22,11 +22,7 @@ async function kill9(s) {
 // Players on the server at base, seated at one table and its match started.
 async function startedTable(base, tag, count, bid) {
   const ps = [];
-  for (let i = 0; i < count; i++) {
-    const acc = await signUp(base, `${tag}${i}@example.com`, `${tag}${i}`);
-    const p = await connectPlayer(base, acc.token);
-    ps.push(Object.assign(p, { token: acc.token, id: String(acc.user.id) }));
-  }
+  for (let i = 0; i < count; i++) ps.push(await newPlayer(base, `${tag}${i}@example.com`, `${tag}${i}`));
   for (const p of ps) p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
   await ps[0].inbox.wait(count === 1 ? 'gameCreated' : 'gameJoined', (r) => count === 1 || r.gameObject.players.length === count);
   const room = (ps[0].inbox.all('gameCreated')[0] ?? ps[0].inbox.all('gameJoined')[0]).gameObject.roomId;
@@ -50,7 +46,7 @@ async function synced(table, i, peerIndex = i === 0 ? 1 : 0) {
   if (peer) await peer.inbox.wait('eventData_lisner', (e) => e.data === mark, 5000);
 }
 
-const coinsOf = async (base, p) => (await api(base, 'GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user.coins;
+const coinsOf = async (base, p) => (await profile(base, p.token)).coins;
 
 async function waitForCoins(base, ps, expected, ms = 8000) {
   const deadline = Date.now() + ms;
@@ -131,14 +127,8 @@ test('with Redis, the matches a process killed -9 ran are refunded by another pr
     DATABASE_URL: survivor.config.databaseUrl,
     REDIS_URL: survivor.config.redisUrl, REDIS_PREFIX: survivor.config.redisPrefix,
   });
-  const onVictim = async (base, email) => {
-    const acc = await signUp(base, email, email.split('@')[0]);
-    return Object.assign(await connectPlayer(base, acc.token), { token: acc.token, id: String(acc.user.id) });
-  };
-  const onSurvivor = async (email) => {
-    const acc = await survivor.signUp(email, email.split('@')[0]);
-    return Object.assign(await survivor.connect(acc.token), { token: acc.token, id: String(acc.user.id) });
-  };
+  const onVictim = (base, email) => newPlayer(base, email, email.split('@')[0]);
+  const onSurvivor = (email) => survivor.player(email);
   // the owner (first of ps) opens the table and starts it: its process runs the match
   const mixed = async (ps, bid) => {
     ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(bid), game_type: '2' });

@@ -10,8 +10,6 @@ describe('the referee on the relay', () => {
   before(async () => { t = await startTestServer({ INITIAL_COINS: '100000', SOCKET_RATE: '100000' }); });
   after(() => t.close());
 
-  const profile = async (p) => (await t.api('GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user;
-
   // A started two-seat match; `seat[i]` is the member in seat i (seats
   // ordered by player id, as every client orders them).
   async function started() {
@@ -33,14 +31,14 @@ describe('the referee on the relay', () => {
     a.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
     await b.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
     assert.equal(b.inbox.all('eventData_lisner').filter((e) => e.eventCode === '178').length, 0);
-    assert.deepEqual([(await profile(a)).coins, (await profile(b)).coins], [99000, 99000]);
+    assert.deepEqual([(await t.profile(a)).coins, (await t.profile(b)).coins], [99000, 99000]);
     assert.ok(t.logs.some((l) => l.includes('finish report refused') && l.includes(`user=${a.id}`)));
 
     // b wins the match that is then played; a's early report changes nothing
     const r = await playMatch({ room, members: [a, b], order: [1, 0] });
     assert.deepEqual([r.placeOf(0), r.placeOf(1)], [2, 1]);
     await a.inbox.wait('gameCompleted');
-    const [ua, ub] = [await profile(a), await profile(b)];
+    const [ua, ub] = [await t.profile(a), await t.profile(b)];
     assert.deepEqual([ua.coins, ua.total_earning, ua.two_player_wins], [99000, 0, 0]);
     assert.deepEqual([ub.coins, ub.total_earning, ub.two_player_wins], [101000, 2000, 1]);
   });
@@ -100,7 +98,7 @@ describe('the referee on the relay', () => {
     // started alone: a table of one, the bid comes back
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
     await a.inbox.wait('gameCompleted');
-    assert.equal((await profile(a)).coins, 100000);
+    assert.equal((await t.profile(a)).coins, 100000);
     assert.equal(t.logs.filter((l) => l.includes('unreadable bot move table') && l.includes(`room=${room}`)).length, 5);
   });
 

@@ -17,8 +17,6 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
   before(async () => { t = await startTestServer({ INITIAL_COINS: String(START), SOCKET_RATE: '100000' }); });
   after(() => t.close());
 
-  const profile = async (p) => (await t.api('GET', 'users/auth/me', { headers: { Authorization: p.token } })).json.user;
-
   // Seats `persons` members at a table of `seats`; the first is the owner,
   // who fills the rest with bots when there are any and starts the match.
   async function table(persons, seats, botTable, { broke } = {}) {
@@ -94,7 +92,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
       assert.deepEqual(ps.map((_, i) => r.placeOf(i)), c.places, `places ${r.placed.join(',')}`);
       const stayed = ps.filter((_, i) => !(c.leaves ?? []).some((l) => l.member === i));
       await stayed[0].inbox.wait('gameCompleted');
-      const us = await Promise.all(ps.map(profile));
+      const us = await Promise.all(ps.map((p) => t.profile(p)));
       assert.deepEqual(us.map((u) => u.coins), c.coins);
       assert.deepEqual(us.map((u) => u.total_earning), c.earned);
       assert.deepEqual(us.map((u) => [u.two_player_wins, u.four_player_wins]), c.wins);
@@ -105,7 +103,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
   test('one person alone at the start gets the bid back: no prize, no win', async () => {
     const { ps: [a] } = await table(1, 2, null);
     await a.inbox.wait('gameCompleted');
-    const u = await profile(a);
+    const u = await t.profile(a);
     assert.deepEqual([u.coins, u.total_earning, u.two_player_wins, u.four_player_wins, u.game_played], [START, 0, 0, 0, 1]);
   });
 });

@@ -55,16 +55,14 @@ struct CurlHttpClient::Handle {
     ~Handle() { curl_easy_cleanup(curl); }
 };
 
-CurlHttpClient::CurlHttpClient() {
-    globalInit();
-    handle_ = std::make_unique<Handle>();
-}
+// The kept handle is made by the first exchange: an engine that never goes
+// online (an offline match, a bench run) makes none.
+CurlHttpClient::CurlHttpClient() { globalInit(); }
 
 CurlHttpClient::~CurlHttpClient() = default;
 
 HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
     std::unique_ptr<Handle> own;
-    Handle* h = handle_.get();
     const bool kept = !busy_.exchange(true, std::memory_order_acquire);
     struct Release {
         std::atomic<bool>& busy;
@@ -73,10 +71,10 @@ HttpResponse CurlHttpClient::perform(const HttpRequest& request) {
             if (kept) busy.store(false, std::memory_order_release);
         }
     } release{busy_, kept};
-    if (!kept) {
-        own = std::make_unique<Handle>();
-        h = own.get();
-    }
+    // only the exchange that holds busy_ touches the kept handle
+    if (kept && !handle_) handle_ = std::make_unique<Handle>();
+    if (!kept) own = std::make_unique<Handle>();
+    Handle* h = kept ? handle_.get() : own.get();
 
     CURL* curl = h->curl;
     curl_easy_reset(curl);

@@ -114,6 +114,7 @@ public:
     Facebook& facebook() { return *platform_.facebook; }
     PictureLoader& pictures() { return *platform_.pictures; }
     Screenshots& screenshots() { return *platform_.screenshots; }
+    SocketFactory& sockets() { return *platform_.sockets; }
     Platform& platform() { return platform_; }
 
     // Called by behaviours and animators; not for game code.

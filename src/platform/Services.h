@@ -159,9 +159,54 @@ public:
     virtual bool capture(const std::string& path) = 0;
 };
 
+// The game server's Socket.IO connection (Engine.IO 4 over WebSocket, one
+// namespace "/"). Made closed (no automatic open); every callback runs on the
+// main thread, through the poster given at creation, and none runs after the
+// connection object is gone.
+struct SocketOptions {
+    bool reconnection = true;
+    int reconnectionAttempts = -1;  // -1: no limit
+    int reconnectionDelayMs = 1000;
+    int reconnectionDelayMaxMs = 5000;
+    double randomizationFactor = 0.5;
+    int timeoutMs = 20000;  // opening the connection, up to the namespace's accept
+    // The connect packet's auth object, as JSON text ("" sends none): {"token":".."}.
+    std::string authJson;
+};
+
+class SocketConnection {
+public:
+    virtual ~SocketConnection() = default;
+    // The first argument of a server event as JSON text ("" when it had none).
+    using EventHandler = std::function<void(const std::string& argumentJson)>;
+    virtual void onConnect(std::function<void()> handler) = 0;
+    // Engine.IO/Socket.IO reasons: "io server disconnect", "transport close", "ping timeout", ...
+    virtual void onDisconnect(std::function<void(const std::string& reason)> handler) = 0;
+    // A failed attempt or a refused connect packet (its message).
+    virtual void onError(std::function<void(const std::string& message)> handler) = 0;
+    virtual void on(const std::string& event, EventHandler handler) = 0;
+    virtual void open() = 0;
+    // Deliberate: no reconnection follows.
+    virtual void close() = 0;
+    // `42["event","argument"]`: one string argument. Dropped (and false) while not connected.
+    virtual bool emit(const std::string& event, const std::string& argument) = 0;
+    virtual bool connected() const = 0;
+};
+
+// Runs a callback on the main thread (the engine's post).
+using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+class SocketFactory {
+public:
+    virtual ~SocketFactory() = default;
+    // `url` is the server's root ("http://host:port", "https://..."); the path "/socket.io/" is added.
+    virtual std::unique_ptr<SocketConnection> create(const std::string& url, const SocketOptions& options,
+                                                     MainThreadPoster post) = 0;
+};
+
 // Services left empty here get the standard ones when the engine is made:
 // the libcurl HTTP client, Facebook over the Graph API with the settings of
-// the environment, and picture downloads over the same client.
+// the environment, picture downloads over the same client, and the Socket.IO client.
 struct Platform {
     std::shared_ptr<Audio> audio;
     std::shared_ptr<Vibration> vibration;
@@ -175,6 +220,7 @@ struct Platform {
     std::shared_ptr<PictureDecoder> pictureDecoder = nullptr;
     std::shared_ptr<PictureLoader> pictures = nullptr;
     std::shared_ptr<Screenshots> screenshots = nullptr;
+    std::shared_ptr<SocketFactory> sockets = nullptr;
 };
 
 }  // namespace kestrova

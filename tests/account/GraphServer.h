@@ -3,7 +3,8 @@
 // reference server use: the device login ("device/login",
 // "device/login_status"), "me" with the fields asked for, the picture, and
 // "debug_token" for the server's check of an access token. Runs on
-// 127.0.0.1 on a free port in a thread of its own.
+// 127.0.0.1 on a free port in a thread of its own. The reference server is
+// given backendUrl(): the path prefix tells its requests from the game's.
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -32,7 +33,7 @@ public:
     std::string name = "Graph Name";
 
     GraphServer() {
-        http_.server.Post("/device/login", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post(route("/device/login"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_param_value("access_token") != std::string(kAppId) + "|" + kClientToken) {
                 res.status = 400;
@@ -50,7 +51,7 @@ public:
                                 .dump(),
                             "application/json");
         });
-        http_.server.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post(route("/device/login_status"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             int polls = 0;
             {
@@ -64,7 +65,7 @@ public:
             res.set_content(nlohmann::json{{"access_token", accessToken()}, {"expires_in", 5183944}}.dump(),
                             "application/json");
         });
-        http_.server.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/me"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_header_value("Authorization") != "Bearer " + accessToken()) return error(res, 190, 0, 400);
             const std::string fields = req.get_param_value("fields");
@@ -75,11 +76,11 @@ public:
                 me["picture"] = {{"data", {{"url", url() + "/picture.png"}, {"width", 200}, {"height", 200}}}};
             res.set_content(me.dump(), "application/json");
         });
-        http_.server.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/picture.png"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'), "image/png");
         });
-        http_.server.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/debug_token"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_header_value("Authorization") != "Bearer " + appToken()) return error(res, 190, 0, 400);
             const bool ok = tokenValid && req.get_param_value("input_token") == accessToken();
@@ -96,6 +97,7 @@ public:
     ~GraphServer() { http_.stop(); }
 
     std::string url() const { return http_.url(); }
+    std::string backendUrl() const { return url() + kBackendPrefix; }
     std::string accessToken() const { return "EAA-token-of-" + userId; }
     // The app access token the reference server checks logins with.
     static std::string appToken() { return std::string(kAppId) + "|" + kAppSecret; }
@@ -122,13 +124,23 @@ public:
     }
 
 private:
+    static inline const std::string kBackendPrefix = "/backend";
+
+    // Each route answers both at its own path and under the backend's prefix.
+    static std::string route(const std::string& path) { return "(?:" + kBackendPrefix + ")?" + path; }
+
     void record(const httplib::Request& req) {
         std::lock_guard lock(mutex_);
         const std::string fields = req.get_param_value("fields");
         // The reference server asks too (for the e-mail of a login); its
         // requests are kept apart so the counts speak of the game's own.
-        const std::string who = req.get_header_value("User-Agent") == "node" ? "backend:" : "";
-        requests_.push_back(who + req.path + (fields.empty() ? "" : "?" + fields));
+        std::string path = req.path;
+        std::string who;
+        if (path.starts_with(kBackendPrefix)) {
+            path.erase(0, kBackendPrefix.size());
+            who = "backend:";
+        }
+        requests_.push_back(who + path + (fields.empty() ? "" : "?" + fields));
     }
     static void error(httplib::Response& res, int code, int subcode, int status = 400) {
         res.status = status;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -203,11 +204,20 @@ private:
     long matches_ = 0;
 };
 
+constexpr const char* kUsage =
+    "usage: kestrova-replay FILE\n"
+    "  replays a match record (kestrova-bench --trace FILE) through the match referee;\n"
+    "  exits 0 only when every match agrees\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: kestrova-replay FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1]);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The command-line tools as a person meets them: each answers --help and -h
+# with its usage on standard output and exit 0.
+set -uo pipefail
+kestrova=$1 bench=$2 replay=$3 robot=$4 rules_bench=$5
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failed=0
+
+# expect CODE PATTERN COMMAND...: that exit code, and a line of the output
+# (standard output and error together) that matches PATTERN.
+expect() {
+  local code=$1 pattern=$2 out status
+  shift 2
+  out=$(timeout 20 "$@" 2>&1)
+  status=$?
+  if [ "$status" -ne "$code" ] || ! grep -qE -- "$pattern" <<<"$out"; then
+    echo "FAILED: $* gave exit $status (wanted $code and a line matching: $pattern)"
+    head -20 <<<"$out"
+    failed=1
+  fi
+}
+
+# help COMMAND...: exit 0, the usage on standard output, nothing on standard error.
+help() {
+  local out status
+  out=$(timeout 20 "$@" 2>"$dir/stderr")
+  status=$?
+  if [ "$status" -ne 0 ] || ! grep -qE -- '^usage: |--benchmark_filter' <<<"$out" || [ -s "$dir/stderr" ]; then
+    echo "FAILED: $* gave exit $status; standard output:"
+    head -5 <<<"$out"
+    echo "standard error:"
+    head -5 "$dir/stderr"
+    failed=1
+  fi
+}
+
+for tool in "$kestrova" "$bench" "$replay" "$robot"; do
+  help "$tool" --help
+  help "$tool" -h
+done
+help "$rules_bench" --help
+# Every option of the game is in its usage, asked for or shown with a
+# refusal, with or without a display (SDL's dummy driver stands for one).
+for option in --match --seats --mode --headless --seed; do
+  expect 0 "^ *$option " "$kestrova" --help
+  expect 2 "^ *$option " env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$kestrova" --bogus
+  expect 2 "^ *$option " env SDL_VIDEODRIVER=dummy "$kestrova" --bogus
+done
+
+exit $failed

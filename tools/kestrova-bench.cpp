@@ -108,8 +108,8 @@ Parsed parse(int argc, char** argv, Options& o) {
         }
         if (!ok) {
             if (value)
-                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number%s)\n", arg.c_str(),
-                             value, arg == "--matches" ? " above 0" : "");
+                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number from %s)\n", arg.c_str(),
+                             value, arg == "--matches" ? "1 to 9223372036854775807" : "0 to 18446744073709551615");
             std::fputs(kUsage, stderr);
             return Parsed::Refused;
         }

@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
         } else {
             rest.push_back(argv[i]);
         }
-        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"");
+        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"" +
+                               (arg == "--seed" ? " (a whole number from 0 to 18446744073709551615)" : ""));
     }
     // No window without a usable display: play the match headless instead,
     // rather than in a window nobody sees.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The command-line tools as a person meets them: each answers --help and -h
-# with its usage on standard output and exit 0.
+# with its usage on standard output and exit 0, and refuses what it cannot
+# take with a reason that says what it would take.
 set -uo pipefail
 kestrova=$1 bench=$2 replay=$3 robot=$4 rules_bench=$5
 dir=$(mktemp -d)
@@ -48,4 +49,14 @@ for option in --match --seats --mode --headless --seed; do
   expect 2 "^ *$option " env SDL_VIDEODRIVER=dummy "$kestrova" --bogus
 done
 
+expect 2 'bad value for --seed: "-1" \(a whole number from 0 to 18446744073709551615\)' "$bench" --seed -1
+expect 2 'bad value for --matches: "0" \(a whole number from 1 to ' "$bench" --matches 0
+expect 2 'bad value for --seed: "-1" \(a whole number from 0 to 18446744073709551615\)' "$kestrova" --headless --seed -1
+
+# A record is a file of short lines: a folder, a device or an endless line is refused at once.
+expect 2 "cannot read $dir: is a directory" "$replay" "$dir"
+expect 2 'cannot read /dev/zero: not a regular file' "$replay" /dev/zero
+head -c 3000000 /dev/zero | tr '\0' '[' >"$dir/one-long-line.jsonl"
+expect 1 'one-long-line.jsonl:1: not a match record: a line longer than 65536 bytes' "$replay" "$dir/one-long-line.jsonl"
+expect 2 'cannot read .*missing.jsonl: No such file or directory' "$replay" "$dir/missing.jsonl"
 exit $failed

@@ -6,6 +6,8 @@
 // 127.0.0.1 on a free port in a thread of its own. The reference server is
 // given backendUrl(): the path prefix tells its requests from the game's.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -94,7 +96,10 @@ public:
     }
 
     // The routes use the members below: the server stops first.
-    ~GraphServer() { http_.stop(); }
+    ~GraphServer() {
+        release();
+        http_.stop();
+    }
 
     std::string url() const { return http_.url(); }
     std::string backendUrl() const { return url() + kBackendPrefix; }
@@ -123,6 +128,27 @@ public:
         return n;
     }
 
+    // A slow Graph: the next request of the game's for `path` (as requests()
+    // names it) is held until release(), or for kLongestHold at most.
+    static constexpr auto kLongestHold = std::chrono::seconds(8);
+    void holdNext(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        holdPath_ = path;
+        released_ = false;
+    }
+    // True while such a request waits here.
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        releasedCv_.notify_all();
+    }
+
 private:
     static inline const std::string kBackendPrefix = "/backend";
 
@@ -130,7 +156,7 @@ private:
     static std::string route(const std::string& path) { return "(?:" + kBackendPrefix + ")?" + path; }
 
     void record(const httplib::Request& req) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const std::string fields = req.get_param_value("fields");
         // The reference server asks too (for the e-mail of a login); its
         // requests are kept apart so the counts speak of the game's own.
@@ -141,6 +167,11 @@ private:
             who = "backend:";
         }
         requests_.push_back(who + path + (fields.empty() ? "" : "?" + fields));
+        if (holdPath_.empty() || requests_.back() != holdPath_) return;
+        holdPath_.clear();
+        holding_ = true;
+        releasedCv_.wait_for(lock, kLongestHold, [this] { return released_; });
+        holding_ = false;
     }
     static void error(httplib::Response& res, int code, int subcode, int status = 400) {
         res.status = status;
@@ -154,6 +185,10 @@ private:
     std::string scope_;
     int polls_ = 0;
     std::vector<std::string> requests_;
+    std::string holdPath_;
+    bool holding_ = false;
+    bool released_ = false;
+    std::condition_variable releasedCv_;
 };
 
 }  // namespace kestrova::test

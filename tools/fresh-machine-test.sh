@@ -38,6 +38,30 @@ end() { steps[-1]="$(printf '%5d s  %s' $(($(date +%s) - step_started)) "${steps
 report() {
   echo "== time per step:"
   printf '%s\n' "${steps[@]}"
+  if [ -s "$cache/command.log" ]; then phases; fi
+}
+
+# Each line of the command's output, after the seconds since it started.
+stamp() {
+  local start=$SECONDS line
+  while IFS= read -r line; do printf '%5d %s\n' $((SECONDS - start)) "$line"; done
+}
+# The parts of `make test`, found by the first line each prints.
+phases() {
+  local marks=("Installing: |Debian's packages (install-deps.sh)" "\[1/|the build"
+    "Installing the server's packages|the server's packages (npm ci)" "Test project|the C++ tests (ctest)"
+    "# pass: |the server's tests (npm test)" "fuzzing |the fuzzers (make fuzz)")
+  local at=() names=() mark t i last
+  for mark in "${marks[@]}"; do
+    t=$(grep -m1 -E "^ *[0-9]+ (${mark%%|*})" "$cache/command.log" | awk '{ print $1 }') || true
+    [ -n "$t" ] && at+=("$t") && names+=("${mark#*|}")
+  done
+  last=$(tail -1 "$cache/command.log" | awk '{ print $1 }')
+  echo "== of which:"
+  for ((i = 0; i < ${#at[@]}; i++)); do
+    local next=${at[i + 1]:-$last}
+    printf '%5d s  %s\n' $((next - at[i])) "${names[i]}"
+  done
 }
 
 # Mount points inside the root, unmounted in reverse order before the root is
@@ -84,6 +108,7 @@ EOF
   end
 fi
 
+rm -f "$cache/command.log"
 begin "fresh copy of the bare root"
 still_mounted "$root" && { echo "$root has something mounted in it; unmount it first" >&2; exit 1; }
 rm -rf "$root"
@@ -117,7 +142,7 @@ mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives" && mounts+=("$
 status=0
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
-  bash -c 'cd /root/kestrova && "$@"' bash "${command[@]}" || status=$?
+  bash -c 'cd /root/kestrova && "$@"' bash "${command[@]}" 2>&1 | stamp | tee "$cache/command.log" || status=$?
 end
 [ $status -eq 0 ] && echo "== passed: ${command[*]}" || echo "== FAILED ($status): ${command[*]}"
 exit $status

@@ -6,6 +6,7 @@ import { createAccounts } from './accounts.js';
 import { createSettlement } from './settlement.js';
 import { createRestHandler } from './rest.js';
 import { createWheel } from './wheel.js';
+import { createShop } from './shop.js';
 import { createFacebookVerifier } from './facebook.js';
 import { attachGame } from './game.js';
 import { MemoryRoomStore } from './rooms.js';
@@ -80,6 +81,7 @@ export async function startServer(config, { logSink } = {}) {
   const rest = createRestHandler({
     accounts, config, log, limiter, stats,
     wheel: createWheel(db, { freeIntervalMs: config.wheelFreeIntervalMs }),
+    shop: createShop(db),
     endSessions: (hash) => game.endSessions(hash),
     verifyFacebook: createFacebookVerifier({ graphUrl: config.fbGraphUrl, appToken: config.fbAppToken, appId: config.fbAppId }),
   });

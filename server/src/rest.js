@@ -43,6 +43,7 @@ const REASONS = {
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
   freeTurnNotReady: () => fail(409, 'free_turn_not_ready', 'Your free turn is not ready yet'),
   notEnoughCoins: () => fail(402, 'not_enough_coins', 'You do not have enough coins'),
+  alreadyOwned: () => fail(409, 'already_owned', 'You own this pack already'),
 };
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -122,7 +123,7 @@ export function clientAddress(req, trustProxy) {
 }
 
 // endSessions(tokenHash): ends the game-server connections opened with a token.
-export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, wheel, endSessions = () => {} }) {
+export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, wheel, shop, endSessions = () => {} }) {
   const gate = new HashGate({ concurrency: config.hashConcurrency, waitMs: config.hashWaitMs });
   // Signing in with an unknown address costs as much as with a known one, so
   // the answer time does not tell which addresses have accounts.
@@ -282,6 +283,26 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (r.error) return REASONS.badToken();
       log.info('wheel turned', { user: user.id, turn: body.turn, sector: r.sector, reward: r.reward });
       return ok({ spin: { sector: r.sector, reward: r.reward }, wheel: wheelRecord(r.nextFreeInMs), user: userRecord(r.user) });
+    },
+
+    // The shop's packs this account owns: phrase packs 0-5, emoji packs 1-5.
+    'GET users/shop': async (req) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      return ok({ owned: await shop.owned(user.id) });
+    },
+
+    // {"kind":"chat"|"emoji","pack":n}: the price taken and the pack owned, or neither.
+    'POST users/shop/buy': async (req, body) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      const r = await shop.buy(user.id, body.kind, body.pack);
+      if (r.error === 'unknown_pack') return REASONS.badInput();
+      if (r.error === 'already_owned') return REASONS.alreadyOwned();
+      if (r.error === 'not_enough_coins') return REASONS.notEnoughCoins();
+      if (r.error) return REASONS.badToken();
+      log.info('pack bought', { user: user.id, kind: body.kind, pack: body.pack });
+      return ok({ owned: r.owned, user: userRecord(r.user) });
     },
 
     // Not used by this client version; revokes the token the request carries

@@ -36,7 +36,8 @@ export function seatOrder(userIds, botCount) {
 
 // One match. `userIds`: the members at the start; `botCount` bots fill the
 // other seats from `botTable` (the text of event "173"); `modes` the game
-// modes the match may be played in (the table requests carry none).
+// modes the match may be played in: the table's own, or every mode for a
+// table whose requests named none.
 export class MatchReferee {
   constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES }) {
     this.ids = seatOrder(userIds, botCount);
@@ -124,11 +125,15 @@ export function createRefereeing() {
     botsAnnounced(room, table) {
       bots.set(room.id, { count: Math.max(0, room.seats - room.members.length), table });
     },
-    // At the start: the members present and the bots announced.
+    // At the start: the members present and the bots announced, under the
+    // table's mode.
     open(room) {
       const b = bots.get(room.id);
       bots.delete(room.id);
-      const referee = new MatchReferee({ userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '' });
+      const referee = new MatchReferee({
+        userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '',
+        modes: room.mode === null ? ALL_MODES : [room.mode],
+      });
       matches.set(room.id, referee);
       return referee;
     },

@@ -11,10 +11,12 @@ describe('the referee on the relay', () => {
   after(() => t.close());
 
   // A started two-seat match; `seat[i]` is the member in seat i (seats
-  // ordered by player id, as every client orders them).
-  async function started() {
+  // ordered by player id, as every client orders them). `mode`: the table's
+  // game mode, by its code; none by default.
+  async function started(mode) {
     const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
-    for (const p of [a, b]) p.send('makeGame', { user_id: p.id, bid_amount: '1000', game_type: '2' });
+    const game_mode = mode === undefined ? {} : { game_mode: mode };
+    for (const p of [a, b]) p.send('makeGame', { user_id: p.id, bid_amount: '1000', game_type: '2', ...game_mode });
     const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
     await a.inbox.wait('gameJoined');
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
@@ -88,6 +90,28 @@ describe('the referee on the relay', () => {
           `${label} is logged as refused: ${why}`);
       }
     }
+  });
+
+  test('the table\'s mode is the one refereed: a Quick finish counts at a Quick table, not at a Classic one', async () => {
+    // the modes the referee follows, as its refusals log them
+    for (const [mode, modes] of [['0', '0'], ['1', '1'], ['2', '2'], [undefined, '0,1,2']]) {
+      const { room, seat: [, s1] } = await started(mode);
+      s1.send('eventData', { eventCode: '50', data: '6;1', game_id: room });
+      const until = Date.now() + 3000;
+      const refused = () => t.logs.find((l) => l.includes('event refused') && l.includes(`room=${room}`));
+      while (!refused() && Date.now() < until) await new Promise((r) => setTimeout(r, 10));
+      assert.match(refused() ?? '', new RegExp(` modes=${modes}( |$)`), `table mode ${mode}`);
+    }
+    const quick = await started('2');
+    const r = await playMatch({ room: quick.room, members: quick.seat, order: null, mode: 2 });
+    assert.deepEqual([r.placeOf(0), r.placeOf(1)], [1, 2]);
+    await quick.a.inbox.wait('gameCompleted');
+    assert.deepEqual(await Promise.all(quick.seat.map(async (p) => (await t.profile(p)).coins)), [101000, 99000]);
+    // the same match at a Classic table: the first pawn home is no finish
+    const classic = await started('0');
+    await assert.rejects(playMatch({ room: classic.room, members: classic.seat, order: null, mode: 2 }));
+    assert.ok(t.logs.some((l) => l.includes('event refused') && l.includes(`room=${classic.room}`) && l.includes('code=178') && / modes=0( |$)/.test(l)));
+    assert.deepEqual(await Promise.all(classic.seat.map(async (p) => (await t.profile(p)).coins)), [99000, 99000], 'nobody paid');
   });
 
   test('a bot move table the clients would not take is refused and seats no bot', async () => {

@@ -1,7 +1,7 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
-import { createRefereeing, REFEREED_CODES, usableBotTable } from './referee.js';
+import { createRefereeing, REFEREED_CODES, BOARD_HASH_CODE, usableBotTable } from './referee.js';
 import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
@@ -135,7 +135,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       return;
     }
     io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    if (code === BOARD_HASH_CODE) compareBoard(roomId, user, data);
     if (referee) await payouts.update(roomId);
+  };
+
+  // A device's board hash against the referee's, at the same point of the
+  // room's events: a difference means a device plays another match than the
+  // one refereed and paid (a fault, or a client that cheats), so it is logged.
+  const compareBoard = (roomId, user, data) => {
+    const differ = refereeing.get(roomId)?.compareBoard(user, data);
+    if (!differ) return;
+    const { why, ...fields } = differ;
+    log.warn(why, { room: roomId, user, ...fields, data: data.slice(0, 64) });
   };
 
   // A started room's match runs on the process that claimed its start (its

@@ -17,6 +17,10 @@ const BOT_ID = '_BOT';
 
 // Event codes the referee rules on; every other code is relayed unchecked.
 export const REFEREED_CODES = new Set(['50', '51', '52', '172', '178']);
+// A device's board at the end of its own seat's turn, "turn;seat;hash": relayed
+// unchecked, and compared with the referee's own board.
+export const BOARD_HASH_CODE = '179';
+const BOARD_HASH = /^(0|[1-9][0-9]{0,8});(0|[1-9][0-9]{0,8});([0-9a-f]{16})$/;
 
 // Plain decimal integers, as the clients write them (no sign, no leading zeros).
 const INT = /^(0|[1-9][0-9]{0,8})$/;
@@ -76,6 +80,23 @@ export class MatchReferee {
       default:
         return null;
     }
+  }
+
+  // A "179" a member sent, against the referee's board now (the device sends
+  // it before its "172", so nothing has passed in between). null when they
+  // agree under some mode still possible; else what the warning shows.
+  compareBoard(userId, data) {
+    const m = BOARD_HASH.exec(data);
+    if (!m) return { why: 'unreadable board hash' };
+    const [turn, seat, hash] = [Number(m[1]), Number(m[2]), m[3]];
+    const boards = this.native.boards();
+    if (boards.some((b) => b.turn === turn && b.hash === hash)) return null;
+    const ours = boards.find((b) => b.turn === turn) ?? boards[0];
+    return {
+      why: ours.turn === turn ? 'board hashes differ' : 'board hash for another turn',
+      seat, senderSeat: this.seatOf.get(String(userId)) ?? null,
+      turn, hash, refereeTurn: ours.turn, refereeHash: ours.hash,
+    };
   }
 
   // The member left the match (a leave or a drop).

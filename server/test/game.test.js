@@ -285,8 +285,9 @@ describe('game server rooms and relay', () => {
   test('a second connection of an account playing a match gets no table and leaves the match alone', async () => {
     const [a, b] = [await player(), await player()];
     makeGame(a, 600, 2, '0');
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
     makeGame(b, 600, 2, '0');
-    const room = (await a.inbox.wait('gameJoined')).gameObject.roomId;
+    await a.inbox.wait('gameJoined');
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
     await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
     const [o, f] = [await player(), await player()];
@@ -320,15 +321,18 @@ describe('game server rooms and relay', () => {
 
   test('a member who leaves a random lobby is announced once and frees the seat', async () => {
     const [a, b, c, d] = [await player(), await player(), await player(), await player()];
-    for (const p of [a, b, c]) makeGame(p, 1300, 4, '1');
-    await a.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
-    const room = (await c.inbox.wait('gameJoined')).gameObject.roomId;
+    makeGame(a, 1300, 4, '1');
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    for (const p of [b, c]) {
+      makeGame(p, 1300, 4, '1');
+      await p.inbox.wait('gameJoined');
+    }
     b.send('leaveGame', { game_id: room, user_id: b.id });
     b.send('leaveGame', { game_id: room, user_id: b.id });
     b.socket.disconnect();
     for (const p of [a, c]) assert.deepEqual(await p.inbox.wait('playerDisconnected'), { user_id: b.id });
     makeGame(d, 1300, 4, '1');
-    for (const p of [a, c, d]) assert.deepEqual(ids(await p.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3)), [a.id, c.id, d.id]);
+    for (const p of [a, c, d]) assert.deepEqual(ids(await p.inbox.wait('gameJoined', (r) => ids(r).includes(d.id))), [a.id, c.id, d.id]);
     c.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
     await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
     for (const p of [a, c]) {

@@ -16,8 +16,10 @@ describe('the referee on the relay', () => {
   async function started(mode) {
     const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
     const game_mode = mode === undefined ? {} : { game_mode: mode };
-    for (const p of [a, b]) p.send('makeGame', { user_id: p.id, bid_amount: '1000', game_type: '2', ...game_mode });
+    // one after the other, so that a is the owner whose start counts
+    a.send('makeGame', { user_id: a.id, bid_amount: '1000', game_type: '2', ...game_mode });
     const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    b.send('makeGame', { user_id: b.id, bid_amount: '1000', game_type: '2', ...game_mode });
     await a.inbox.wait('gameJoined');
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
     await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');

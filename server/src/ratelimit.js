@@ -98,3 +98,73 @@ export class RedisKeyedLimiter {
     this.#local.stop();
   }
 }
+
+// New accounts per client address: at most `limit` in a day that opens with
+// the address's first new account. take(key) counts one and tells whether it
+// is within the limit.
+export const SIGNUP_WINDOW_MS = 24 * 3600 * 1000;
+
+export class SignupLimit {
+  #windows = new Map();
+  constructor(limit, clock = () => Date.now()) {
+    this.limit = limit;
+    this.clock = clock;
+    this.timer = setInterval(() => this.#sweep(), 60_000).unref();
+  }
+
+  take(key) {
+    const t = this.clock();
+    let w = this.#windows.get(key);
+    if (!w || w.until <= t) this.#windows.set(key, (w = { count: 0, until: t + SIGNUP_WINDOW_MS }));
+    w.count += 1;
+    return w.count <= this.limit;
+  }
+
+  #sweep() {
+    const t = this.clock();
+    for (const [k, w] of this.#windows) if (w.until <= t) this.#windows.delete(k);
+  }
+
+  stop() {
+    clearInterval(this.timer);
+  }
+}
+
+const SIGNUP_WINDOW = `
+local n = redis.call('INCR', KEYS[1])
+if n == 1 then redis.call('PEXPIRE', KEYS[1], ARGV[1]) end
+return n`;
+
+// The same days in Redis, shared by every process; while Redis cannot be
+// reached each process counts alone, as the rate limits do.
+export class RedisSignupLimit {
+  #redis;
+  #prefix;
+  #local;
+  #log;
+  #warned = -Infinity;
+  constructor(redis, limit, { prefix = 'kestrova:', log } = {}) {
+    this.#redis = redis;
+    this.#prefix = `${prefix}signups:`;
+    this.#local = new SignupLimit(limit);
+    this.#log = log;
+    this.limit = limit;
+    redis.defineCommand('kestrova_signup', { numberOfKeys: 1, lua: SIGNUP_WINDOW });
+  }
+
+  async take(key) {
+    try {
+      return (await this.#redis.kestrova_signup(this.#prefix + key, String(SIGNUP_WINDOW_MS))) <= this.limit;
+    } catch (e) {
+      if (performance.now() - this.#warned >= 60_000) {
+        this.#warned = performance.now();
+        this.#log?.warn('sign-up limits counted in this process alone: Redis unreachable', { err: e?.message });
+      }
+      return this.#local.take(key);
+    }
+  }
+
+  stop() {
+    this.#local.stop();
+  }
+}

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Follows the README on a fresh Debian 12: a minimal bookworm root made with
-# debootstrap, plus the two packages the README asks for first (git, make),
-# a clone of this repository's HEAD, and `make test` run there as a newcomer
+# debootstrap, plus the two packages the README asks for first (git, make)
+# and the two an installed Debian has besides (ca-certificates, sudo), a
+# clone of this repository's HEAD, and `make test` run there as a newcomer
 # would. Prints how long each step took.
 #
 #   tools/fresh-machine-test.sh [COMMAND...]     (default: make test)
 #
-# The bare root (debootstrap + git + make) is made once and kept in
-# $KESTROVA_FRESH_CACHE (default ~/.cache/kestrova-fresh); each run copies it
-# afresh, so what install-deps.sh and npm install is installed every time
-# (apt's downloaded .deb files are kept beside it, so only the downloads are
-# saved). The Debian mirror is the one apt is configured with here, else
+# The bare root is made once and kept in $KESTROVA_FRESH_CACHE (default
+# ~/.cache/kestrova-fresh); each run copies it afresh, so what install-deps.sh
+# and npm install is installed every time (apt's downloaded .deb files are
+# kept beside it, so only the downloads are saved). The root of the last run
+# stays in $KESTROVA_FRESH_CACHE/run for a look, until the next run. The Debian mirror is the one apt is configured with here, else
 # deb.debian.org; KESTROVA_FRESH_MIRROR overrides it. Needs root (chroot,
 # mounts); it re-runs itself through sudo otherwise. Not run by CI: it takes
 # a quarter of an hour and downloads about a gigabyte the first time.

@@ -7,10 +7,11 @@ xvfb_run=$1 program=$2
 shift 2
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+status=0
 env -u SDL_AUDIODRIVER KESTROVA_HOME="$home" "$xvfb_run" -a -s "-screen 0 1080x1920x24" \
-  "$program" "$@" --quit-after 4 2>"$home/stderr"
-if [ -s "$home/stderr" ]; then
-  echo "the terminal got:"
+  "$program" "$@" --quit-after 4 2>"$home/stderr" || status=$?
+if [ "$status" -ne 0 ] || [ -s "$home/stderr" ]; then
+  echo "exit status $status; the terminal got:"
   cat "$home/stderr"
   exit 1
 fi

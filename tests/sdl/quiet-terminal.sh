@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs the game under Xvfb with whatever sound the machine has (none, here:
-# ALSA complains while SDL probes it) and checks that the terminal stays
-# quiet: information lines belong in the log file, not on standard error.
+# Runs the game with whatever sound the machine has (none, here: ALSA
+# complains while SDL probes it) and checks that the terminal stays quiet:
+# information lines belong in the log file, not on standard error. The window
+# goes to SDL's dummy video driver: no X server is needed, and none is shared.
 set -euo pipefail
-xvfb_run=$1 program=$2
-shift 2
+program=$1
+shift
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 status=0
-env -u SDL_AUDIODRIVER KESTROVA_HOME="$home" "$xvfb_run" -a -s "-screen 0 1080x1920x24" \
+env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=dummy KESTROVA_HOME="$home" \
   "$program" "$@" --quit-after 4 2>"$home/stderr" || status=$?
 if [ "$status" -ne 0 ] || [ -s "$home/stderr" ]; then
   echo "exit status $status; the terminal got:"

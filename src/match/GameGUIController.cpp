@@ -119,32 +119,6 @@ void GameGUIController::placeSeats() {
     auto& gm = GameManager::Instance();
     const int n = static_cast<int>(playerObjects.size());
     ActivePlayersInRoom = n;
-    std::vector<int> panels;
-    std::vector<int> hidden;
-    if (n >= 4) {
-        panels = {0, 1, 2, 3};
-    } else if (n == 3) {
-        panels = {0, 1, 2};
-        hidden = {3};
-    } else if (SecondPlayerOnDiagonal) {
-        panels = {0, 2};
-        hidden = {1, 3};
-    } else {
-        panels = {0, 1};
-        hidden = {2, 3};
-    }
-    if (n < 2) {
-        panels = {0};
-        hidden = {1, 2, 3};
-    }
-    for (int slot : hidden) {
-        const auto s = static_cast<std::size_t>(slot);
-        if (Players[s]) Players[s]->node().setActive(false);
-        for (auto& p : PlayersPawns[s])
-            if (p) p->node().setActive(false);
-    }
-    ActivePlayers.clear();
-    for (int slot : panels) ActivePlayers.push_back(Players[static_cast<std::size_t>(slot)]);
 
     myIndex = 0;
     for (int i = 0; i < n; ++i)
@@ -154,12 +128,29 @@ void GameGUIController::placeSeats() {
         }
     gm.myPlayerIndex = myIndex;
 
+    // Every device puts seat i on the same yard of the ring and only turns the
+    // ring so that its own seat is on slot 0: the distances between starting
+    // squares, and so every capture, are the same everywhere.
+    const std::array<int, 4> ring = rules::ringSlots(n, SecondPlayerOnDiagonal);
+    auto slotOf = [&](int seatIndex) {
+        return (ring[static_cast<std::size_t>(seatIndex)] - ring[static_cast<std::size_t>(myIndex)] + 4) % 4;
+    };
+    std::array<bool, 4> used{};
+    for (int i = 0; i < n; ++i) used[static_cast<std::size_t>(slotOf(i))] = true;
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (used[s]) continue;
+        if (Players[s]) Players[s]->node().setActive(false);
+        for (auto& p : PlayersPawns[s])
+            if (p) p->node().setActive(false);
+    }
+
     auto& rulesController = *gm.ludoGameController;
     rulesController.board = BoardState();
+    ActivePlayers.clear();
     for (int k = 0; k < n; ++k) {
         const int seatIndex = (myIndex + k) % n;
         PlayerObject& seat = *playerObjects[static_cast<std::size_t>(seatIndex)];
-        const int slot = n == 2 && k == 1 && SecondPlayerOnDiagonal ? 2 : k;
+        const int slot = slotOf(seatIndex);
         const auto s = static_cast<std::size_t>(slot);
         seat.timer = PlayersTimers[s];
         seat.ChatBubble = PlayersChatBubbles[s];
@@ -178,8 +169,10 @@ void GameGUIController::placeSeats() {
                 const std::string id = seat.id;
                 button->onClick.add([this, id] { ButtonClick(id); });
             }
-        if (static_cast<std::size_t>(k) < ActivePlayers.size() && ActivePlayers[static_cast<std::size_t>(k)]) {
-            seat.AvatarObject = ActivePlayers[static_cast<std::size_t>(k)];
+        // The panels in use, in the order the seats are placed.
+        ActivePlayers.push_back(Players[s]);
+        if (Players[s]) {
+            seat.AvatarObject = Players[s];
             auto& avatarPanel = *seat.AvatarObject;
             if (avatarPanel.Name) avatarPanel.Name->text = seat.name;
             if (avatarPanel.Avatar && !seat.avatar.empty()) avatarPanel.Avatar->sprite = seat.avatar;

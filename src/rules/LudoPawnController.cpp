@@ -62,7 +62,6 @@ void LudoPawnController::MakeMove() {
                            std::to_string(c.steps));
     gm.diceShot = true;
     myTurn = true;
-    gui()->PauseTimers();
     c.Unhighlight();
     startMoving();
 }
@@ -74,6 +73,9 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::startMoving() {
     auto& c = *ludoController;
+    // Whoever moves (this device, a bot, another device), the clock of the
+    // turn stands still while the pawn walks.
+    gui()->PauseTimers();
     const int dieValue = c.steps;
     if (auto& observer = GameManager::Instance().matchObserver) observer->moveStarted(playerIndex, index, dieValue);
     if (pawnInJoint()) c.steps /= 2;

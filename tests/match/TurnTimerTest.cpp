@@ -105,3 +105,29 @@ TEST_F(MatchFixture, TheLocalDieVibratesUnlessVibrationsAreSwitchedOff) {
         GameManager::recreate();
     }
 }
+
+// Whoever moves, the clock of the turn stands still while the pawn walks:
+// another device's relayed move and a bot's move as well as the local one.
+TEST_F(MatchFixture, EverySeatsClockStandsStillWhileItsPawnWalks) {
+    for (const std::string opponent : {"2", "_BOT0"}) {
+        GameManager::recreate();
+        start({.me = "1", .opponents = {opponent}, .botTable = "5,5,5,5;2,2,2,2"});
+        SCOPED_TRACE(opponent);
+        place(1, 0, 3);  // a five moves this pawn alone, five squares
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1);
+        if (!seat(1).isBot) {
+            rules().OnEvent("50", "5;1");
+            h.advance(0.7);
+            rules().OnEvent("51", "0;1;5");
+        }
+        for (int i = 0; i < 200 && !pawn(1, 0).moving(); ++i) h.advance(0.05);
+        ASSERT_TRUE(pawn(1, 0).moving());
+        const float atStart = clockFill(1);
+        ASSERT_GT(atStart, 0.5f);
+        h.advance(0.4);  // five steps take 0.65 s
+        ASSERT_TRUE(pawn(1, 0).moving());
+        EXPECT_FLOAT_EQ(clockFill(1), atStart);
+        GameManager::recreate();
+    }
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,12 @@ struct StaticStrings {
     static constexpr std::int64_t rewardCoinsForFriendInvite = 0;
     static constexpr bool isFourPlayerModeEnabled = true;
     static constexpr bool hideCoinsTabInShop = false;
+
+    // The chat window's basic phrases, offered in this order.
+    static inline const std::array<std::string, 18> chatMessages{
+        "Please don't kill", "Play Fast", "I will eat you", "You are good", "Well played", "Today is your day",
+        "Hehehe", "Unlucky", "Thanks", "Yeah", "Remove Blockade", "Good Game",
+        "Oops", "Today is my day", "All the best", "Hi", "Hello", "Nice move"};
 
     // The free-spin reminder.
     static inline const std::string notificationTitle = "Kestrova";

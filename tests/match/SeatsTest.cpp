@@ -117,8 +117,10 @@ TEST_F(MatchFixture, EndingTheLocalTurnSendsItsSeatAndBotTurnsPassLocally) {
     start({.me = "1", .opponents = {"_BOT0", "2"}});
     // Seats: "1" (me), "2", "_BOT". My turn first.
     ASSERT_EQ(current(), 0);
+    // Before the turn passes, the board as it leaves it, for the others to compare.
+    const std::string report = boardHashContent({rules().referee.turnNumber(), 0, rules().referee.hash()});
     gui().SendFinishTurn();
-    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"172", "0"}}));
+    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"179", report}, {"172", "0"}}));
     EXPECT_EQ(current(), 1);
     EXPECT_FALSE(GameManager::Instance().isMyTurn);
     gui().OnEvent("172", "1");

@@ -23,7 +23,8 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     h.advance(4.8);
     EXPECT_TRUE(sent->events.empty());
     h.advance(0.2);
-    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"172", "0"}}));
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"179", "172"}));
+    EXPECT_EQ(sent->events.back().second, "0");
     EXPECT_EQ(recorded("timeout"), (std::vector<std::string>{R"({"t":"timeout","seat":0})"}));
     EXPECT_EQ(current(), 1);
     // The roll left unmade cannot be made in the next seat's turn.
@@ -41,7 +42,7 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     ASSERT_EQ(current(), 0);
     h.advance(20.1);
     EXPECT_EQ(h.audio().count("time_warning"), 1u);
-    EXPECT_EQ(sent->events.size(), 2u);
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"179", "172", "179", "172"}));
 }
 
 TEST_F(MatchFixture, ARemoteClockRunsOutWithoutEndingTheTurn) {

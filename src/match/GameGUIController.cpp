@@ -372,10 +372,6 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
             Log::warning("Refused a finish event naming a seat that no other client plays");
             return;
         }
-        if (seat >= 0 && (left_[static_cast<std::size_t>(seat)] || (panel(seat) && panel(seat)->finished))) {
-            Log::warning("Ignored a finish event of seat ", seat, ", which has already finished or left");
-            return;
-        }
         if (auto& rulesController = GameManager::Instance().ludoGameController; seat >= 0 && rulesController) {
             const rules::Outcome o = rulesController->referee.finish(seat);
             if (!o.accepted) {

@@ -277,7 +277,6 @@ void buildChat(Node& root, GameGUIController& gui) {
 
     const Vec2 size{1000, 1060};
     Node& window = scene::panel(root, "ChatWindow", size, "CHAT");
-    window.position = {0, 180};
     scene::closeButton(window, "ChatCloseButton", size, [&gui] { gui.ShowHideChatWindow(); });
     auto& chat = window.add<ChatWindowController>();
     chat.chatWindow = window;

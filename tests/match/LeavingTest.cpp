@@ -216,13 +216,8 @@ TEST_F(MatchFixture, TheNoInternetDialogShowsAtStartWithoutInternetAndQuits) {
         GameManager::recreate();
         HeadlessEngine fresh(3);
         fresh.device().reachable = reachable;
+        startOn(fresh);
         auto& gm = GameManager::Instance();
-        gm.UserID = "1";
-        gm.opponentsIDs[0] = "2";
-        registerScenes();
-        ensureSessionObjects(fresh.engine());
-        fresh.engine().loadScene("GameScene");
-        fresh.settle();
         ASSERT_TRUE(gm.connectionLost);
         ASSERT_TRUE(gm.reconnectingWindow);
         EXPECT_FALSE(gm.reconnectingWindow->active());

@@ -328,8 +328,8 @@ void buildGameScene(Engine&, Node& root) {
     for (int slot = 0; slot < 4; ++slot) buildPanel(root, b, slot);
     buildPrizes(root, *b.gui);
     buildTip(root, *b.gui);
-    buildLeaving(root, *b.gui);
     buildChat(root, *b.gui);
+    buildLeaving(root, *b.gui);
     buildFinishWindow(root, *b.gui);
     buildDisconnectedPanel(root, *b.gui);
     b.rules->gUIController = *b.gui;

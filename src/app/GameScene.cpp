@@ -155,13 +155,16 @@ void buildPanel(Node& root, Built& b, int slot) {
     rolling.node().add<DiceController2>().mainDice = dice;
 
     // The chat bubble over the panel.
-    Image& bubble = picture(root, "ChatBubble_" + n, "bubble", kPanelAt[slot] + Vec2{0, slot == 0 || slot == 3 ? -230.0f : 230.0f},
-                            {360, 140});
+    // Above the bottom panels, below the top ones, its tail towards the speaker.
+    const bool below = slot == 1 || slot == 2;
+    Image& bubble = picture(root, "ChatBubble_" + n, below ? "bubble_up" : "bubble",
+                            kPanelAt[slot] + Vec2{0, below ? 230.0f : -230.0f}, {360, 140});
     bubble.node().setActive(false);
     auto& bubbleAnimation = bubble.node().add<Animator>();
-    Text& bubbleText = label(bubble.node(), "Text", "", {0, 0}, {330, 110}, 34);
+    const Vec2 middle{0, below ? 12.0f : -12.0f};  // of the bubble without its tail
+    Text& bubbleText = label(bubble.node(), "Text", "", middle, {330, 100}, 34);
     bubbleText.color = Color{40, 40, 40, 255};
-    Image& bubbleImage = picture(bubble.node(), "Image", "", {0, 0}, {100, 100});
+    Image& bubbleImage = picture(bubble.node(), "Image", "", middle, {96, 96});
     bubbleImage.node().setActive(false);
 
     auto& gui = *b.gui;

@@ -528,7 +528,10 @@ void GameGUIController::ShareScreenShot() {
 // ---- Leaving and disconnection ----
 
 void GameGUIController::AskToLeave() {
-    if (leaveConfirmation)
+    // With the result up the match is over here: leave as the window's own button does.
+    if (FinishWindowActive)
+        LeaveGame(true);
+    else if (leaveConfirmation)
         leaveConfirmation->setActive(true);
     else
         LeaveGame(false);

@@ -194,6 +194,16 @@ TEST_F(MatchFixture, AfterFinishingTheLeaveButtonShowsTheResultAndItsLeaveButton
     EXPECT_EQ(sent->leaves, 1);
 }
 
+TEST_F(MatchFixture, WithTheResultUpTheLeaveButtonLeavesAtOnce) {
+    start({.me = "1", .opponents = {"2"}});
+    gui().OnPhotonPlayerDisconnected("2");
+    ASSERT_TRUE(gui().FinishWindowActive);
+    ASSERT_TRUE(h.tap("LeaveMatchButton"));  // no question: straight to the menu
+    h.settle();
+    EXPECT_EQ(h.engine().sceneName(), "MenuScene");
+    EXPECT_EQ(sent->leaves, 1);
+}
+
 // Lost the game server: the panel's button goes to the menu with the match
 // cleared up, and tells the server nothing.
 TEST_F(MatchFixture, TheDisconnectedPanelLeavesWithoutTellingTheServer) {

@@ -109,16 +109,16 @@ void startOnlineLookingMatch(Engine& engine) {
 // Some turns into the match, a phrase from one player, an emoji from
 // another and the local player's own phrase from the chat window.
 void chatLater(Engine& engine, Node& owner) {
-    engine.after(owner, 26, [&engine] {
+    engine.after(owner, 70, [&engine] {
         auto& gui = *GameManager::Instance().gameGUIController;
         gui.OnEvent("175", joinFields({"Well played", "Mira"}));
         gui.OnEvent("176", joinFields({"4", "Kenji"}));
         if (Node* chat = engine.find("ChatButton")) engine.tap(*chat);
     });
-    engine.after(owner, 26.4, [&engine] {
+    engine.after(owner, 70.4, [&engine] {
         if (Node* phrase = engine.find("Phrase_13")) engine.tap(*phrase);
     });
-    engine.after(owner, 27.6, [&engine] { engine.device().quit(); });
+    engine.after(owner, 71.6, [&engine] { engine.device().quit(); });
 }
 
 // Ends the run a little after the moment asked for.

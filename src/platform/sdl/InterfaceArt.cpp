@@ -90,6 +90,15 @@ void paintBubble(cairo_t* cr, double w, double h) {
     fillVertical(cr, 2, h, Rgb{1, 1, 1}, Rgb::bytes(232, 236, 248));
 }
 
+// The same bubble with its tail up, for a speaker above it.
+void paintBubbleUp(cairo_t* cr, double w, double h) {
+    cairo_save(cr);
+    cairo_translate(cr, 0, h);
+    cairo_scale(cr, 1, -1);
+    paintBubble(cr, w, h);
+    cairo_restore(cr);
+}
+
 void paintPrizeBadge(cairo_t* cr, double w, double h) {
     // A banner with folded ends.
     const double fold = std::min(h * 0.5, w * 0.12);
@@ -429,6 +438,7 @@ void addInterfaceArt(SpriteTable& table) {
     table["button"] = {{360, 120}, SpriteDef::BoxPainter(paintButton)};
     table["button_round"] = {{96, 96}, paintRoundButton};
     table["bubble"] = {{320, 140}, SpriteDef::BoxPainter(paintBubble)};
+    table["bubble_up"] = {{320, 140}, SpriteDef::BoxPainter(paintBubbleUp)};
     table["badge_prize"] = {{320, 90}, SpriteDef::BoxPainter(paintPrizeBadge)};
     table["coin"] = {{64, 64}, paintCoin};
     table["left_room"] = {{96, 96}, paintLeftRoom};

@@ -4,11 +4,9 @@
 
 #include "account/StaticGameVariablesController.h"
 #include "app/SceneKit.h"
-#include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "match/ReconnectWindowController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "menu/ChatWindowController.h"
 #include "session/GameManager.h"
@@ -27,7 +25,6 @@ using scene::button;
 using scene::child;
 using scene::kScreenHeight;
 using scene::kScreenWidth;
-using scene::kSoft;
 using scene::label;
 using scene::picture;
 
@@ -246,19 +243,10 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     gui.GameFinishWindow = result;
 }
 
-// A small window over the match: dimmed screen, frame, title, message. Hidden.
-Node& matchDialog(Node& root, const std::string& name, const std::string& title, const std::string& message) {
-    const Vec2 size{860, 600};
-    Node& d = scene::panel(root, name, size, title);
-    label(d, "Message", message, {0, -30}, {720, 220}, 40).color = kSoft;
-    d.setActive(false);
-    return d;
-}
-
 // The leave button (top left) with its question.
 void buildLeaving(Node& root, GameGUIController& gui) {
     button(root, "LeaveMatchButton", "button_orange", {-430, -905}, {200, 84}, "LEAVE", 38, [&gui] { gui.AskToLeave(); });
-    Node& ask = matchDialog(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
+    Node& ask = scene::messagePanel(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
     button(ask, "LeaveYesButton", "button_orange", {-170, 190}, {300, 110}, "LEAVE", 46, [&gui] { gui.LeaveGame(false); });
     button(ask, "LeaveNoButton", "button", {170, 190}, {300, 110}, "STAY", 46, [&ask] { ask.setActive(false); });
     gui.leaveConfirmation = ask;
@@ -266,7 +254,7 @@ void buildLeaving(Node& root, GameGUIController& gui) {
 
 // Over everything of the match, the result window included.
 void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
-    Node& lost = matchDialog(root, "DisconnectedPanel", "CONNECTION LOST",
+    Node& lost = scene::messagePanel(root, "DisconnectedPanel", "CONNECTION LOST",
                              "The connection to the game server was lost. The match cannot go on.");
     button(lost, "DisconnectedOkButton", "button", {0, 190}, {320, 110}, "OK", 46, [&gui] { gui.onDisconnectionOkay(); });
     gui.disconnectedPanel = lost;
@@ -336,24 +324,6 @@ void buildGameScene(Engine&, Node& root) {
     buildFinishWindow(root, *b.gui);
     buildDisconnectedPanel(root, *b.gui);
     b.rules->gUIController = *b.gui;
-    buildConnectionWindows(root);
-}
-
-void buildConnectionWindows(Node& root) {
-    auto& gm = GameManager::Instance();
-    if (!gm.connectionLost) {
-        Node& holder = child(root, "ConnectionLost", {0, 0}, {kScreenWidth, kScreenHeight});
-        auto& lost = holder.add<ConnectionLostController>();
-        Node& canvas = matchDialog(holder, "NoInternetDialog", "NO INTERNET",
-                                   "This device has no internet connection. Connect it and start the game again.");
-        button(canvas, "CloseAppButton", "button", {0, 190}, {320, 110}, "QUIT", 46, [&lost] { lost.closeApp(); });
-        lost.canvas = canvas;
-    }
-    if (!gm.reconnectingWindow) {
-        Node& holder = child(root, "ReconnectWindow", {0, 0}, {kScreenWidth, kScreenHeight});
-        auto& reconnect = holder.add<ReconnectWindowController>();
-        reconnect.window = matchDialog(holder, "ReconnectingWindow", "RECONNECTING", "Connecting to the game server again...");
-    }
 }
 
 }  // namespace kestrova

@@ -6,7 +6,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
-#include "app/GameScene.h"
+#include "app/ConnectionWindows.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/DialogGUIController.h"

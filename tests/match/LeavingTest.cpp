@@ -221,13 +221,22 @@ TEST_F(MatchFixture, TheDisconnectedPanelLeavesWithoutTellingTheServer) {
     EXPECT_EQ(gm.opponentsIDs, std::vector<std::string>(3));
 }
 
-TEST_F(MatchFixture, TheNoInternetDialogShowsAtStartWithoutInternetAndQuits) {
+// The menu makes the no-internet dialog; an offline match from the login
+// screen, which needs no internet, does not.
+TEST_F(MatchFixture, TheNoInternetDialogShowsWithTheMenuWithoutInternetAndQuits) {
     for (bool reachable : {true, false}) {
         GameManager::recreate();
         HeadlessEngine fresh(3);
         fresh.device().reachable = reachable;
-        startOn(fresh);
+        registerScenes();
+        startOfflineMatch(fresh.engine(), 2, MyGameMode::Classic);
+        fresh.advance(5);
+        ASSERT_EQ(fresh.engine().sceneName(), "GameScene");
         auto& gm = GameManager::Instance();
+        EXPECT_FALSE(gm.connectionLost);
+
+        fresh.engine().loadScene("MenuScene");
+        fresh.settle();
         ASSERT_TRUE(gm.connectionLost);
         ASSERT_TRUE(gm.reconnectingWindow);
         EXPECT_FALSE(gm.reconnectingWindow->active());
@@ -236,7 +245,7 @@ TEST_F(MatchFixture, TheNoInternetDialogShowsAtStartWithoutInternetAndQuits) {
         EXPECT_EQ(dialog->activeInHierarchy(), !reachable);
         // One of each, kept across scenes.
         ConnectionLostController* first = gm.connectionLost.get();
-        fresh.engine().loadScene("GameScene");
+        fresh.engine().loadScene("MenuScene");
         fresh.settle();
         EXPECT_EQ(gm.connectionLost.get(), first);
         int holders = 0;

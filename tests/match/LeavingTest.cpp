@@ -40,6 +40,24 @@ TEST_F(MatchFixture, TheOpponentDroppingInItsTurnPlacesTheLocalPlayerFirst) {
     EXPECT_TRUE(rules().referee.hasLeft(1));
 }
 
+// The winner's last move arrived, then it dropped before its "178": it is
+// placed first all the same, as the referee placed it.
+TEST_F(MatchFixture, ASeatThatCameHomeAndLeftBeforeReportingIsPlacedAsTheRefereePlacedIt) {
+    start({.me = "1", .opponents = {"2"}});
+    gui().SendFinishTurn();
+    nearlyHome(1);
+    relayRollAndMove(1, 1, 0);
+    h.advance(0.3);
+    ASSERT_EQ(rules().referee.placeOf(1), 1);
+    gui().OnPhotonPlayerDisconnected("2");
+    ASSERT_TRUE(gui().FinishWindowActive);
+    ASSERT_EQ(gui().playersFinished.size(), 2u);
+    EXPECT_EQ(gui().playersFinished[0]->id, "2");
+    EXPECT_EQ(gui().playersFinished[1]->id, "1");
+    gui().OnEvent("178", "2");  // a late report changes nothing
+    EXPECT_EQ(gui().playersFinished.size(), 2u);
+}
+
 TEST_F(MatchFixture, ASeatLeavingInItsTurnPassesTheTurnOnEveryDeviceAlike) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
     gui().SendFinishTurn();

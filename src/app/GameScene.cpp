@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "account/StaticGameVariablesController.h"
@@ -289,14 +290,13 @@ void buildChat(Node& root, GameGUIController& gui) {
     }
     Node& emoji = child(window, "HorizontalEmojiView", {0, 380}, {940, 240});
     chat.horizontalEmojiView = emoji;
-    // Only the free pack; the others come with their shop.
+    // Only the free pack, the table's first entries; the others come with their shop.
     const auto* statics = StaticGameVariablesController::find();
-    const int perPack = statics ? statics->emojiPerPack : 12;
+    const int perPack = statics ? std::min(statics->emojiPerPack, static_cast<int>(statics->emoji.size())) : 0;
     for (int j = 0; j < perPack; ++j) {
         const float x = -400.0f + 160.0f * static_cast<float>(j % 6);
         const float y = -60.0f + 130.0f * static_cast<float>(j / 6);
-        const std::string sprite = "emoji_" + std::to_string(j);
-        button(emoji, "Emoji_" + std::to_string(j), sprite, {x, y}, {110, 110}, "", 0,
+        button(emoji, "Emoji_" + std::to_string(j), statics->emoji[static_cast<std::size_t>(j)], {x, y}, {110, 110}, "", 0,
                [&chat, j] { chat.SendMessageEventEmoji(j); });
     }
     window.setActive(false);

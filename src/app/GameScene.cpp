@@ -1,9 +1,10 @@
 #include "app/GameScene.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "account/StaticGameVariablesController.h"
 #include "app/SceneKit.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
@@ -261,13 +262,22 @@ void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
     gui.disconnectedPanel = lost;
 }
 
-// The chat button (bottom right) and its window: the basic phrases and the
-// free emoji pack. A tap sends it and shows it in the local seat's bubble.
+// A row of "<", "1 / n", ">" that turns the pages of a chat list.
+Text& pager(Node& parent, const std::string& name, Vec2 at, std::function<void(int)> turn) {
+    Node& row = child(parent, name, at, {400, 90});
+    button(row, "Previous", "button_round", {-150, 0}, {84, 84}, "<", 44, [turn] { turn(-1); });
+    button(row, "Next", "button_round", {150, 0}, {84, 84}, ">", 44, [turn] { turn(1); });
+    return label(row, "Page", "", {0, 0}, {200, 70}, 36);
+}
+
+// The chat button (bottom right) and its window: every phrase, the free emoji
+// pack and the emoji packs the account owns, a page at a time. A tap sends it
+// and shows it in the local seat's bubble.
 void buildChat(Node& root, GameGUIController& gui) {
     Node& chatButton = button(root, "ChatButton", "button", {420, 905}, {200, 84}, "CHAT", 38, [&gui] { gui.ShowHideChatWindow(); });
     gui.ChatButton = chatButton.find("Label")->get<Text>();
 
-    const Vec2 size{1000, 1060};
+    const Vec2 size{1000, 1280};
     Node& window = scene::panel(root, "ChatWindow", size, "CHAT");
     scene::closeButton(window, "ChatCloseButton", size, [&gui] { gui.ShowHideChatWindow(); });
     auto& chat = window.add<ChatWindowController>();
@@ -277,28 +287,46 @@ void buildChat(Node& root, GameGUIController& gui) {
     chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
     chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
 
-    Node& grid = child(window, "GridView", {0, -90}, {940, 640});
+    // The basic phrases first, then each pack's, eighteen to a page.
+    std::vector<std::string> phrases(StaticStrings::chatMessages.begin(), StaticStrings::chatMessages.end());
+    for (const auto& pack : StaticStrings::chatMessagesExtended) phrases.insert(phrases.end(), pack.begin(), pack.end());
+    Node& grid = child(window, "GridView", {0, -170}, {940, 640});
     chat.gridView = grid;
-    constexpr int kColumns = 3;
-    const auto& phrases = StaticStrings::chatMessages;
+    constexpr std::size_t kColumns = 3, kPerPage = 18;
     for (std::size_t i = 0; i < phrases.size(); ++i) {
-        const float x = -310.0f + 310.0f * static_cast<float>(i % kColumns);
-        const float y = -265.0f + 106.0f * static_cast<float>(i / kColumns);
+        if (i % kPerPage == 0) chat.phrasePages.push_back(child(grid, "PhrasePage_" + std::to_string(i / kPerPage), {0, 0}, {940, 640}));
+        const std::size_t k = i % kPerPage;
+        const float x = -310.0f + 310.0f * static_cast<float>(k % kColumns);
+        const float y = -265.0f + 106.0f * static_cast<float>(k / kColumns);
         const std::string phrase = phrases[i];
-        button(grid, "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, phrase, 28,
+        button(*chat.phrasePages.back(), "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, phrase, 28,
                [&chat, phrase] { chat.SendMessageEvent(phrase); });
     }
+    chat.phrasePageText = pager(window, "PhrasePager", {0, 185}, [&chat](int step) { chat.turnPhrasePage(step); });
+
+    // The free pack, then the packs bought in the shop; a pack to a page.
     Node& emoji = child(window, "HorizontalEmojiView", {0, 380}, {940, 240});
     chat.horizontalEmojiView = emoji;
-    // Only the free pack, the table's first entries; the others come with their shop.
-    const auto* statics = StaticGameVariablesController::find();
-    const int perPack = statics ? std::min(statics->emojiPerPack, static_cast<int>(statics->emoji.size())) : 0;
-    for (int j = 0; j < perPack; ++j) {
-        const float x = -400.0f + 160.0f * static_cast<float>(j % 6);
-        const float y = -60.0f + 130.0f * static_cast<float>(j / 6);
-        button(emoji, "Emoji_" + std::to_string(j), statics->emoji[static_cast<std::size_t>(j)], {x, y}, {110, 110}, "", 0,
-               [&chat, j] { chat.SendMessageEventEmoji(j); });
+    std::vector<int> packs{0};
+    for (int pack : GameManager::Instance().ownedEmojiPacks)
+        if (pack > 0 && pack < chat.packsCount && std::find(packs.begin(), packs.end(), pack) == packs.end())
+            packs.push_back(pack);
+    std::sort(packs.begin(), packs.end());
+    for (int pack : packs) {
+        Node& page = child(emoji, "EmojiPage_" + std::to_string(pack), {0, 0}, {940, 240});
+        chat.emojiPages.push_back(page);
+        for (int j = 0; j < chat.emojiPerPack; ++j) {
+            const int entry = pack * chat.emojiPerPack + j;
+            if (entry >= static_cast<int>(chat.emojiSprites.size())) break;
+            const float x = -400.0f + 160.0f * static_cast<float>(j % 6);
+            const float y = -65.0f + 130.0f * static_cast<float>(j / 6);
+            button(page, "Emoji_" + std::to_string(entry), chat.emojiSprites[static_cast<std::size_t>(entry)], {x, y},
+                   {110, 110}, "", 0, [&chat, entry] { chat.SendMessageEventEmoji(entry); });
+        }
     }
+    chat.emojiPageText = pager(window, "EmojiPager", {0, 565}, [&chat](int step) { chat.turnEmojiPage(step); });
+    chat.turnPhrasePage(0);
+    chat.turnEmojiPage(0);
     window.setActive(false);
     gui.ChatWindow = window;
 }

@@ -15,13 +15,56 @@ TEST_F(MatchFixture, TheChatButtonTogglesTheWindowAndItsLabel) {
     ASSERT_TRUE(h.tap("ChatButton"));
     EXPECT_FALSE(node("ChatWindow").active());
     EXPECT_EQ(label.text, "CHAT");
-    // The basic phrases in their order, and the free pack's twelve emoji.
-    const auto& phrases = StaticStrings::chatMessages;
-    EXPECT_EQ(node("GridView").children().size(), phrases.size());
-    EXPECT_EQ(node("Phrase_0").child("Label")->get<Text>()->text, "Please don't kill");
-    EXPECT_EQ(node("Phrase_17").child("Label")->get<Text>()->text, "Nice move");
-    EXPECT_EQ(node("HorizontalEmojiView").children().size(), 12u);
-    EXPECT_EQ(node("Emoji_11").get<Image>()->sprite, gui().emojiSprites[11]);
+}
+
+std::string phraseOf(Node& button) { return button.child("Label")->get<Text>()->text; }
+
+// Every phrase, the basic ones first and then pack by pack, eighteen to a
+// page; the free emoji pack and the packs the account owns, a pack to a page.
+TEST_F(MatchFixture, TheChatWindowOffersEveryPhraseAndTheEmojiPacksOwned) {
+    for (const std::vector<int>& owned : {std::vector<int>{}, std::vector<int>{4, 2, 4, 9}}) {
+        GameManager::recreate();
+        GameManager::Instance().ownedEmojiPacks = owned;
+        start({.me = "1", .opponents = {"2"}});
+        SCOPED_TRACE(owned.size());
+        ASSERT_TRUE(h.tap("ChatButton"));
+        int phrases = 0;
+        for (const auto& page : node("GridView").children()) phrases += static_cast<int>(page->children().size());
+        EXPECT_EQ(phrases, 54);
+        EXPECT_EQ(phraseOf(node("Phrase_0")), "Please don't kill");
+        EXPECT_EQ(phraseOf(node("Phrase_17")), "Nice move");
+        EXPECT_EQ(phraseOf(node("Phrase_18")), "Never give up");
+        EXPECT_EQ(phraseOf(node("Phrase_27")), ";D");
+        EXPECT_EQ(phraseOf(node("Phrase_53")), "Of course");
+        // Page by page, wrapping both ways.
+        EXPECT_TRUE(node("Phrase_0").activeInHierarchy());
+        EXPECT_FALSE(node("Phrase_18").activeInHierarchy());
+        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Next")));
+        EXPECT_TRUE(node("Phrase_18").activeInHierarchy());
+        EXPECT_FALSE(node("Phrase_0").activeInHierarchy());
+        EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "2 / 3");
+        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
+        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
+        EXPECT_TRUE(node("Phrase_53").activeInHierarchy());
+        EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "3 / 3");
+
+        // Pack 0 always; owned packs once each, in pack order (a pack the shop does not have is none).
+        Node& emoji = node("HorizontalEmojiView");
+        EXPECT_EQ(emoji.children().size(), owned.empty() ? 1u : 3u);
+        EXPECT_EQ(node("EmojiPage_0").children().size(), 12u);
+        EXPECT_EQ(node("Emoji_11").get<Image>()->sprite, gui().emojiSprites[11]);
+        EXPECT_EQ(node("EmojiPager").active(), !owned.empty());
+        if (!owned.empty()) {
+            EXPECT_EQ(emoji.children()[1]->name(), "EmojiPage_2");
+            EXPECT_EQ(emoji.children()[2]->name(), "EmojiPage_4");
+            ASSERT_TRUE(h.tap(*node("EmojiPager").child("Previous")));
+            ASSERT_TRUE(node("Emoji_48").activeInHierarchy());
+            EXPECT_EQ(node("Emoji_48").get<Image>()->sprite, gui().emojiSprites[48]);
+            ASSERT_TRUE(h.tap("Emoji_48"));
+            EXPECT_EQ(sent->events.back(), (std::pair<std::string, std::string>{"176", "48;P1"}));
+        }
+        GameManager::recreate();
+    }
 }
 
 // A tap sends the phrase or emoji with the local name, closes the window and

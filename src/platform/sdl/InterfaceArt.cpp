@@ -260,8 +260,8 @@ void paintToggle(cairo_t* cr, double w, double h, bool on) {
     fillRadial(cr, kx, h / 2, r, kx - r * 0.3, h / 2 - r * 0.3, Rgb{1, 1, 1}, Rgb::bytes(210, 210, 220));
 }
 
-// The free emoji pack: twelve faces on a 96-unit box, told apart by their
-// eyes, mouth and what they wear.
+// The emoji: twelve faces on a 96-unit box, told apart by their eyes, mouth
+// and what they wear.
 enum class Eyes { Dots, Wink, Happy, Hearts, Shades, Wide, Cross };
 enum class Mouth { Smile, Grin, Open, Frown, Flat, Tongue, Kiss, Ooh };
 struct Face {
@@ -284,7 +284,18 @@ void heart(cairo_t* cr, double cx, double cy, double r) {
     cairo_close_path(cr);
 }
 
-void paintEmoji(cairo_t* cr, const Face& f) {
+// The skin of each emoji pack: the free yellow one, then the packs the shop
+// sells, each the same twelve faces in its own colours (light, dark).
+struct Skin {
+    Rgb light, dark;
+};
+constexpr Skin kSkins[6] = {
+    {Rgb::bytes(255, 236, 120), Rgb::bytes(245, 170, 20)},  {Rgb::bytes(150, 220, 255), Rgb::bytes(40, 120, 230)},
+    {Rgb::bytes(170, 245, 150), Rgb::bytes(40, 165, 60)},   {Rgb::bytes(255, 190, 225), Rgb::bytes(225, 80, 150)},
+    {Rgb::bytes(215, 185, 255), Rgb::bytes(130, 70, 220)},  {Rgb::bytes(255, 215, 170), Rgb::bytes(200, 110, 50)},
+};
+
+void paintEmoji(cairo_t* cr, const Face& f, const Skin& skin) {
     const Rgb ink = Rgb::bytes(70, 40, 20);
     circle(cr, 48, 50, 44);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
@@ -293,7 +304,7 @@ void paintEmoji(cairo_t* cr, const Face& f) {
     if (f.angry)
         fillRadial(cr, 48, 47, 48, 36, 30, Rgb::bytes(255, 150, 90), Rgb::bytes(225, 50, 30));
     else
-        fillRadial(cr, 48, 47, 48, 36, 30, Rgb::bytes(255, 236, 120), Rgb::bytes(245, 170, 20));
+        fillRadial(cr, 48, 47, 48, 36, 30, skin.light, skin.dark);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     setColor(cr, ink);
@@ -442,8 +453,11 @@ void addInterfaceArt(SpriteTable& table) {
     table["badge_prize"] = {{320, 90}, SpriteDef::BoxPainter(paintPrizeBadge)};
     table["coin"] = {{64, 64}, paintCoin};
     table["left_room"] = {{96, 96}, paintLeftRoom};
-    for (std::size_t i = 0; i < std::size(kFaces); ++i)
-        table["emoji_" + std::to_string(i)] = {{96, 96}, [i](cairo_t* cr) { paintEmoji(cr, kFaces[i]); }};
+    // Emoji entry p * 12 + i: face i in pack p's skin.
+    for (std::size_t p = 0; p < std::size(kSkins); ++p)
+        for (std::size_t i = 0; i < std::size(kFaces); ++i)
+            table["emoji_" + std::to_string(p * std::size(kFaces) + i)] = {
+                {96, 96}, [p, i](cairo_t* cr) { paintEmoji(cr, kFaces[i], kSkins[p]); }};
     table["tip_panel"] = {{400, 100}, SpriteDef::BoxPainter(paintTipPanel)};
     table["background"] = {{1080, 1920}, SpriteDef::BoxPainter(paintBackground)};
     table["ui_missing"] = {{64, 64}, SpriteDef::BoxPainter(paintMissing)};

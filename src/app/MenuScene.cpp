@@ -8,6 +8,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
+#include "app/ConnectionWindows.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/AddChatBubbles.h"
@@ -502,6 +503,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+    buildConnectionWindows(root);
 }
 
 }  // namespace kestrova

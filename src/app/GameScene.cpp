@@ -287,9 +287,14 @@ void buildChat(Node& root, GameGUIController& gui) {
     chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
     chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
 
-    // The basic phrases first, then each pack's, eighteen to a page.
+    // The basic phrases, free for all, then the phrases of each pack bought in
+    // the shop, in pack order; eighteen to a page.
     std::vector<std::string> phrases(StaticStrings::chatMessages.begin(), StaticStrings::chatMessages.end());
-    for (const auto& pack : StaticStrings::chatMessagesExtended) phrases.insert(phrases.end(), pack.begin(), pack.end());
+    const auto& ownedPhrases = GameManager::Instance().ownedChatPacks;
+    for (std::size_t pack = 0; pack < StaticStrings::chatMessagesExtended.size(); ++pack)
+        if (std::find(ownedPhrases.begin(), ownedPhrases.end(), static_cast<int>(pack)) != ownedPhrases.end())
+            phrases.insert(phrases.end(), StaticStrings::chatMessagesExtended[pack].begin(),
+                           StaticStrings::chatMessagesExtended[pack].end());
     Node& grid = child(window, "GridView", {0, -170}, {940, 640});
     chat.gridView = grid;
     constexpr std::size_t kColumns = 3, kPerPage = 18;

@@ -90,6 +90,11 @@ void EditProfileController::afterUpdateProfile() {
         if (PlayerNameMain) PlayerNameMain->text = sentName_;
     }
     if (changeName) changeName->setText(gm.nameMy);
+    static const std::vector<std::string> kNoTable;
+    const auto& avatars = staticController ? staticController->avatars : kNoTable;
+    // The index the backend holds now: a later rename sends it again.
+    if (!sentAvatar_.empty())
+        gm.playerAvatarIndex = ApiController::avatarIndexOf(sentAvatar_, static_cast<int>(avatars.size()));
 
     const bool facebookRoute =
         engine().prefs().getString(StaticStrings::LoggedTypeKey) == StaticStrings::LoggedTypeFacebook;
@@ -103,8 +108,6 @@ void EditProfileController::afterUpdateProfile() {
         }
         if (gm.facebookManager) gm.facebookManager->getMyProfilePicture(gm.facebookIDMy);
     } else {
-        static const std::vector<std::string> kNoTable;
-        const auto& avatars = staticController ? staticController->avatars : kNoTable;
         const std::string sprite = avatarSpriteFor(sentAvatar_, avatars, gm.facebookAvatar);
         if (!sprite.empty()) {
             gm.avatarMy = sprite;

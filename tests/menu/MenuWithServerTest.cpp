@@ -66,6 +66,30 @@ TEST_F(MenuWithServer, EditorSaveWithAnEmptyNameKeepsTheNameAndStoresThePicture)
     EXPECT_EQ(find("PlayerAvatar")->get<Image>()->sprite, "avatar_6");
 }
 
+TEST_F(MenuWithServer, RenamingAfterPickingAPictureKeepsThePicture) {
+    startSignedIn("keeppicture@example.org", "Ada");
+    ASSERT_TRUE(tapAndWait("PlayerAvatarButton"));
+    ASSERT_TRUE(tapAndWait("EditProfileButton"));
+    ASSERT_TRUE(tapAndWait("AvatarButton_3"));
+    ASSERT_TRUE(tap("SaveButton"));
+    ASSERT_TRUE(headless->runUntil([this] { return session().avatarMy == "avatar_3"; }, 30));
+    headless->advance(0.5);
+
+    ASSERT_TRUE(tapAndWait("PlayerNameButton"));
+    find("InputNewName")->get<InputField>()->setText("Grace");
+    headless->tap(under("ChangeNameDialog", "ConfirmButton"));
+    ASSERT_TRUE(headless->runUntil([this] { return session().nameMy == "Grace"; }, 30));
+    headless->advance(0.5);
+    EXPECT_EQ(find("PlayerAvatar")->get<Image>()->sprite, "avatar_3");
+
+    // What the backend holds, read by a new start.
+    start();
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 60));
+    EXPECT_EQ(session().nameMy, "Grace");
+    EXPECT_EQ(session().playerAvatarIndex, 3);
+    EXPECT_EQ(find("PlayerAvatar")->get<Image>()->sprite, "avatar_3");
+}
+
 TEST_F(MenuWithServer, EveryMenuStartRefreshesTheBalanceFromTheBackend) {
     startSignedIn("refresh@example.org", "Ada");
     const std::int64_t backend = session().coinsCount;

@@ -25,10 +25,14 @@ class Answer {
 const ok = (body) => new Answer(200, body);
 const fail = (code, message, reason, status = 200) => new Answer(status, { error: { code, message, reason } });
 
+// The client's limit too: its name fields take this many characters (code
+// points, so an emoji counts once) and its name texts have room for them.
+export const NICK_LIMIT = 20;
+
 const REASONS = {
   invalidEmail: () => fail(422, 'invalid_email', 'Please enter a valid e-mail address'),
   shortPassword: () => fail(422, 'invalid_password', 'The password must have at least 6 characters'),
-  badNick: () => fail(422, 'invalid_nick_name', 'Please enter a nick name (at most 64 characters)'),
+  badNick: () => fail(422, 'invalid_nick_name', `Please enter a nick name (at most ${NICK_LIMIT} characters)`),
   badInput: () => fail(422, 'invalid_input', 'Invalid input specified'),
   emailTaken: () => fail(409, 'email_taken', 'This e-mail address is already registered'),
   wrongLogin: () => fail(401, 'invalid_credentials', 'Wrong e-mail or password'),
@@ -48,11 +52,14 @@ const CONTROL = /[\u0000-\u001f\u007f]/;
 // compares text only up to a NUL, so "a\0y@x.io" would match "a\0x@x.io".
 const validEmail = (v) => typeof v === 'string' && v.length <= 254 && !CONTROL.test(v) && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(v);
 const validPassword = (v) => typeof v === 'string' && v.length >= 6 && v.length <= 1024;
+const characters = (s) => [...s].length;
 const cleanNick = (v) => {
   if (typeof v !== 'string') return null;
   const t = v.trim();
-  return t.length >= 1 && t.length <= 64 && !CONTROL.test(t) ? t : null;
+  return t.length >= 1 && characters(t) <= NICK_LIMIT && !CONTROL.test(t) ? t : null;
 };
+// A Facebook name longer than a nick name may be is shortened to one.
+const nickFrom = (name) => cleanNick([...name.trim()].slice(0, NICK_LIMIT).join(''));
 const optText = (v, max) => v === undefined || v === null || (typeof v === 'string' && v.length <= max && !CONTROL.test(v));
 
 function bearer(req) {
@@ -197,7 +204,7 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         socialType: 'facebook',
         socialId: u.social_id,
         email: validEmail(check.email) ? check.email : null,
-        nickName: cleanNick(u.nick_name) ?? cleanNick(check.name.slice(0, 64)) ?? 'Player',
+        nickName: cleanNick(u.nick_name) ?? nickFrom(check.name) ?? 'Player',
         deviseId: u.devise_id ?? '',
         deviseType: u.devise_type ?? '',
       });

@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/Utf8.h"
 #include "session/Avatars.h"
 #include "session/GameManager.h"
 #include "session/StaticStrings.h"
@@ -61,14 +62,6 @@ struct EmailPattern {
 const EmailPattern& emailPattern() {
     static const EmailPattern pattern;
     return pattern;
-}
-
-// Characters, not bytes: a UTF-8 continuation byte starts no character.
-std::size_t characters(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // The reason an error answer gives (mapped onto ErrorMsg), or nothing for
@@ -126,11 +119,12 @@ bool ApiController::isValidEmail(const std::string& email) {
 }
 
 bool ApiController::isValidSignIn(const std::string& email, const std::string& password) {
-    return isValidEmail(email) && characters(password) >= 6;
+    return isValidEmail(email) && utf8::characters(password) >= 6;
 }
 
 bool ApiController::isValidSignUp(const std::string& email, const std::string& password, const std::string& nickname) {
-    return isValidSignIn(email, password) && characters(nickname) >= 1;
+    const std::size_t length = utf8::characters(nickname);
+    return isValidSignIn(email, password) && length >= 1 && length <= kNickNameLimit;
 }
 
 void ApiController::LoginAccountWithID(const std::string& email, const std::string& password) {

@@ -81,8 +81,12 @@ public:
     void setView(Object& owner, AccountView& view);
     void setFacebook(Object& owner, AccountFacebook& facebook);
 
+    // The longest nick name, in characters: the backend's limit too, and
+    // what every name field takes and every name text has room for.
+    static constexpr std::size_t kNickNameLimit = 20;
+
     // The e-mail input check: the e-mail pattern over the whole text, a
-    // password of at least 6 characters, a nick name of at least 1.
+    // password of at least 6 characters, a nick name of 1 to kNickNameLimit.
     static bool isValidEmail(const std::string& email);
     static bool isValidSignIn(const std::string& email, const std::string& password);
     static bool isValidSignUp(const std::string& email, const std::string& password, const std::string& nickname);

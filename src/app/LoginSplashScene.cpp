@@ -126,7 +126,7 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
     login.regiterEmail = field(d, "RegisterEmail", {0, -300}, "E-mail", false);
     login.registerPassword = field(d, "RegisterPassword", {0, -160}, "Password (6 or more)", true);
     login.registerNickname = field(d, "RegisterNickname", {0, -20}, "Nick name", false);
-    login.registerNickname->characterLimit = 64;
+    login.registerNickname->characterLimit = ApiController::kNickNameLimit;
     login.registerInvalidInput = warning(d, "RegisterInvalidInput", {0, 100}).node();
     button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())

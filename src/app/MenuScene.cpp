@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "account/ApiController.h"
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
@@ -66,12 +67,15 @@ void buildTopBar(Node& root, InitMenuScript& menu, PlayerInfoController& info, N
     picture(avatarButton, "Frame", "avatar_frame", {0, 0}, {136, 136});
     menu.playerAvatar = avatar;
 
-    Node& nameButton = child(bar, "PlayerNameButton", {-170, 0}, {330, 100});
+    // The name has the room between the picture and the coins; the pencil
+    // stands right of it, so neither is ever drawn over the other.
+    Node& nameButton = child(bar, "PlayerNameButton", {-165, 0}, {370, 100});
     nameButton.add<Button>().onClick.add([&menu] { menu.showChangeDialog(); });
-    Text& name = label(nameButton, "PlayerName", "", {-20, 0}, {290, 70}, 40);
+    Text& name = label(nameButton, "PlayerName", "", {-20, 0}, {320, 70}, 40);
     name.align = Align::Left;
     name.bold = true;
-    picture(nameButton, "Edit", "icon_pencil", {150, 0}, {44, 44});
+    name.ellipsis = true;
+    picture(nameButton, "Edit", "icon_pencil", {163, 0}, {44, 44});
     menu.playerName = name;
 
     Node& coins = child(bar, "CoinsPanel", {190, 0}, {300, 90});
@@ -196,7 +200,7 @@ void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
     label(editorWindow, "NameCaption", "Nick name", {-300, -590}, {300, 50}, 34).color = kSoft;
     auto& name = child(editorWindow, "ChangeName", {0, -520}, {760, 100}).add<InputField>();
     name.placeholder = "Your nick name";
-    name.characterLimit = 20;
+    name.characterLimit = ApiController::kNickNameLimit;
     editor.changeName = name;
     label(editorWindow, "AvatarCaption", "Choose your picture", {0, -430}, {760, 50}, 34).color = kSoft;
     Node& grid = child(editorWindow, "GridView", {0, 60}, {800, 960});
@@ -224,6 +228,7 @@ void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
     controller.avatar = avatar;
     Text& name = label(info, "PlayerInfoName", "", {0, -240}, {760, 80}, 54);
     name.bold = true;
+    name.ellipsis = true;
     controller.playername = name;
     struct Stat {
         const char* caption;
@@ -327,7 +332,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     Node& change = window(windows, "ChangeNameDialog", {860, 700}, "CHANGE NAME");
     auto& input = child(change, "InputNewName", {0, -60}, {700, 110}).add<InputField>();
     input.placeholder = "Your name";
-    input.characterLimit = 20;
+    input.characterLimit = ApiController::kNickNameLimit;
     Text& tooShort = label(change, "TooShortText", "Too short: a name needs at least 1 character.", {0, 50}, {700, 60}, 36);
     tooShort.color = kWarning;
     tooShort.node().setActive(false);

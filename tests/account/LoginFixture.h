@@ -110,11 +110,14 @@ protected:
 
     // A new account made straight at the backend; its token.
     static std::string signUp(const std::string& email, const std::string& nick) {
-        const auto answer = post("users/auth/sign_up", "",
-                                 {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}});
-        return answer.at("token").get<std::string>();
+        return signUpAnswer(email, nick).at("token").get<std::string>();
     }
     static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
+    // The backend's answer to a sign-up made straight at it.
+    static nlohmann::json signUpAnswer(const std::string& email, const std::string& nick) {
+        return post("users/auth/sign_up", "",
+                    {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}});
+    }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
     // The game's Facebook app: the local Graph server's, unless a test says otherwise.

@@ -1,7 +1,8 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|menu|long-name|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+// (long-name: the menu of a player whose name has the most characters a name may have)
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
 // The menu's player is made up on the spot; no server is needed.
 #include <algorithm>
@@ -69,9 +70,9 @@ void type(Engine& engine, const std::string& name, const std::string& text) {
 void nothing(Engine&) {}
 
 // A player with a few games behind them.
-void madeUpPlayer() {
+void madeUpPlayer(const std::string& name) {
     auto& gm = GameManager::Instance();
-    gm.nameMy = "Ada";
+    gm.nameMy = name;
     gm.playerAvatarIndex = 4;
     gm.avatarMy = "avatar_4";
     gm.coinsCount = 12500;
@@ -84,13 +85,12 @@ void madeUpPlayer() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
-                                           "statistics", "settings",   "tables", "change-name",
-                                           "screenshot-button"};
+    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "long-name",   "profile",
+                                           "statistics", "settings",   "tables", "change-name", "screenshot-button"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
-                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
+                     "usage: %s login|signup-error|menu|long-name|profile|statistics|settings|tables|change-name|"
                      "screenshot-button [desktop options]\n",
                      argv[0]);
         return 2;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
                       tap(e, "SignUpButton");
                   }},
                  {1.0, nothing}};
-    } else if (moment == "menu") {
+    } else if (moment == "menu" || moment == "long-name") {
         steps = {{2.0, nothing}};
     } else if (moment == "profile") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }},
@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
 
     return sdl::runDesktop(*options, [&](Engine& engine) {
         if (scene == "MenuScene") {
-            madeUpPlayer();
+            // Twenty characters: the longest name a player can have.
+            madeUpPlayer(moment == "long-name" ? "Alexandrina Hartwell" : "Ada");
             // The vibration switch stored off, so the window shows both states.
             engine.prefs().setInt(StaticStrings::VibrationsKey, 1);
             ensureSessionObjects(engine);

@@ -202,11 +202,32 @@ void ApiController::onFetchDetailsMenu(Done done) {
          failDone("The menu's profile refresh failed: ", done));
 }
 
-void ApiController::onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done) {
+void ApiController::onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done,
+                                    Failure onFailure) {
     apirequest::UpdateProfile record;
     if (!nick_name.empty()) record.user.nick_name = nick_name;
     if (!avatar.empty()) record.user.avatar = avatar;
-    sendUpdate(bodyOf(record), &ApiController::getProfileData, "The profile update failed: ", std::move(done));
+    std::optional<std::string> body = bodyOf(record);
+    if (!body) {  // text that is not UTF-8
+        if (onFailure) onFailure(StaticStrings::InvalidInputMessage);
+        if (done) done(false);
+        return;
+    }
+    // The player waits on this answer: a refusal says its reason.
+    const Ref<ApiController> self = this;
+    send(
+        RequestType::updateProfile, ApiType::PUT, std::move(*body),
+        [self, done, onFailure](RequestType t, const std::string& response, bool e) {
+            if (auto* c = self.get()) c->getProfileData(t, response, e);
+            const auto reason = errorReason(response);
+            if (reason && onFailure) onFailure(*reason);
+            if (done) done(!reason);
+        },
+        [done, onFailure](const ApiFailure& failure) {
+            Log::warning("The profile update failed: ", failure.reason);
+            if (onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+            if (done) done(false);
+        });
 }
 
 void ApiController::onUpdateCoins(const std::string& coins, Done done) {

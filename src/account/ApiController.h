@@ -122,8 +122,11 @@ public:
     void onFetchDetailsMenu(Done done = {});
 
     // Nick name and avatar; an empty one is left out (JSON null). Success
-    // calls the session's profileController->afterUpdateProfile().
-    void onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done = {});
+    // calls the session's profileController->afterUpdateProfile(); a refusal
+    // calls `onFailure` with the backend's reason, a failed exchange with
+    // "Server time out!!".
+    void onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done = {},
+                         Failure onFailure = {});
     // Sends the absolute total `coins` (decimal text); success refreshes the
     // profile by onFetchDetails.
     void onUpdateCoins(const std::string& coins, Done done = {});

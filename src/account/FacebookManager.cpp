@@ -234,13 +234,28 @@ void FacebookManager::GuestLogin() {
         prefs.save();
     }
     setLoginButtons(false);
+    setLoginMessage("");
+    show(signingInText, true);
     api->onSocialLogin(
         ApiController::kSocialGuest, id, secret, "", "",
         [this] {
+            show(signingInText, false);
             LoggedIn = true;
             showLoadingCanvas();
         },
-        [this](const std::string& reason) { showLoginCanvas(reason); });
+        [this](const std::string& reason) { guestSignInFailed(reason); });
+}
+
+void FacebookManager::guestSignInFailed(const std::string& reason) {
+    show(signingInText, false);
+    for (const Ref<Node>& d : {idLoginDialog, idRegisterDialog, forgetPasswordDialog}) {
+        if (d && d->active()) {
+            setLoginButtons(true);
+            setLoginMessage(reason);
+            return;
+        }
+    }
+    showLoginCanvas(reason);
 }
 
 void FacebookManager::FBLoginWithoutLink() {
@@ -315,10 +330,13 @@ void FacebookManager::showLoginCanvas(const std::string& message) {
     show(facebookCodeDialog, false);
     show(loginCanvas, true);
     setLoginButtons(true);
-    if (loginMessage) {
-        loginMessage->text = message;
-        loginMessage->node().setActive(!message.empty());
-    }
+    setLoginMessage(message);
+}
+
+void FacebookManager::setLoginMessage(const std::string& message) {
+    if (!loginMessage) return;
+    loginMessage->text = message;
+    loginMessage->node().setActive(!message.empty());
 }
 
 void FacebookManager::showSignInError(const std::string& text) {

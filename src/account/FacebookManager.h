@@ -46,6 +46,8 @@ public:
     Ref<Text> facebookAddress;
     // Why the last Facebook or guest sign-in did not go through (on the login canvas).
     Ref<Text> loginMessage;
+    // Shown on the login canvas while a guest sign-in waits for the backend.
+    Ref<Node> signingInText;
 
     bool LoggedIn = false;
 
@@ -105,7 +107,12 @@ private:
     void finishPolling();
     // The rest of the login sequence once the backend took the Facebook login.
     void afterSignIn();
+    // A guest sign-in that did not go through: the reason on the login
+    // canvas, which comes back unless the player has opened a dialog meanwhile.
+    void guestSignInFailed(const std::string& reason);
     void setLoginButtons(bool interactable);
+    // The login canvas's message; none when `message` is empty.
+    void setLoginMessage(const std::string& message);
     void registerWithAccounts();
 
     Session session_{*this};

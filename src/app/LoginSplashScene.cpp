@@ -90,12 +90,16 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     button(canvas, "OfflinePlayButton", "button", {0, 510}, size, "PLAY OFFLINE", 50,
            [&engine] { startOfflineMatch(engine, 4, MyGameMode::Classic); });
     Text& message = warning(canvas, "LoginMessage", {0, 690});
+    Text& signingIn = label(canvas, "SigningInText", "Signing in...", {0, 690}, {760, 100}, 36);
+    signingIn.color = kSoft;
+    signingIn.node().setActive(false);
 
     login.loginCanvas = canvas;
     login.facebookLoginButton = facebook;
     login.FbLoginButton = facebook;
     login.guestLoginButton = guest;
     login.loginMessage = message;
+    login.signingInText = signingIn.node();
     routing.facebookBonusText = facebookBonus;
     routing.guestBonusText = guestBonus;
     canvas.setActive(false);

@@ -125,6 +125,10 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
     iconButton(canvas, "SwitchUserButton", "icon_switch_user", {200, 690}, "Switch user",
                [&menu] { menu.switchUser(); });
     iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.QuitApp(); });
+    Text& shot = label(canvas, "ScreenshotMessage", "", {0, 860}, {1000, 60}, 32);
+    shot.color = kSoft;
+    shot.node().setActive(false);
+    menu.screenshotMessage = shot;
 }
 
 void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
@@ -218,6 +222,9 @@ void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
         controller.frame = picture(cell, "Frame", "avatar_cell_frame", {0, 0}, {176, 176});
         return controller;
     };
+    Text& status = label(editorWindow, "SaveStatusText", "", {0, 550}, {760, 60}, 34);
+    status.node().setActive(false);
+    editor.saveStatus = status;
     button(editorWindow, "SaveButton", "button", {0, 650}, {420, 120}, "SAVE", 52, [&editor] { editor.Save(); });
 }
 
@@ -336,6 +343,10 @@ void buildMenuScene(Engine& engine, Node& root) {
     Text& tooShort = label(change, "TooShortText", "Too short: a name needs at least 1 character.", {0, 50}, {700, 60}, 36);
     tooShort.color = kWarning;
     tooShort.node().setActive(false);
+    // Where a rename says that it is under way, or why it failed.
+    Text& renameStatus = label(change, "RenameStatusText", "", {0, 50}, {700, 60}, 36);
+    renameStatus.node().setActive(false);
+    editor.renameStatus = renameStatus;
     button(change, "ConfirmButton", "button", {0, 200}, {360, 110}, "SAVE", 48, [&menu] { menu.changeUserName(); });
     menu.changeDialog = change;
     menu.inputNewName = input;

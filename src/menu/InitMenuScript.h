@@ -12,6 +12,10 @@ namespace kestrova {
 class InitMenuScript : public Behaviour {
 public:
     static constexpr const char* kScreenshotFile = "TestScreenshot.png";
+    static inline const std::string kScreenshotSaved = "Screenshot saved: ";
+    static inline const std::string kScreenshotFailed = "The screenshot could not be saved";
+    // How long the screenshot's message stays.
+    static constexpr double kScreenshotMessageSeconds = 4;
     // A new nick name needs at least this many characters, spaces at its ends not counted.
     static constexpr std::size_t kMinNameLength = 1;
 
@@ -43,6 +47,8 @@ public:
     Ref<Node> noRoomFoundDialog;
     Ref<Node> GameConfigurationScreen;
     Ref<Node> FourPlayerMenuButton;
+    // Says where the screenshot went, or that it could not be written.
+    Ref<Text> screenshotMessage;
 
     void start() override;
 
@@ -62,6 +68,8 @@ public:
 
 private:
     void registerInSession();
+
+    TimerHandle screenshotMessageTimer_;
 };
 
 }  // namespace kestrova

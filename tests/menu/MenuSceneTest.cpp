@@ -185,6 +185,21 @@ TEST_F(MenuScene, ScreenshotGoesIntoTheGameFolderAndQuitAsksTheDevice) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(MenuScene, TheScreenshotButtonSaysWhereThePictureWentOrThatItFailed) {
+    openMenu();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "not written" : "written");
+        headless->screenshots().fails = fails;
+        tap("ScreenshotButton");
+        ASSERT_TRUE(shown("ScreenshotMessage"));
+        const std::string expected = fails ? InitMenuScript::kScreenshotFailed
+                                           : InitMenuScript::kScreenshotSaved + headless->screenshots().paths.back();
+        EXPECT_EQ(text("ScreenshotMessage").text, expected);
+        headless->advance(InitMenuScript::kScreenshotMessageSeconds);
+        EXPECT_FALSE(shown("ScreenshotMessage")) << "the message goes after a few seconds";
+    }
+}
+
 TEST_F(MenuScene, SwitchUserClearsTheStoredSignInAndOpensTheStartUpScene) {
     prefs->setString(StaticStrings::TokenKey, "secret");
     prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeEmail);

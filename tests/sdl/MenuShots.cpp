@@ -1,8 +1,10 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|long-name|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
-// (long-name: the menu of a player whose name has the most characters a name may have)
+//   kestrova-sdl-menu-shots login|signup-error|guest-sign-in|menu|long-name|profile|profile-save|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+// (long-name: the menu of a player whose name has the most characters a name may have;
+// profile-save and guest-sign-in: a save or a guest sign-in against the backend at
+// KESTROVA_API_URL, caught while it waits or after it failed)
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
 // The menu's player is made up on the spot; no server is needed.
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "account/ApiController.h"
+#include "account/ApiHandler.h"
 #include "account/EditProfileController.h"
 #include "app/OfflineMatch.h"
 #include "platform/Behaviour.h"
@@ -85,12 +89,14 @@ void madeUpPlayer(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "long-name",   "profile",
-                                           "statistics", "settings",   "tables", "change-name", "screenshot-button"};
+    const std::vector<std::string> moments{"login",       "signup-error", "guest-sign-in", "menu",
+                                           "long-name",   "profile",      "profile-save",  "statistics",
+                                           "settings",    "tables",       "change-name",   "screenshot-button"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
-                     "usage: %s login|signup-error|menu|long-name|profile|statistics|settings|tables|change-name|"
+                     "usage: %s login|signup-error|guest-sign-in|menu|long-name|profile|profile-save|statistics|"
+                     "settings|tables|change-name|"
                      "screenshot-button [desktop options]\n",
                      argv[0]);
         return 2;
@@ -118,6 +124,18 @@ int main(int argc, char** argv) {
                       tap(e, "SignUpButton");
                   }},
                  {1.0, nothing}};
+    } else if (moment == "guest-sign-in") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "GuestLoginButton"); }}, {1.2, nothing}};
+    } else if (moment == "profile-save") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "EditProfileButton"); }},
+                 {0.8,
+                  [](Engine& e) {
+                      type(e, "ChangeName", "Grace");
+                      tap(e, "SaveButton");
+                  }},
+                 {1.2, nothing}};
     } else if (moment == "menu" || moment == "long-name") {
         steps = {{2.0, nothing}};
     } else if (moment == "profile") {
@@ -150,6 +168,15 @@ int main(int argc, char** argv) {
             // The vibration switch stored off, so the window shows both states.
             engine.prefs().setInt(StaticStrings::VibrationsKey, 1);
             ensureSessionObjects(engine);
+            if (moment == "profile-save") {
+                // The account connection the start-up scene would have left.
+                Node& handler = engine.sceneRoot().addChild("ApiHandler");
+                handler.add<ApiHandler>();
+                engine.keepAcrossScenes(handler);
+                Node& controller = engine.sceneRoot().addChild("ApiController");
+                controller.add<ApiController>();
+                engine.keepAcrossScenes(controller);
+            }
         }
         engine.loadScene(scene);
         Node& visit = engine.sceneRoot().addChild("Visit");

@@ -1,6 +1,7 @@
 #include "app/LoginSplashScene.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "account/ApiController.h"
@@ -34,6 +35,16 @@ Text& warning(Node& parent, const std::string& name, Vec2 position) {
     t.color = kWarning;
     t.node().setActive(false);
     return t;
+}
+
+// A dialog's error text goes as soon as the player edits one of its fields:
+// it speaks of the input as it was.
+void hideWhenEdited(std::initializer_list<InputField*> fields, Node& error) {
+    const Ref<Node> target = error;
+    for (InputField* f : fields)
+        f->onValueChanged.add([target](const std::string&) {
+            if (target) target->setActive(false);
+        });
 }
 
 // A dialog over the login screen, hidden until a panel change shows it.
@@ -89,8 +100,10 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     // Offline play needs no account: reachable when the backend is not.
     button(canvas, "OfflinePlayButton", "button", {0, 510}, size, "PLAY OFFLINE", 50,
            [&engine] { startOfflineMatch(engine, 4, MyGameMode::Classic); });
-    Text& message = warning(canvas, "LoginMessage", {0, 690});
-    Text& signingIn = label(canvas, "SigningInText", "Signing in...", {0, 690}, {760, 100}, 36);
+    // As wide as the buttons' row allows: a reason of two lines fits at full size.
+    Text& message = warning(canvas, "LoginMessage", {0, 700});
+    message.node().size = {940, 130};
+    Text& signingIn = label(canvas, "SigningInText", "Signing in...", {0, 700}, {760, 100}, 36);
     signingIn.color = kSoft;
     signingIn.node().setActive(false);
 
@@ -112,6 +125,7 @@ void buildSignInDialog(Node& root, FacebookManager& login) {
     login.loginEmail = field(d, "LoginEmail", {0, -280}, "E-mail", false);
     login.loginPassword = field(d, "LoginPassword", {0, -140}, "Password", true);
     login.loginInvalidEmailorPassword = warning(d, "LoginInvalidEmailorPassword", {0, -30}).node();
+    hideWhenEdited({login.loginEmail.get(), login.loginPassword.get()}, *login.loginInvalidEmailorPassword);
     button(d, "LoginButton", "button_blue", {0, 100}, {620, 130}, "SIGN IN", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->LoginAccountWithID(login.loginEmail->text, login.loginPassword->text);
@@ -132,6 +146,8 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
     login.registerNickname = field(d, "RegisterNickname", {0, -20}, "Nick name", false);
     login.registerNickname->characterLimit = ApiController::kNickNameLimit;
     login.registerInvalidInput = warning(d, "RegisterInvalidInput", {0, 100}).node();
+    hideWhenEdited({login.regiterEmail.get(), login.registerPassword.get(), login.registerNickname.get()},
+                   *login.registerInvalidInput);
     button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->RegisterNewAccountWithID(login.regiterEmail->text, login.registerPassword->text,

@@ -85,5 +85,37 @@ TEST_F(LoginFixture, ARefusedInputIsSaidInTheDialogAndStoresNoRoute) {
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));
 }
 
+// The refusal speaks of the input as it was: editing any field of the
+// dialog takes it away.
+TEST_F(LoginFixture, ARefusalGoesAsSoonAsTheInputIsCorrected) {
+    struct Dialog {
+        std::vector<const char*> open;
+        std::vector<const char*> fields;
+        const char* send;
+        const char* error;
+    };
+    const Dialog dialogs[] = {
+        {{"IDLoginButton"}, {"LoginEmail", "LoginPassword"}, "LoginButton", "LoginInvalidEmailorPassword"},
+        {{"IDLoginButton", "ShowRegisterButton"},
+         {"RegisterEmail", "RegisterPassword", "RegisterNickname"},
+         "SignUpButton",
+         "RegisterInvalidInput"},
+    };
+    for (const Dialog& d : dialogs) {
+        for (const char* edited : d.fields) {
+            SCOPED_TRACE(edited);
+            start();
+            settleScreen();
+            for (const char* b : d.open) ASSERT_TRUE(tap(b)) << b;
+            for (const char* f : d.fields) find(f)->get<InputField>()->setText("x");  // refused by the check
+            ASSERT_TRUE(tap(d.send));
+            ASSERT_TRUE(shown(d.error));
+            EXPECT_EQ(text(d.error), StaticStrings::InvalidInputMessage);
+            find(edited)->get<InputField>()->setText("xy");
+            EXPECT_FALSE(shown(d.error));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::test

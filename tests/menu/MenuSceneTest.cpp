@@ -16,6 +16,39 @@ namespace {
 
 class MenuScene : public MenuFixture {};
 
+// Every window and dialog of the menu and the login screen: its title's box
+// keeps clear of its close button (a title as wide as the panel ran into it).
+TEST_F(MenuScene, NoWindowTitleReachesItsCloseButton) {
+    openMenu();
+    int panels = 0;
+    for (const char* scene : {"MenuScene", "LoginSplash"}) {
+        SCOPED_TRACE(scene);
+        engine().loadScene(scene);
+        headless->settle();
+        std::function<void(Node&)> visit = [&](Node& n) {
+            Node* title = nullptr;
+            Node* close = nullptr;
+            for (const auto& c : n.children()) {
+                if (c->name() == "Title" && c->get<Text>()) title = c.get();
+                if (const Image* i = c->get<Image>(); i && i->sprite == "icon_close") close = c.get();
+            }
+            if (title && close) {
+                ++panels;
+                const float titleRight = title->position.x + title->size.x / 2;
+                const float closeLeft = close->position.x - close->size.x / 2;
+                const bool apartVertically = title->position.y + title->size.y / 2 <= close->position.y - close->size.y / 2 ||
+                                             close->position.y + close->size.y / 2 <= title->position.y - title->size.y / 2;
+                EXPECT_TRUE(apartVertically || titleRight + 10 <= closeLeft) << n.name() << ": the title ends at "
+                                                                             << titleRight << ", the close button starts at "
+                                                                             << closeLeft;
+            }
+            for (const auto& c : n.children()) visit(*c);
+        };
+        visit(engine().sceneRoot());
+    }
+    EXPECT_GE(panels, 8) << "the windows of both scenes were looked at";
+}
+
 TEST_F(MenuScene, StartShowsThePlayerTheRewardTextsAndRegistersItsScreens) {
     session().nameMy = "Ada";
     session().avatarMy = "avatar_7";

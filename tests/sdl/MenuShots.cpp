@@ -1,7 +1,7 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|guest-sign-in|menu|long-name|profile|profile-save|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|profile-save|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
 // (long-name: the menu of a player whose name has the most characters a name may have;
 // profile-save and guest-sign-in: a save or a guest sign-in against the backend at
 // KESTROVA_API_URL, caught while it waits or after it failed)
@@ -89,13 +89,14 @@ void madeUpPlayer(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login",       "signup-error", "guest-sign-in", "menu",
-                                           "long-name",   "profile",      "profile-save",  "statistics",
-                                           "settings",    "tables",       "change-name",   "screenshot-button"};
+    const std::vector<std::string> moments{"login",         "signup-error", "facebook",     "forgot-password",
+                                           "guest-sign-in", "menu",         "long-name",    "profile",
+                                           "profile-save",  "statistics",   "settings",     "tables",
+                                           "change-name",   "screenshot-button"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
-                     "usage: %s login|signup-error|guest-sign-in|menu|long-name|profile|profile-save|statistics|"
+                     "usage: %s login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|profile-save|statistics|"
                      "settings|tables|change-name|"
                      "screenshot-button [desktop options]\n",
                      argv[0]);
@@ -123,6 +124,14 @@ int main(int argc, char** argv) {
                       type(e, "RegisterNickname", "Ada");
                       tap(e, "SignUpButton");
                   }},
+                 {1.0, nothing}};
+    } else if (moment == "facebook") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "FbLoginButton"); }}, {1.0, nothing}};
+    } else if (moment == "forgot-password") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "IDLoginButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "ForgetPasswordButton"); }},
                  {1.0, nothing}};
     } else if (moment == "guest-sign-in") {
         scene = "LoginSplash";

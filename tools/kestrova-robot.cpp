@@ -69,6 +69,8 @@ public:
             if (menuStarted()) {
                 // Someone is signed in: leave that account as a person would.
                 tap("SwitchUserButton");
+                waitFor([this] { return liveNode("ConfirmYesButton"); }, "the question before switching user");
+                tap("ConfirmYesButton");
                 waitFor([this] { return liveNode("LoginCanvas"); }, "the login canvas after switching user");
             }
             emit({{"event", "login_canvas"}});

@@ -123,8 +123,8 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
     menu.videoRewardText = idleRewardButton(video, "videoRewardText");
     iconButton(canvas, "ScreenshotButton", "icon_camera", {0, 690}, "Screenshot", [&menu] { menu.TakeScreenshot(); });
     iconButton(canvas, "SwitchUserButton", "icon_switch_user", {200, 690}, "Switch user",
-               [&menu] { menu.switchUser(); });
-    iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.QuitApp(); });
+               [&menu] { menu.askSwitchUser(); });
+    iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.askQuit(); });
     Text& shot = label(canvas, "ScreenshotMessage", "", {0, 860}, {1000, 60}, 32);
     shot.color = kSoft;
     shot.node().setActive(false);
@@ -331,6 +331,16 @@ void buildMenuScene(Engine& engine, Node& root) {
     // Rewarded videos have no effect in this version; the dialog only tells the reward.
     Node& rewardDialog = messageDialog(windows, "RewardDialog", "FREE COINS", "Watch a video to earn coins.");
     menu.rewardDialogText = goldLabel(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
+
+    // Asked before the switch-user and quit buttons act.
+    Node& confirm = window(windows, "ConfirmDialog", {860, 620}, "");
+    menu.confirmDialog = confirm;
+    menu.confirmTitle = *confirm.find("Title")->get<Text>();
+    menu.confirmMessage = label(confirm, "Message", "", {0, -20}, {720, 220}, 42);
+    menu.confirmMessage->color = kSoft;
+    button(confirm, "ConfirmNoButton", "button_purple", {-190, 190}, {330, 110}, "NO", 46,
+           [&confirm] { hideWindow(confirm); });
+    button(confirm, "ConfirmYesButton", "button", {190, 190}, {330, 110}, "YES", 46, [&menu] { menu.confirmed(); });
 
     Node& coinsDialog =
         messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");

@@ -185,4 +185,26 @@ void InitMenuScript::TakeScreenshot() {
 
 void InitMenuScript::QuitApp() { engine().device().quit(); }
 
+void InitMenuScript::askSwitchUser() { ask(kSwitchUserTitle, kSwitchUserQuestion, [this] { switchUser(); }); }
+
+void InitMenuScript::askQuit() { ask(kQuitTitle, kQuitQuestion, [this] { QuitApp(); }); }
+
+void InitMenuScript::ask(const std::string& title, const std::string& question, std::function<void()> action) {
+    if (!confirmDialog) {
+        action();
+        return;
+    }
+    if (confirmTitle) confirmTitle->text = title;
+    if (confirmMessage) confirmMessage->text = question;
+    confirmedAction_ = std::move(action);
+    showWindow(*confirmDialog);
+}
+
+void InitMenuScript::confirmed() {
+    auto action = std::move(confirmedAction_);
+    confirmedAction_ = nullptr;
+    if (confirmDialog) hideWindow(*confirmDialog);
+    if (action) action();
+}
+
 }  // namespace kestrova

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/Behaviour.h"
@@ -49,6 +50,15 @@ public:
     Ref<Node> FourPlayerMenuButton;
     // Says where the screenshot went, or that it could not be written.
     Ref<Text> screenshotMessage;
+    // The question asked before leaving the account or the game.
+    Ref<Node> confirmDialog;
+    Ref<Text> confirmTitle;
+    Ref<Text> confirmMessage;
+
+    static inline const std::string kSwitchUserTitle = "SWITCH USER";
+    static inline const std::string kSwitchUserQuestion = "Leave this account and go back to the login screen?";
+    static inline const std::string kQuitTitle = "QUIT";
+    static inline const std::string kQuitQuestion = "Quit Kestrova?";
 
     void start() override;
 
@@ -58,6 +68,11 @@ public:
     void backToMenuFromTableSelect();
     void backToMenu();
     void switchUser();
+    // The switch-user and quit buttons: each asks first, and acts on a yes.
+    void askSwitchUser();
+    void askQuit();
+    // The confirmation dialog's yes: the action asked about.
+    void confirmed();
     void startQuickGameTableNumer(int tableNumer, int fee);
     void setTableNumber();
     void showChangeDialog();
@@ -70,6 +85,8 @@ private:
     void registerInSession();
 
     TimerHandle screenshotMessageTimer_;
+    void ask(const std::string& title, const std::string& question, std::function<void()> action);
+    std::function<void()> confirmedAction_;
 };
 
 }  // namespace kestrova

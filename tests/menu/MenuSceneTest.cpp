@@ -214,8 +214,37 @@ TEST_F(MenuScene, ScreenshotGoesIntoTheGameFolderAndQuitAsksTheDevice) {
     EXPECT_EQ(std::filesystem::path(headless->screenshots().paths[0]), folder / "TestScreenshot.png");
     EXPECT_FALSE(headless->device().quitRequested);
     tap("QuitButton");
+    tap("ConfirmYesButton");
     EXPECT_TRUE(headless->device().quitRequested);
     std::filesystem::remove_all(folder);
+}
+
+// Leaving the account or the game asks first; no (or the close button)
+// changes nothing, yes acts.
+TEST_F(MenuScene, SwitchUserAndQuitAskFirst) {
+    struct Case {
+        const char* button;
+        const std::string& question;
+        const char* refuse;
+    };
+    const Case cases[] = {{"SwitchUserButton", InitMenuScript::kSwitchUserQuestion, "ConfirmNoButton"},
+                          {"SwitchUserButton", InitMenuScript::kSwitchUserQuestion, "CloseButton"},
+                          {"QuitButton", InitMenuScript::kQuitQuestion, "ConfirmNoButton"},
+                          {"QuitButton", InitMenuScript::kQuitQuestion, "CloseButton"}};
+    prefs->setString(StaticStrings::TokenKey, "secret");
+    openMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " then " + c.refuse);
+        tap(c.button);
+        ASSERT_TRUE(shown("ConfirmDialog"));
+        EXPECT_EQ(node("ConfirmDialog", "Message").get<Text>()->text, c.question);
+        tap(node("ConfirmDialog", c.refuse));
+        headless->settle();
+        EXPECT_FALSE(shown("ConfirmDialog"));
+        EXPECT_EQ(engine().sceneName(), "MenuScene");
+        EXPECT_TRUE(prefs->hasKey(StaticStrings::TokenKey));
+        EXPECT_FALSE(headless->device().quitRequested);
+    }
 }
 
 TEST_F(MenuScene, TheScreenshotButtonSaysWhereThePictureWentOrThatItFailed) {
@@ -240,6 +269,7 @@ TEST_F(MenuScene, SwitchUserClearsTheStoredSignInAndOpensTheStartUpScene) {
     session().avatarMy = "avatar_3";
     openMenu();
     tap("SwitchUserButton");
+    tap("ConfirmYesButton");
     headless->settle();
     EXPECT_EQ(engine().sceneName(), "LoginSplash");
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));

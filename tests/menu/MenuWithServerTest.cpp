@@ -197,7 +197,8 @@ TEST_F(MenuWithServer, AFacebookPlayerGetsTheFacebookPictureBackForItsCellAndFor
 
 TEST_F(MenuWithServer, SwitchUserLeadsToTheLoginCanvasNowAndAtTheNextStart) {
     startSignedIn("switch@example.org", "Ada");
-    ASSERT_TRUE(tap("SwitchUserButton"));
+    ASSERT_TRUE(tapAndWait("SwitchUserButton"));
+    ASSERT_TRUE(tap("ConfirmYesButton"));
     settleScreen();
     EXPECT_EQ(engine().sceneName(), "LoginSplash");
     EXPECT_TRUE(shown("LoginCanvas"));

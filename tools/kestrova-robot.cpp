@@ -240,7 +240,11 @@ int main(int argc, char** argv) {
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());
     try {
-        Robot robot(std::make_shared<Preferences>(home));
+        auto prefs = std::make_shared<Preferences>(home);
+        if (!prefs->unwritable().empty())
+            std::fprintf(stderr, "kestrova-robot: preferences cannot be saved (%s): nothing of this run is kept\n",
+                         prefs->unwritable().c_str());
+        Robot robot(prefs);
         robot.run(options);
     } catch (const Failed& f) {
         std::fprintf(stderr, "kestrova-robot: %s\n", f.reason.c_str());

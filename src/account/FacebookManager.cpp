@@ -231,7 +231,13 @@ void FacebookManager::GuestLogin() {
         secret = randomHex(32);
         prefs.setString(StaticStrings::GuestIdKey, id);
         prefs.setString(StaticStrings::GuestSecretKey, secret);
-        prefs.save();
+        if (!prefs.save()) {
+            // An account whose secret is kept nowhere could never be signed into again.
+            prefs.deleteKey(StaticStrings::GuestIdKey);
+            prefs.deleteKey(StaticStrings::GuestSecretKey);
+            showLoginCanvas(StaticStrings::GuestNotKeptMessage);
+            return;
+        }
     }
     setLoginButtons(false);
     setLoginMessage("");

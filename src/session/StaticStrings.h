@@ -39,6 +39,11 @@ struct StaticStrings {
     static inline const std::string PasswordResetMessage =
         "Password reset is not available yet. Sign in with Facebook or as a guest, or ask the server's host.";
     static inline const std::string FacebookNotConfiguredMessage = "Facebook login is not set up in this build";
+    // The preferences folder takes no file: nothing of this start is kept.
+    static inline const std::string PreferencesNotSavedMessage =
+        "Settings cannot be saved on this device: you will have to sign in again at the next start";
+    static inline const std::string GuestNotKeptMessage =
+        "A guest account cannot be kept on this device, as nothing can be saved here: sign in by e-mail instead";
 
     // Coins shown beside the Facebook and guest buttons.
     static constexpr std::int64_t initCoinsCountFacebook = 0;

@@ -1,4 +1,7 @@
 // The login screen's panel changes, tapped by node name as a person would.
+#include <unistd.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "TestNames.h"
@@ -83,6 +86,39 @@ TEST_F(LoginFixture, ARefusedInputIsSaidInTheDialogAndStoresNoRoute) {
     EXPECT_EQ(text("LoginInvalidEmailorPassword"), StaticStrings::InvalidInputMessage);
     EXPECT_FALSE(prefs->hasKey(StaticStrings::LoggedTypeKey));
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));
+}
+
+// A home folder that takes no file (read-only; here a folder stands where the
+// preferences' temporary file goes, which stops root too): the start says so,
+// and no guest account is made whose secret would be lost.
+TEST_F(LoginFixture, ADeviceThatCanSaveNothingSaysSoAndMakesNoGuestAccount) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("kestrova-unwritable-" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home / "preferences.json.tmp");
+    prefs = std::make_shared<Preferences>(home.string());
+    start();
+    settleScreen();
+    ASSERT_TRUE(shown("LoginCanvas"));
+    EXPECT_EQ(text("LoginMessage"), StaticStrings::PreferencesNotSavedMessage);
+
+    ASSERT_TRUE(tap("GuestLoginButton"));
+    headless->advance(1);
+    EXPECT_EQ(text("LoginMessage"), StaticStrings::GuestNotKeptMessage);
+    EXPECT_FALSE(menuStarted());
+    EXPECT_TRUE(GameManager::Instance().token.empty()) << "no guest account was signed into";
+    EXPECT_FALSE(prefs->hasKey(StaticStrings::GuestIdKey));
+    EXPECT_TRUE(interactable("GuestLoginButton"));
+
+    // An account that lives on the backend is still reachable.
+    signUp("unwritable@example.org", "Ada");
+    ASSERT_TRUE(tap("IDLoginButton"));
+    find("LoginEmail")->get<InputField>()->setText("unwritable@example.org");
+    find("LoginPassword")->get<InputField>()->setText("secret123");
+    ASSERT_TRUE(tap("LoginButton"));
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
+    headless.reset();
+    fs::remove_all(home);
 }
 
 // The refusal speaks of the input as it was: editing any field of the

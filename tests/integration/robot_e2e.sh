@@ -56,6 +56,16 @@ KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123
 KESTROVA_HOME="$work/ann2" "$robot" >"$work/11.out" || fail "the new token was not stored"
 [ "$(menu_line "$work/11.out")" = "$first" ] || fail "after replacing the token: $(menu_line "$work/11.out")"
 
+# A home that takes no file (a folder where the preferences' temporary file
+# goes stops root too): the robot says so, and no guest account is made that
+# could never be signed into again.
+mkdir -p "$work/stuck/preferences.json.tmp"
+status=0
+KESTROVA_HOME="$work/stuck" "$robot" --guest >"$work/12.out" 2>"$work/12.err" || status=$?
+[ "$status" -eq 1 ] || fail "a guest on a home that keeps nothing exited $status"
+grep -q "preferences cannot be saved" "$work/12.err" && grep -q "guest account cannot be kept" "$work/12.err" ||
+  fail "unwritable home: $(cat "$work/12.err")"
+
 # Refusals exit non-zero with one line saying why.
 status=0
 KESTROVA_HOME="$work/bad" "$robot" --email ann@example.com --password wrongpass >"$work/6.out" 2>"$work/6.err" || status=$?

@@ -93,6 +93,14 @@ const SQLITE_MIGRATIONS = [
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
    );`,
+
+  // an operator's one-time code for a forgotten password, as a hash only
+  `CREATE TABLE password_resets (
+     user_id    INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TEXT NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -159,6 +167,13 @@ const POSTGRES_MIGRATIONS = [
   `CREATE TABLE guest_secrets (
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
+   );`,
+
+  `CREATE TABLE password_resets (
+     user_id    BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TIMESTAMPTZ NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
    );`,
 ];
 

@@ -1,5 +1,5 @@
 import { hashPassword, verifyPassword, HashGate, ServerBusy } from './passwords.js';
-import { userRecord, tokenHash } from './accounts.js';
+import { userRecord, tokenHash, normalResetCode, validResetCode } from './accounts.js';
 
 // The account backend under /api/v1/.
 //
@@ -42,6 +42,7 @@ const REASONS = {
   coinsUp: () => fail(422, 'coins_increase', 'Coins can only be spent here'),
   coinsPrice: () => fail(422, 'coins_unknown_price', 'Coins can only be spent on something in the shop'),
   guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
+  badResetCode: () => fail(401, 'invalid_reset_code', 'This code is wrong, used or expired: ask for a new one'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
 };
@@ -210,6 +211,26 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       });
       log.info('signed in', { user: s.user.id, via: 'facebook' });
       return ok({ token: s.token, user: userRecord(s.user) });
+    },
+
+    // A forgotten password: the one-time code the server's operator made
+    // (npm run reset-password -- EMAIL) and a new password; answered like a
+    // sign-in. Every other session of the account ends.
+    'POST users/auth/reset_password': async (req, body) => {
+      const u = body.user;
+      if (!isObj(u) || typeof u.email !== 'string' || CONTROL.test(u.email)) return REASONS.badResetCode();
+      if (!validPassword(u.password)) return REASONS.shortPassword();
+      const code = normalResetCode(u.code);
+      if (!validResetCode(code)) return REASONS.badResetCode();
+      const passwordHash = await gate.run(() => hashPassword(u.password, config.scryptN));
+      const r = await accounts.resetPassword({ email: u.email, code, passwordHash });
+      if (r.error) {
+        log.info('password reset refused', { user: r.user?.id ?? null });
+        return REASONS.badResetCode();
+      }
+      for (const hash of r.revoked) endSessions(hash);
+      log.info('password reset', { user: r.user.id });
+      return ok({ token: r.token, user: userRecord(r.user) });
     },
 
     'GET users/auth/me': async (req) => {

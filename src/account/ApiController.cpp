@@ -161,6 +161,26 @@ void ApiController::onSignUp(const std::string& email, const std::string& passwo
                    &AccountView::showSignUpError);
 }
 
+void ApiController::onResetPassword(const std::string& email, const std::string& code, const std::string& password,
+                                    Failure onFailure) {
+    apirequest::ResetPassword record;
+    record.user.email = email;
+    record.user.code = code;
+    record.user.password = password;
+    std::optional<std::string> body = bodyOf(record);
+    if (!body || !isValidSignIn(email, password) || code.empty()) {
+        if (onFailure) onFailure(StaticStrings::InvalidInputMessage);
+        return;
+    }
+    send(RequestType::resetPassword, ApiType::POST, std::move(*body),
+         answerOrFail(onFailure,
+                      [](ApiController& c, const std::string& response) {
+                          c.signedIn(apiresponse::parseSignupData(response), StaticStrings::LoggedTypeEmail);
+                          c.engine().loadScene("MenuScene");
+                      }),
+         failWith("The password reset failed: ", onFailure));
+}
+
 void ApiController::onSocialLogin(const std::string& socialType, const std::string& socialID,
                                   const std::string& access_token, const std::string& email,
                                   const std::string& fullName, std::function<void()> onSuccess, Failure onFailure) {

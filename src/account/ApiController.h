@@ -101,6 +101,12 @@ public:
     // "LoggedType" = "Email" and loads "MenuScene".
     void onLogin(const std::string& email, const std::string& password);
     void onSignUp(const std::string& email, const std::string& password, const std::string& nickname);
+    // A forgotten password: the e-mail, the one-time code the server's
+    // operator gave and a new password (the sign-in's input check). Success
+    // signs in as onLogin does; a refusal or a failed exchange calls
+    // `onFailure` with the reason to show.
+    void onResetPassword(const std::string& email, const std::string& code, const std::string& password,
+                         Failure onFailure);
 
     // Social sign-in: "facebook" (the Facebook user id and access token) or
     // "guest" (this device's "GuestID" and "GuestSecret" as id and token).

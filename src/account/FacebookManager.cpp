@@ -410,6 +410,8 @@ void FacebookManager::CloseForgetPasswordDialog() {
     show(forgetPasswordDialog, false);
     show(resetPasswordInformationText, false);
     clear(resetPasswordEmail);
+    clear(resetPasswordCode);
+    clear(resetPasswordNew);
 }
 
 void FacebookManager::showLoadingCanvas() {
@@ -418,9 +420,20 @@ void FacebookManager::showLoadingCanvas() {
 }
 
 void FacebookManager::resetPassword() {
-    // The backend has no reset request: say what the player can do instead.
-    setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
-    show(resetPasswordInformationText, true);
+    const std::string code = resetPasswordCode ? resetPasswordCode->text : std::string();
+    ApiController* api = ApiController::instance.get();
+    auto say = [this](const std::string& text) {
+        setText(resetPasswordInformationText, text);
+        show(resetPasswordInformationText, true);
+    };
+    if (code.empty() || !api) {
+        say(StaticStrings::PasswordResetMessage);
+        return;
+    }
+    say(StaticStrings::PasswordResettingMessage);
+    // Success signs in and opens the menu; a refusal is said here.
+    api->onResetPassword(resetPasswordEmail ? resetPasswordEmail->text : std::string(), code,
+                         resetPasswordNew ? resetPasswordNew->text : std::string(), say);
 }
 
 }  // namespace kestrova

@@ -39,6 +39,9 @@ public:
     Ref<InputField> registerNickname;
     Ref<Node> registerInvalidInput;  // carries a Text
     Ref<InputField> resetPasswordEmail;
+    // The one-time code the server's host gave, and the new password.
+    Ref<InputField> resetPasswordCode;
+    Ref<InputField> resetPasswordNew;
     Ref<Node> resetPasswordInformationText;  // carries a Text
     // The Login for Devices dialog: the code to type and where to type it.
     Ref<Node> facebookCodeDialog;
@@ -71,7 +74,8 @@ public:
     void CloseRegisterDialog();
     void CloseForgetPasswordDialog();
     void showLoadingCanvas();
-    // The forgotten-password dialog's button: says how to get back in.
+    // The forgotten-password dialog's button: with a one-time code, sets the
+    // new password and signs in; without one, says where a code comes from.
     void resetPassword();
 
 

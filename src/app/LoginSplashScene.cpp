@@ -157,15 +157,21 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
 }
 
 void buildForgetPasswordDialog(Node& root, FacebookManager& login) {
-    const Vec2 size{940, 900};
+    const Vec2 size{940, 1150};
     Node& d = dialog(root, "ForgetPasswordDialog", size, "FORGOT PASSWORD");
     login.forgetPasswordDialog = d;
-    login.resetPasswordEmail = field(d, "ResetPasswordEmail", {0, -160}, "E-mail", false);
-    Text& info = label(d, "ResetPasswordInformationText", "", {0, 20}, {780, 200}, 36);
+    login.resetPasswordEmail = field(d, "ResetPasswordEmail", {0, -330}, "E-mail", false);
+    // The code the server's host made for this address (npm run reset-password).
+    login.resetPasswordCode = field(d, "ResetPasswordCode", {0, -190}, "One-time code", false);
+    login.resetPasswordCode->characterLimit = 32;
+    login.resetPasswordNew = field(d, "ResetPasswordNew", {0, -50}, "New password (6 or more)", true);
+    Text& info = label(d, "ResetPasswordInformationText", "", {0, 120}, {780, 200}, 36);
     info.color = kSoft;
     info.node().setActive(false);
     login.resetPasswordInformationText = info.node();
-    button(d, "ResetPasswordButton", "button_blue", {0, 260}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
+    hideWhenEdited({login.resetPasswordEmail.get(), login.resetPasswordCode.get(), login.resetPasswordNew.get()},
+                   info.node());
+    button(d, "ResetPasswordButton", "button_blue", {0, 330}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
     closeButton(d, "ForgetPasswordCloseButton", size, [&login] { login.CloseForgetPasswordDialog(); });
 }
 

@@ -113,10 +113,11 @@ protected:
         return signUpAnswer(email, nick).at("token").get<std::string>();
     }
     static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
-    // The backend's answer to a sign-up made straight at it.
-    static nlohmann::json signUpAnswer(const std::string& email, const std::string& nick) {
+    // The backend's answer to a sign-up made straight at it (by default the suite's server).
+    static nlohmann::json signUpAnswer(const std::string& email, const std::string& nick,
+                                       const std::string& apiUrl = "") {
         return post("users/auth/sign_up", "",
-                    {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}});
+                    {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}}, apiUrl);
     }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
@@ -125,11 +126,12 @@ protected:
     std::unique_ptr<HeadlessEngine> headless;
 
 private:
-    static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body) {
+    static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body,
+                               const std::string& apiUrl = "") {
         net::CurlHttpClient http;
         HttpRequest request;
         request.method = "POST";
-        request.url = server().apiUrl() + path;
+        request.url = (apiUrl.empty() ? server().apiUrl() : apiUrl) + path;
         request.headers = {{"Content-Type", "application/json"}};
         if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
         request.body = body.dump();

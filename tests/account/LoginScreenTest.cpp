@@ -45,7 +45,7 @@ const PanelCase kPanels[] = {
      {"IDLoginButton", "ForgetPasswordButton", "ForgetPasswordCloseButton"},
      {"LoginCanvas"},
      {"ForgetPasswordDialog", "ResetPasswordInformationText"},
-     {"ResetPasswordEmail"}},
+     {"ResetPasswordEmail", "ResetPasswordCode", "ResetPasswordNew"}},
 };
 
 class LoginPanels : public LoginFixture, public ::testing::WithParamInterface<PanelCase> {};
@@ -71,6 +71,71 @@ TEST_F(LoginFixture, ResetPasswordTellsThePlayerWhatToDo) {
     ASSERT_TRUE(tap("ForgetPasswordButton"));
     ASSERT_TRUE(tap("ResetPasswordButton"));
     EXPECT_EQ(text("ResetPasswordInformationText"), StaticStrings::PasswordResetMessage);
+}
+
+// The operator's way back in: `npm run reset-password -- EMAIL` prints a
+// one-time code; the forgotten-password dialog takes it with a new password.
+TEST_F(LoginFixture, AnOperatorsOneTimeCodeSetsANewPasswordInTheDialog) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kestrova-reset-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string db = (dir / "accounts.sqlite").string();
+    ReferenceServer own({{"KESTROVA_DB", db}});
+    pointAt(own.apiUrl());
+    signUpAnswer("forgot@example.org", "Ada", own.apiUrl());
+
+    // What the operator runs in server/ (the same database).
+    const std::string command = "cd '" KESTROVA_SOURCE_DIR "/server' && KESTROVA_DB='" + db +
+                                "' LOG_LEVEL=silent node scripts/reset-password.js forgot@example.org";
+    std::string printed;
+    if (FILE* out = ::popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, out)) printed += buf;
+        ASSERT_EQ(::pclose(out), 0) << printed;
+    }
+    const std::string prefix = "One-time code for forgot@example.org: ";
+    ASSERT_NE(printed.find(prefix), std::string::npos) << printed;
+    const std::string code = printed.substr(printed.find(prefix) + prefix.size(), 14);
+
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("IDLoginButton"));
+    ASSERT_TRUE(tap("ForgetPasswordButton"));
+    find("ResetPasswordEmail")->get<InputField>()->setText("forgot@example.org");
+    find("ResetPasswordNew")->get<InputField>()->setText("brand-new");
+    struct Try {
+        std::string code;
+        const char* says;
+    };
+    const Try tries[] = {{"2222-2222-2222", "This code is wrong, used or expired: ask for a new one"},
+                         {"", StaticStrings::PasswordResetMessage.c_str()}};
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.code);
+        find("ResetPasswordCode")->get<InputField>()->setText(t.code);
+        ASSERT_TRUE(tap("ResetPasswordButton"));
+        ASSERT_TRUE(headless->runUntil([&] { return text("ResetPasswordInformationText") == t.says; }, 30))
+            << text("ResetPasswordInformationText");
+        EXPECT_FALSE(menuStarted());
+    }
+    find("ResetPasswordCode")->get<InputField>()->setText(code);
+    ASSERT_TRUE(tap("ResetPasswordButton"));
+    EXPECT_EQ(text("ResetPasswordInformationText"), StaticStrings::PasswordResettingMessage);
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
+    EXPECT_EQ(GameManager::Instance().nameMy, "Ada");
+    EXPECT_FALSE(prefs->getString(StaticStrings::TokenKey).empty());
+
+    // The new password signs in from another device; the code is spent.
+    prefs = std::make_shared<Preferences>("");
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("IDLoginButton"));
+    find("LoginEmail")->get<InputField>()->setText("forgot@example.org");
+    find("LoginPassword")->get<InputField>()->setText("brand-new");
+    ASSERT_TRUE(tap("LoginButton"));
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
+    headless.reset();
+    fs::remove_all(dir);
 }
 
 // An input the check refuses is said in the dialog; nothing is stored or sent.

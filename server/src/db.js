@@ -94,6 +94,9 @@ const SQLITE_MIGRATIONS = [
      secret_hash TEXT NOT NULL
    );`,
 
+  // the time of the last free fortune-wheel turn, milliseconds since 1970
+  `ALTER TABLE users ADD COLUMN wheel_free_at INTEGER NOT NULL DEFAULT 0;`,
+
   // an operator's one-time code for a forgotten password, as a hash only
   `CREATE TABLE password_resets (
      user_id    INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
@@ -168,6 +171,8 @@ const POSTGRES_MIGRATIONS = [
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
    );`,
+
+  `ALTER TABLE users ADD COLUMN wheel_free_at BIGINT NOT NULL DEFAULT 0;`,
 
   `CREATE TABLE password_resets (
      user_id    BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,

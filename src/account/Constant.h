@@ -16,11 +16,13 @@ enum class RequestType : std::int32_t {
     socialLogin = 4,
     LoginAuth = 5,
     signOut = 6,
-    resetPassword = 7
+    wheel = 7,
+    wheelSpin = 8,
+    resetPassword = 9
 };
 
 // Endpoint addresses indexed by RequestType; LoginAuth's entry is empty.
-using Endpoints = std::array<std::string, 8>;
+using Endpoints = std::array<std::string, 10>;
 
 enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 

@@ -1,4 +1,4 @@
-import { loadConfig } from '../src/config.js';
+import { loadConfigOrExit } from '../src/config.js';
 import { openDatabase } from '../src/db.js';
 import { createAccounts, showResetCode, RESET_TTL_MS } from '../src/accounts.js';
 
@@ -15,13 +15,7 @@ if (args.length !== 1 || args[0].startsWith('-')) {
 }
 const email = args[0];
 
-let config;
-try {
-  config = loadConfig();
-} catch (e) {
-  console.error(`bad setting: ${e.message}`);
-  process.exit(2);
-}
+const config = loadConfigOrExit();
 
 let db;
 try {

@@ -106,6 +106,28 @@ protected:
         return b && b->interactable && n->activeInHierarchy();
     }
     bool tap(const std::string& name) { return headless->tap(name); }
+    // Taps and lets a window's show or hide animation play out.
+    bool tapAndWait(const std::string& name) {
+        const bool tapped = tap(name);
+        headless->advance(0.5);
+        return tapped;
+    }
+    void type(const std::string& field, const std::string& text) { find(field)->get<InputField>()->setText(text); }
+    // A start with this token stored for the e-mail route, run until the menu has started.
+    void startWithToken(const std::string& token) {
+        prefs->setString(StaticStrings::TokenKey, token);
+        prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeEmail);
+        start();
+        ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 60));
+        headless->advance(0.5);
+    }
+    // The e-mail sign-in from the login canvas, as a person types it; true once the menu has started.
+    bool signInByEmail(const std::string& email, const std::string& password) {
+        if (!tap("IDLoginButton")) return false;
+        type("LoginEmail", email);
+        type("LoginPassword", password);
+        return tap("LoginButton") && headless->runUntil([this] { return menuStarted(); }, 30);
+    }
     FacebookManager& facebook() { return *GameManager::Instance().facebookManager; }
 
     // A new account made straight at the backend; its token.

@@ -102,8 +102,8 @@ TEST_F(LoginFixture, AnOperatorsOneTimeCodeSetsANewPasswordInTheDialog) {
     settleScreen();
     ASSERT_TRUE(tap("IDLoginButton"));
     ASSERT_TRUE(tap("ForgetPasswordButton"));
-    find("ResetPasswordEmail")->get<InputField>()->setText("forgot@example.org");
-    find("ResetPasswordNew")->get<InputField>()->setText("brand-new");
+    type("ResetPasswordEmail", "forgot@example.org");
+    type("ResetPasswordNew", "brand-new");
     struct Try {
         std::string code;
         const char* says;
@@ -129,11 +129,7 @@ TEST_F(LoginFixture, AnOperatorsOneTimeCodeSetsANewPasswordInTheDialog) {
     prefs = std::make_shared<Preferences>("");
     start();
     settleScreen();
-    ASSERT_TRUE(tap("IDLoginButton"));
-    find("LoginEmail")->get<InputField>()->setText("forgot@example.org");
-    find("LoginPassword")->get<InputField>()->setText("brand-new");
-    ASSERT_TRUE(tap("LoginButton"));
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
+    EXPECT_TRUE(signInByEmail("forgot@example.org", "brand-new"));
     headless.reset();
     fs::remove_all(dir);
 }
@@ -177,11 +173,7 @@ TEST_F(LoginFixture, ADeviceThatCanSaveNothingSaysSoAndMakesNoGuestAccount) {
 
     // An account that lives on the backend is still reachable.
     signUp("unwritable@example.org", "Ada");
-    ASSERT_TRUE(tap("IDLoginButton"));
-    find("LoginEmail")->get<InputField>()->setText("unwritable@example.org");
-    find("LoginPassword")->get<InputField>()->setText("secret123");
-    ASSERT_TRUE(tap("LoginButton"));
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
+    EXPECT_TRUE(signInByEmail("unwritable@example.org", "secret123"));
     headless.reset();
     fs::remove_all(home);
 }

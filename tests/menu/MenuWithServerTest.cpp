@@ -13,18 +13,7 @@ namespace {
 class MenuWithServer : public test::LoginFixture {
 protected:
     // A stored sign-in of a new account; the game started with it, in the menu.
-    void startSignedIn(const std::string& email, const std::string& nick) {
-        prefs->setString(StaticStrings::TokenKey, signUp(email, nick));
-        prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeEmail);
-        start();
-        ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 60));
-        headless->advance(0.5);
-    }
-    bool tapAndWait(const std::string& name) {
-        const bool tapped = tap(name);
-        headless->advance(0.5);
-        return tapped;
-    }
+    void startSignedIn(const std::string& email, const std::string& nick) { startWithToken(signUp(email, nick)); }
     Node& under(const std::string& parent, const std::string& name) { return *find(parent)->find(name); }
     GameManager& session() { return GameManager::Instance(); }
 };

@@ -42,25 +42,12 @@ protected:
         http_.stop();
         LoginFixture::TearDown();
     }
-    void startInMenu() {
-        prefs->setString(StaticStrings::TokenKey, "a-token");
-        prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeEmail);
-        start();
-        ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 30));
-        headless->advance(0.5);
-    }
-    bool tapAndWait(const std::string& name) {
-        const bool tapped = tap(name);
-        headless->advance(0.5);
-        return tapped;
-    }
-
     std::atomic<bool> refuseSaves{false};
     LocalHttpServer http_;
 };
 
 TEST_F(Waiting, ASaveSaysItIsUnderWayThenWhyItFailedInTheEditorAndTheRenameDialog) {
-    startInMenu();
+    startWithToken("a-token");
     struct Case {
         bool refused;
         const char* shows;

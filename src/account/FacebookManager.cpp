@@ -386,6 +386,13 @@ void FacebookManager::showRegisterDialog() {
 void FacebookManager::showForgetPasswordDialog() {
     show(forgetPasswordDialog, true);
     show(idLoginDialog, false);
+    showResetInstructions();
+}
+
+void FacebookManager::showResetInstructions() {
+    if (!forgetPasswordDialog || !forgetPasswordDialog->active()) return;
+    setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
+    show(resetPasswordInformationText, true);
 }
 
 void FacebookManager::CloseLoginDialog() {
@@ -427,7 +434,7 @@ void FacebookManager::resetPassword() {
         show(resetPasswordInformationText, true);
     };
     if (code.empty() || !api) {
-        say(StaticStrings::PasswordResetMessage);
+        showResetInstructions();
         return;
     }
     say(StaticStrings::PasswordResettingMessage);

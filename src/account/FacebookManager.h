@@ -74,6 +74,8 @@ public:
     void CloseRegisterDialog();
     void CloseForgetPasswordDialog();
     void showLoadingCanvas();
+    // The forgotten-password dialog's text says where a code comes from.
+    void showResetInstructions();
     // The forgotten-password dialog's button: with a one-time code, sets the
     // new password and signs in; without one, says where a code comes from.
     void resetPassword();

@@ -164,13 +164,14 @@ void buildForgetPasswordDialog(Node& root, FacebookManager& login) {
     // The code the server's host made for this address (npm run reset-password).
     login.resetPasswordCode = field(d, "ResetPasswordCode", {0, -190}, "One-time code", false);
     login.resetPasswordCode->characterLimit = 32;
-    login.resetPasswordNew = field(d, "ResetPasswordNew", {0, -50}, "New password (6 or more)", true);
+    login.resetPasswordNew = field(d, "ResetPasswordNew", {0, -50}, "New password", true);
     Text& info = label(d, "ResetPasswordInformationText", "", {0, 120}, {780, 200}, 36);
     info.color = kSoft;
     info.node().setActive(false);
     login.resetPasswordInformationText = info.node();
-    hideWhenEdited({login.resetPasswordEmail.get(), login.resetPasswordCode.get(), login.resetPasswordNew.get()},
-                   info.node());
+    // A refusal gives way to the instructions as soon as the input changes.
+    for (InputField* f : {login.resetPasswordEmail.get(), login.resetPasswordCode.get(), login.resetPasswordNew.get()})
+        f->onValueChanged.add([&login](const std::string&) { login.showResetInstructions(); });
     button(d, "ResetPasswordButton", "button_blue", {0, 330}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
     closeButton(d, "ForgetPasswordCloseButton", size, [&login] { login.CloseForgetPasswordDialog(); });
 }

@@ -429,9 +429,11 @@ void FacebookManager::showLoadingCanvas() {
 void FacebookManager::resetPassword() {
     const std::string code = resetPasswordCode ? resetPasswordCode->text : std::string();
     ApiController* api = ApiController::instance.get();
-    auto say = [this](const std::string& text) {
-        setText(resetPasswordInformationText, text);
-        show(resetPasswordInformationText, true);
+    const Ref<FacebookManager> self = this;
+    auto say = [self](const std::string& text) {
+        if (!self) return;
+        setText(self->resetPasswordInformationText, text);
+        show(self->resetPasswordInformationText, true);
     };
     if (code.empty() || !api) {
         showResetInstructions();

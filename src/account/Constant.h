@@ -18,11 +18,13 @@ enum class RequestType : std::int32_t {
     signOut = 6,
     wheel = 7,
     wheelSpin = 8,
-    resetPassword = 9
+    shop = 9,
+    shopBuy = 10,
+    resetPassword = 11
 };
 
 // Endpoint addresses indexed by RequestType; LoginAuth's entry is empty.
-using Endpoints = std::array<std::string, 10>;
+using Endpoints = std::array<std::string, 12>;
 
 enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 

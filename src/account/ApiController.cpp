@@ -149,7 +149,7 @@ void ApiController::onLogin(const std::string& email, const std::string& passwor
     record.user.email = email;
     record.user.password = password;
     sendFromDialog(RequestType::Login, bodyOf(record), &ApiController::getLoginData, "The e-mail sign-in failed: ",
-                   &AccountView::showSignInError);
+                   &AccountView::showSignInError, &AccountView::showSignInWaiting);
 }
 
 void ApiController::onSignUp(const std::string& email, const std::string& password, const std::string& nickname) {
@@ -158,7 +158,7 @@ void ApiController::onSignUp(const std::string& email, const std::string& passwo
     record.user.password = password;
     record.user.nick_name = nickname;
     sendFromDialog(RequestType::Signup, bodyOf(record), &ApiController::getSignUpData, "The sign-up failed: ",
-                   &AccountView::showSignUpError);
+                   &AccountView::showSignUpError, &AccountView::showSignUpWaiting);
 }
 
 void ApiController::onResetPassword(const std::string& email, const std::string& code, const std::string& password,
@@ -283,11 +283,13 @@ void ApiController::addCoinsRequest(std::int64_t count, Done done) {
 }
 
 void ApiController::sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer,
-                                   const char* what, void (AccountView::*show)(const std::string&)) {
+                                   const char* what, void (AccountView::*show)(const std::string&),
+                                   void (AccountView::*waiting)()) {
     if (!body) {  // text that is not UTF-8
         if (auto* v = view()) (v->*show)(StaticStrings::InvalidInputMessage);
         return;
     }
+    if (auto* v = view()) (v->*waiting)();
     send(type, ApiType::POST, std::move(*body), answerTo(onAnswer),
          failWith(what, [this, show](const std::string& reason) {
              if (auto* v = view()) (v->*show)(reason);

@@ -20,6 +20,10 @@ public:
     virtual void showSignInError(const std::string& text) = 0;
     // The sign-up dialog shown, its error text showing `text`.
     virtual void showSignUpError(const std::string& text) = 0;
+    // An e-mail sign-in (or sign-up) is on its way: its dialog says so until
+    // the answer shows an error or hides the dialog.
+    virtual void showSignInWaiting() = 0;
+    virtual void showSignUpWaiting() = 0;
     virtual void hideSignInDialog() = 0;
     virtual void hideSignUpDialog() = 0;
     // The login screen (Facebook and guest buttons) hidden.
@@ -176,10 +180,11 @@ private:
     ApiHandler& handler() const;
     using Handler = void (ApiController::*)(RequestType, const std::string&, bool);
     void send(RequestType type, ApiType verb, std::string body, ApiCallback callback, ApiFailureCallback onFailure);
-    // A dialog's POST: no body (text that is not UTF-8) shows "Invalid input
-    // specified", a failed exchange "Server time out!!", through `show`.
+    // A dialog's POST: `waiting` while it is on its way; no body (text that
+    // is not UTF-8) shows "Invalid input specified", a failed exchange
+    // "Server time out!!", through `show`.
     void sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer, const char* what,
-                        void (AccountView::*show)(const std::string&));
+                        void (AccountView::*show)(const std::string&), void (AccountView::*waiting)());
     // A profile PUT; no body is done(false) with nothing sent.
     void sendUpdate(std::optional<std::string> body, Handler onAnswer, const char* what, Done done);
     // The answer to `onAnswer` while this controller lives; then `done` learns

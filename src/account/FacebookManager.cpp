@@ -345,7 +345,18 @@ void FacebookManager::setLoginMessage(const std::string& message) {
     loginMessage->node().setActive(!message.empty());
 }
 
+void FacebookManager::showSignInWaiting() {
+    show(loginInvalidEmailorPassword, false);
+    show(loginWaiting, true);
+}
+
+void FacebookManager::showSignUpWaiting() {
+    show(registerInvalidInput, false);
+    show(registerWaiting, true);
+}
+
 void FacebookManager::showSignInError(const std::string& text) {
+    show(loginWaiting, false);
     show(splashCanvas, false);
     show(idLoginDialog, true);
     setText(loginInvalidEmailorPassword, text);
@@ -353,15 +364,22 @@ void FacebookManager::showSignInError(const std::string& text) {
 }
 
 void FacebookManager::showSignUpError(const std::string& text) {
+    show(registerWaiting, false);
     show(splashCanvas, false);
     show(idRegisterDialog, true);
     setText(registerInvalidInput, text);
     show(registerInvalidInput, true);
 }
 
-void FacebookManager::hideSignInDialog() { show(idLoginDialog, false); }
+void FacebookManager::hideSignInDialog() {
+    show(loginWaiting, false);
+    show(idLoginDialog, false);
+}
 
-void FacebookManager::hideSignUpDialog() { show(idRegisterDialog, false); }
+void FacebookManager::hideSignUpDialog() {
+    show(registerWaiting, false);
+    show(idRegisterDialog, false);
+}
 
 void FacebookManager::hideLoginScreen() { show(loginCanvas, false); }
 
@@ -399,6 +417,7 @@ void FacebookManager::CloseLoginDialog() {
     show(loginCanvas, true);
     show(idLoginDialog, false);
     show(loginInvalidEmailorPassword, false);
+    show(loginWaiting, false);
     clear(loginEmail);
     clear(loginPassword);
 }
@@ -407,6 +426,7 @@ void FacebookManager::CloseRegisterDialog() {
     show(idLoginDialog, true);
     show(idRegisterDialog, false);
     show(registerInvalidInput, false);
+    show(registerWaiting, false);
     clear(regiterEmail);
     clear(registerPassword);
     clear(registerNickname);

@@ -38,6 +38,9 @@ public:
     Ref<InputField> registerPassword;
     Ref<InputField> registerNickname;
     Ref<Node> registerInvalidInput;  // carries a Text
+    // Shown in the sign-in and sign-up dialogs while their request is on its way.
+    Ref<Node> loginWaiting;
+    Ref<Node> registerWaiting;
     Ref<InputField> resetPasswordEmail;
     // The one-time code the server's host gave, and the new password.
     Ref<InputField> resetPasswordCode;
@@ -88,6 +91,8 @@ public:
     // AccountView: the login screen as the account flows change it.
     void showSignInError(const std::string& text) override;
     void showSignUpError(const std::string& text) override;
+    void showSignInWaiting() override;
+    void showSignUpWaiting() override;
     void hideSignInDialog() override;
     void hideSignUpDialog() override;
     void hideLoginScreen() override;

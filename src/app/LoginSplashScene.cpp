@@ -37,6 +37,14 @@ Text& warning(Node& parent, const std::string& name, Vec2 position) {
     return t;
 }
 
+// A soft text in a dialog's error text's place: its request is on its way.
+Node& waitingText(Node& parent, const std::string& name, const std::string& text, Vec2 position) {
+    Text& t = label(parent, name, text, position, {760, 100}, 36);
+    t.color = kSoft;
+    t.node().setActive(false);
+    return t.node();
+}
+
 // A dialog's error text goes as soon as the player edits one of its fields:
 // it speaks of the input as it was.
 void hideWhenEdited(std::initializer_list<InputField*> fields, Node& error) {
@@ -103,16 +111,14 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     // As wide as the buttons' row allows: a reason of two lines fits at full size.
     Text& message = warning(canvas, "LoginMessage", {0, 700});
     message.node().size = {940, 130};
-    Text& signingIn = label(canvas, "SigningInText", "Signing in...", {0, 700}, {760, 100}, 36);
-    signingIn.color = kSoft;
-    signingIn.node().setActive(false);
+    Node& signingIn = waitingText(canvas, "SigningInText", "Signing in...", {0, 700});
 
     login.loginCanvas = canvas;
     login.facebookLoginButton = facebook;
     login.FbLoginButton = facebook;
     login.guestLoginButton = guest;
     login.loginMessage = message;
-    login.signingInText = signingIn.node();
+    login.signingInText = signingIn;
     routing.facebookBonusText = facebookBonus;
     routing.guestBonusText = guestBonus;
     canvas.setActive(false);
@@ -126,6 +132,7 @@ void buildSignInDialog(Node& root, FacebookManager& login) {
     login.loginPassword = field(d, "LoginPassword", {0, -140}, "Password", true);
     login.loginInvalidEmailorPassword = warning(d, "LoginInvalidEmailorPassword", {0, -30}).node();
     hideWhenEdited({login.loginEmail.get(), login.loginPassword.get()}, *login.loginInvalidEmailorPassword);
+    login.loginWaiting = waitingText(d, "LoginWaitingText", "Signing in...", {0, -30});
     button(d, "LoginButton", "button_blue", {0, 100}, {620, 130}, "SIGN IN", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->LoginAccountWithID(login.loginEmail->text, login.loginPassword->text);
@@ -148,6 +155,7 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
     login.registerInvalidInput = warning(d, "RegisterInvalidInput", {0, 100}).node();
     hideWhenEdited({login.regiterEmail.get(), login.registerPassword.get(), login.registerNickname.get()},
                    *login.registerInvalidInput);
+    login.registerWaiting = waitingText(d, "RegisterWaitingText", "Creating the account...", {0, 100});
     button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->RegisterNewAccountWithID(login.regiterEmail->text, login.registerPassword->text,

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "account/EditProfileController.h"
 #include "account/LocalHttpServer.h"
@@ -15,7 +17,8 @@ namespace {
 class Waiting : public LoginFixture {
 protected:
     // The profile fetch works; saves get `saveStatus` (503: a failed
-    // exchange) or an error answer; a guest sign-in waits `guestDelay`, then fails.
+    // exchange) or an error answer; a guest or e-mail sign-in and a sign-up
+    // wait 300 ms, then fail.
     void SetUp() override {
         LoginFixture::SetUp();
         http_.server.Get("/api/v1/users/auth/me", [](const httplib::Request&, httplib::Response& res) {
@@ -29,10 +32,12 @@ protected:
             }
             res.status = 503;
         });
-        http_.server.Post("/api/v1/users/auth/social_sign_in", [](const httplib::Request&, httplib::Response& res) {
+        const auto slowFailure = [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.status = 503;
-        });
+        };
+        for (const char* path : {"social_sign_in", "sign_in", "sign_up"})
+            http_.server.Post(std::string("/api/v1/users/auth/") + path, slowFailure);
         http_.server.set_keep_alive_max_count(1);
         http_.start();
         pointAt(http_.url() + "/api/v1/");
@@ -106,6 +111,41 @@ TEST_F(Waiting, AGuestSignInSaysItIsUnderWayAndAFailureKeepsADialogOpenedMeanwhi
         EXPECT_TRUE(shown("LoginCanvas"));
         EXPECT_TRUE(shown("LoginMessage"));
         EXPECT_TRUE(interactable("GuestLoginButton"));
+    }
+}
+
+TEST_F(Waiting, AnEmailSignInOrSignUpSaysItIsUnderWayInItsDialog) {
+    struct Dialog {
+        std::vector<const char*> open;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* send;
+        const char* waiting;
+        const char* error;
+    };
+    const Dialog dialogs[] = {
+        {{"IDLoginButton"},
+         {{"LoginEmail", "ann@example.org"}, {"LoginPassword", "secret123"}},
+         "LoginButton",
+         "LoginWaitingText",
+         "LoginInvalidEmailorPassword"},
+        {{"IDLoginButton", "ShowRegisterButton"},
+         {{"RegisterEmail", "ann@example.org"}, {"RegisterPassword", "secret123"}, {"RegisterNickname", "Ann"}},
+         "SignUpButton",
+         "RegisterWaitingText",
+         "RegisterInvalidInput"},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.send);
+        start();
+        settleScreen();
+        for (const char* b : d.open) ASSERT_TRUE(tap(b)) << b;
+        for (const auto& [field, text] : d.typed) type(field, text);
+        ASSERT_TRUE(tap(d.send));
+        EXPECT_TRUE(shown(d.waiting));
+        EXPECT_FALSE(shown(d.error));
+        ASSERT_TRUE(headless->runUntil([&] { return shown(d.error); }, 30));
+        EXPECT_EQ(text(d.error), StaticStrings::ServerTimeOutMessage);
+        EXPECT_FALSE(shown(d.waiting));
     }
 }
 

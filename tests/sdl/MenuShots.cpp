@@ -2,7 +2,7 @@
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
 //   kestrova-sdl-menu-shots login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|
-//                           profile-save|statistics|settings|tables|change-name|screenshot-button|
+//                           profile-save|statistics|settings|tables|change-name|switch-user|screenshot-button|
 //                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
 // (long-name: the menu of a player whose name has the most characters a name may have;
 // profile-save and guest-sign-in: a save or a guest sign-in against the backend at
@@ -113,13 +113,14 @@ int main(int argc, char** argv) {
     const std::vector<std::string> moments{"login",         "signup-error", "facebook",     "forgot-password",
                                            "guest-sign-in", "menu",         "long-name",    "profile",
                                            "profile-save",  "statistics",   "settings",     "tables",
-                                           "change-name",   "screenshot-button", "wheel-spin", "wheel-reward",
-                                           "shop-phrases",  "shop-emoji"};
+                                           "change-name",   "switch-user",  "screenshot-button", "wheel-spin",
+                                           "wheel-reward",  "shop-phrases", "shop-emoji"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
                      "usage: %s login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|"
-                     "profile-save|statistics|settings|tables|change-name|screenshot-button|wheel-spin|wheel-reward|"
+                     "profile-save|statistics|settings|tables|change-name|switch-user|screenshot-button|wheel-spin|"
+                     "wheel-reward|"
                      "shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
         steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }},
                  {0.6, [](Engine& e) { tap(e, "EmojiTab"); }},
                  {1.0, nothing}};
+    } else if (moment == "switch-user") {
+        steps = {{1.2, [](Engine& e) { tap(e, "SwitchUserButton"); }}, {1.0, nothing}};
     } else if (moment == "screenshot-button") {
         steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
     } else {

@@ -382,6 +382,33 @@ void paintLogo(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+// The program's icon (window, desktop menu, package): the four yards around a
+// white cross with a gold pawn in the middle, on a rounded square.
+void paintAppIcon(cairo_t* cr) {
+    roundedRect(cr, 4, 6, 248, 248, 52);
+    setColor(cr, palette::kInk, 0.45);
+    cairo_fill(cr);
+    roundedRect(cr, 4, 2, 248, 248, 52);
+    cairo_save(cr);
+    cairo_clip(cr);
+    const Rgb yards[4] = {palette::kGreen, palette::kRed, palette::kYellow, palette::kBlue};  // top-left, clockwise
+    for (int q = 0; q < 4; ++q) {
+        const double x = q == 0 || q == 3 ? 4 : 128, y = q < 2 ? 2 : 126;
+        cairo_rectangle(cr, x, y, 124, 124);
+        fillRadial(cr, x + 62, y + 62, 90, x + 40, y + 40, yards[q].shade(0.35), yards[q].shade(-0.2));
+    }
+    cairo_rectangle(cr, 100, 2, 56, 248);
+    cairo_rectangle(cr, 4, 98, 248, 56);
+    setColor(cr, Rgb{1, 1, 1});
+    cairo_fill(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 4, 2, 248, 248, 52);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    pawnFigure(cr, 128, 176, 1.25, palette::kGold);
+}
+
 void paintSparkle(cairo_t* cr) {
     cairo_pattern_t* glow = cairo_pattern_create_radial(48, 48, 2, 48, 48, 46);
     cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.7, 0.7);
@@ -434,6 +461,7 @@ void addMenuArt(SpriteTable& table) {
                                 })};
     table["menu_logo"] = {{620, 420}, paintLogo};
     table["menu_sparkle"] = {{96, 96}, paintSparkle};
+    table["app_icon"] = {{256, 256}, paintAppIcon};
 }
 
 }  // namespace kestrova::sdl

@@ -120,11 +120,17 @@ std::string usage() {
     return text + "  -h, --help            print this and exit\n";
 }
 
-bool connects(int family, const sockaddr* address, socklen_t length) {
+enum class Probe { Close, KeepOpen };
+
+// `KeepOpen` leaves a connection that answered open until the game ends: an
+// X server with no other client (Xvfb, a bare xinit) resets when its last
+// client goes, and the window's own connection, made a moment later, would
+// meet that reset and fail ("x11 not available").
+bool connects(int family, const sockaddr* address, socklen_t length, Probe probe = Probe::Close) {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool ok = ::connect(fd, address, length) == 0;
-    ::close(fd);
+    if (!ok || probe == Probe::Close) ::close(fd);
     return ok;
 }
 
@@ -168,7 +174,7 @@ bool findDisplay(std::string& why) {
         address.sun_family = AF_UNIX;
         const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        if (!connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address))) return false;
+        if (!connects(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof(address), Probe::KeepOpen)) return false;
         why = "x11";
         return true;
     }
@@ -177,7 +183,8 @@ bool findDisplay(std::string& why) {
     addrinfo* found = nullptr;
     if (::getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) return false;
     bool ok = false;
-    for (addrinfo* a = found; a && !ok; a = a->ai_next) ok = connects(a->ai_family, a->ai_addr, a->ai_addrlen);
+    for (addrinfo* a = found; a && !ok; a = a->ai_next)
+        ok = connects(a->ai_family, a->ai_addr, a->ai_addrlen, Probe::KeepOpen);
     ::freeaddrinfo(found);
     if (ok) why = "x11";
     return ok;

@@ -141,9 +141,9 @@ mount --bind /dev/pts "$root/dev/pts" && mounts+=("$root/dev/pts")
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounts+=("$root/dev/shm")
 mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives" && mounts+=("$root/var/cache/apt/archives")
 # The root shares this machine's network, and with it the abstract sockets X
-# servers listen on: with a /tmp of its own, xvfb-run -a would not see the
-# display numbers this machine's X servers hold (their lock files are in
-# /tmp) and the tests' windows could reach a stranger's server.
+# servers listen on: with a /tmp of its own, xvfb-run -a there would not see
+# the display numbers this machine's X servers hold (their lock files are in
+# /tmp), and each test's Xvfb would first try, and fail on, one of those.
 mount --bind /tmp "$root/tmp" && mounts+=("$root/tmp")
 status=0
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

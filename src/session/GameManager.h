@@ -14,6 +14,7 @@
 namespace kestrova {
 
 class ApiController;
+class ControlAvatars;
 class EditProfileController;
 class FacebookManager;
 class GameGUIController;
@@ -114,7 +115,7 @@ public:
     Ref<FacebookManager> facebookManager;
     Ref<InitMenuScript> initMenuScript;
     Ref<EditProfileController> profileController;
-    Ref<Object> controlAvatars;
+    Ref<ControlAvatars> controlAvatars;
 
     // Screen objects of the menu and lobby, registered at every menu start.
     Ref<Node> FacebookLinkButton;

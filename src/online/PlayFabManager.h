@@ -25,10 +25,22 @@ public:
     void AddBot(int i);
     int GetFirstFreeSlot() const;
 
+    // Table requests and the server's room replies.
+    void JoinRoomAndStartGame();
+    void CreatePrivateRoom();
+    void OnCreatedRoom();
+    void getOpponentData(const std::string& name, int index, bool fbAvatar, int avatarIndex, const std::string& id);
+
     void StartGame();
+    void WaitForNewPlayer();
     void startGameScene();
     void LoadGameScene();
+    void StartGameWithBots();
     void StartGameWithBotsOffline();
+    // Gives up the table being formed (the search's cancel, back, the lobby's
+    // cancel): stops the pending start, the wait for bots and the bots still
+    // to join, leaves the server's room and clears the match data.
+    void CancelSearch();
 
     void OnEvent(const std::string& eventcode, const std::string& data);
 

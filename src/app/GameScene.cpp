@@ -2,11 +2,17 @@
 
 #include <string>
 
+#include "account/StaticGameVariablesController.h"
 #include "app/SceneKit.h"
+#include "match/ConnectionLostController.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
+#include "match/ReconnectWindowController.h"
 #include "match/UpdatePlayerTimer.h"
+#include "menu/ChatWindowController.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
 #include "rules/BoardData.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
@@ -17,9 +23,11 @@ namespace kestrova {
 
 namespace {
 
+using scene::button;
 using scene::child;
 using scene::kScreenHeight;
 using scene::kScreenWidth;
+using scene::kSoft;
 using scene::label;
 using scene::picture;
 
@@ -229,10 +237,80 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
     label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;
-    Image& menu = picture(window.node(), "MenuButton", "button_blue", {200, 545}, {340, 100});
-    menu.node().add<Button>().onClick.add([&result] { result.backToMenu(); });
-    label(menu.node(), "Label", "MENU", {0, 0}, {300, 80}, 44).bold = true;
+    Image& leave = picture(window.node(), "LeaveButton", "button_blue", {200, 545}, {340, 100});
+    leave.node().add<Button>().onClick.add([&gui] { gui.LeaveGame(true); });
+    label(leave.node(), "Label", "LEAVE", {0, 0}, {300, 80}, 44).bold = true;
     gui.GameFinishWindow = result;
+}
+
+// A small window over the match: dimmed screen, frame, title, message. Hidden.
+Node& matchDialog(Node& root, const std::string& name, const std::string& title, const std::string& message) {
+    const Vec2 size{860, 600};
+    Node& d = scene::panel(root, name, size, title);
+    label(d, "Message", message, {0, -30}, {720, 220}, 40).color = kSoft;
+    d.setActive(false);
+    return d;
+}
+
+// The leave button (top left) with its question.
+void buildLeaving(Node& root, GameGUIController& gui) {
+    button(root, "LeaveMatchButton", "button_orange", {-430, -905}, {200, 84}, "LEAVE", 38, [&gui] { gui.AskToLeave(); });
+    Node& ask = matchDialog(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
+    button(ask, "LeaveYesButton", "button_orange", {-170, 190}, {300, 110}, "LEAVE", 46, [&gui] { gui.LeaveGame(false); });
+    button(ask, "LeaveNoButton", "button", {170, 190}, {300, 110}, "STAY", 46, [&ask] { ask.setActive(false); });
+    gui.leaveConfirmation = ask;
+}
+
+// Over everything of the match, the result window included.
+void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
+    Node& lost = matchDialog(root, "DisconnectedPanel", "CONNECTION LOST",
+                             "The connection to the game server was lost. The match cannot go on.");
+    button(lost, "DisconnectedOkButton", "button", {0, 190}, {320, 110}, "OK", 46, [&gui] { gui.onDisconnectionOkay(); });
+    gui.disconnectedPanel = lost;
+}
+
+// The chat button (bottom right) and its window: the basic phrases and the
+// free emoji pack. A tap sends it and shows it in the local seat's bubble.
+void buildChat(Node& root, GameGUIController& gui) {
+    Node& chatButton = button(root, "ChatButton", "button", {420, 905}, {200, 84}, "CHAT", 38, [&gui] { gui.ShowHideChatWindow(); });
+    gui.ChatButton = chatButton.find("Label")->get<Text>();
+
+    const Vec2 size{1000, 1060};
+    Node& window = scene::panel(root, "ChatWindow", size, "CHAT");
+    window.position = {0, 180};
+    scene::closeButton(window, "ChatCloseButton", size, [&gui] { gui.ShowHideChatWindow(); });
+    auto& chat = window.add<ChatWindowController>();
+    chat.chatWindow = window;
+    chat.ChatButton = gui.ChatButton;
+    chat.myChatBubble = gui.PlayersChatBubbles[0];
+    chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
+    chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
+
+    Node& grid = child(window, "GridView", {0, -90}, {940, 640});
+    chat.gridView = grid;
+    constexpr int kColumns = 3;
+    const auto& phrases = StaticStrings::chatMessages;
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        const float x = -310.0f + 310.0f * static_cast<float>(i % kColumns);
+        const float y = -265.0f + 106.0f * static_cast<float>(i / kColumns);
+        const std::string phrase = phrases[i];
+        button(grid, "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, phrase, 28,
+               [&chat, phrase] { chat.SendMessageEvent(phrase); });
+    }
+    Node& emoji = child(window, "HorizontalEmojiView", {0, 380}, {940, 240});
+    chat.horizontalEmojiView = emoji;
+    // Only the free pack; the others come with their shop.
+    const auto* statics = StaticGameVariablesController::find();
+    const int perPack = statics ? statics->emojiPerPack : 12;
+    for (int j = 0; j < perPack; ++j) {
+        const float x = -400.0f + 160.0f * static_cast<float>(j % 6);
+        const float y = -60.0f + 130.0f * static_cast<float>(j / 6);
+        const std::string sprite = "emoji_" + std::to_string(j);
+        button(emoji, "Emoji_" + std::to_string(j), sprite, {x, y}, {110, 110}, "", 0,
+               [&chat, j] { chat.SendMessageEventEmoji(j); });
+    }
+    window.setActive(false);
+    gui.ChatWindow = window;
 }
 
 }  // namespace
@@ -251,8 +329,29 @@ void buildGameScene(Engine&, Node& root) {
     for (int slot = 0; slot < 4; ++slot) buildPanel(root, b, slot);
     buildPrizes(root, *b.gui);
     buildTip(root, *b.gui);
+    buildLeaving(root, *b.gui);
+    buildChat(root, *b.gui);
     buildFinishWindow(root, *b.gui);
+    buildDisconnectedPanel(root, *b.gui);
     b.rules->gUIController = *b.gui;
+    buildConnectionWindows(root);
+}
+
+void buildConnectionWindows(Node& root) {
+    auto& gm = GameManager::Instance();
+    if (!gm.connectionLost) {
+        Node& holder = child(root, "ConnectionLost", {0, 0}, {kScreenWidth, kScreenHeight});
+        auto& lost = holder.add<ConnectionLostController>();
+        Node& canvas = matchDialog(holder, "NoInternetDialog", "NO INTERNET",
+                                   "This device has no internet connection. Connect it and start the game again.");
+        button(canvas, "CloseAppButton", "button", {0, 190}, {320, 110}, "QUIT", 46, [&lost] { lost.closeApp(); });
+        lost.canvas = canvas;
+    }
+    if (!gm.reconnectingWindow) {
+        Node& holder = child(root, "ReconnectWindow", {0, 0}, {kScreenWidth, kScreenHeight});
+        auto& reconnect = holder.add<ReconnectWindowController>();
+        reconnect.window = matchDialog(holder, "ReconnectingWindow", "RECONNECTING", "Connecting to the game server again...");
+    }
 }
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
+#include "app/GameScene.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/DialogGUIController.h"
@@ -355,6 +356,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+    buildConnectionWindows(root);
 }
 
 }  // namespace kestrova

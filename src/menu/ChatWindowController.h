@@ -1,0 +1,34 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+
+namespace kestrova {
+
+// The match's quick chat: a tap on a phrase or an emoji sends it to the
+// other players, closes the window and shows it in the local seat's own
+// bubble. Offline nothing is sent; the bubble still shows.
+class ChatWindowController : public Behaviour {
+public:
+    Ref<Node> gridView;             // parent of the phrase buttons
+    Ref<Node> horizontalEmojiView;  // parent of the emoji buttons
+    Ref<Text> ChatButton;           // the label of the button that opens the window
+    Ref<Node> chatWindow;
+    Ref<Animator> myChatBubble;
+    Ref<Node> myChatBubbleText;
+    Ref<Node> myChatBubbleImage;
+    std::vector<std::string> emojiSprites;
+    int emojiPerPack = 12;
+    int packsCount = 6;
+
+    void awake() override;
+    void SendMessageEvent(const std::string& text);
+    void SendMessageEventEmoji(int index);
+
+private:
+    void close();
+};
+
+}  // namespace kestrova

@@ -13,7 +13,8 @@ struct SentEvents : EventSender {
     std::vector<std::string> results;
     void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
     void sendGameResult(const std::string& id) override { results.push_back(id); }
-    void OnLeaveGame() override {}
+    int leaves = 0;
+    void OnLeaveGame() override { ++leaves; }
     void disconnectSocket() override {}
     std::vector<std::string> codes() const {
         std::vector<std::string> out;

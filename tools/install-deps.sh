@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   libcurl4-openssl-dev libboost-dev libpcre2-dev libcpp-httplib-dev
   redis-server postgresql
-  xvfb xauth
+  xvfb xauth jq
   clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

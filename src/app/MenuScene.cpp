@@ -16,6 +16,7 @@
 #include "menu/SettingsWindowController.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "menu/WindowTransitionController.h"
+#include "online/SocketController.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -351,12 +352,18 @@ void buildMenuScene(Engine& engine, Node& root) {
                   "The game server does not know this account. Please sign in again.");
     messageDialog(holder, "NoRoomFoundDialog", "NO ROOM", "No open room has this code. Check the code and try again.");
     messageDialog(holder, "OpponentLeftDialog", "OPPONENT LEFT", "Your opponent left the game.");
+    messageDialog(holder, "PlayingElsewhereDialog", "PLAYING ELSEWHERE",
+                  "This account is playing a match in another window. Finish it there first.");
     Node& kept = DialogGUIController::instance ? DialogGUIController::instance->node() : holder;
     menu.disDialog = kept.find("NoConnectionDialog");
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
     buildConnectionWindows(root);
+
+    // The game-server client: the first one is kept for the run, a later
+    // menu's makes it connect again and goes.
+    child(root, "SocketController", {0, 0}, {0, 0}).add<SocketController>();
 }
 
 }  // namespace kestrova

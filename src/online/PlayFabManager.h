@@ -46,7 +46,11 @@ public:
 
 private:
     void takeAvatars();
+    // A member or a bot took slot `index`: the lobby decides what follows.
+    void playerJoined(int index, const std::string& id);
     TimerHandle startScene_;
+    TimerHandle botWait_;
+    std::vector<TimerHandle> botJoins_;
 };
 
 }  // namespace kestrova

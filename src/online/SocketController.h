@@ -2,7 +2,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/Behaviour.h"
 #include "platform/Services.h"
@@ -41,6 +40,8 @@ public:
     void sendGameResult(const std::string& winnerid);
     void disconnectSocket();
     void onDiceThrow(const std::string& diceData);
+    // A table given up before its request went out: the request is not sent.
+    void dropWaitingRequests();
 
     // Replies and notices; each takes the event's first argument as JSON text.
     void OnServerConnect();
@@ -64,9 +65,9 @@ private:
     void whenConnected(std::function<void()> request);
     void flushWaiting();
     void showDisDialog();
-    void emit(const std::string& event, const std::string& json);
+    void emit(const std::string& event, const std::string& payload);
 
-    std::vector<std::function<void()>> waiting_;
+    std::function<void()> waiting_;
     TimerHandle waitTimeout_;
 };
 

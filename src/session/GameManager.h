@@ -76,6 +76,8 @@ public:
     bool roomOwner = false;
     std::string UserID;
     bool gameSceneStarted = false;
+    // The owner completed the table with bots (event 173): nobody new is seated.
+    bool startedWithBots = false;
 
     // Account and menu values.
     std::string token;

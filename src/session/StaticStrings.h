@@ -69,6 +69,9 @@ struct StaticStrings {
         "Hehehe", "Unlucky", "Thanks", "Yeah", "Remove Blockade", "Good Game",
         "Oops", "Today is my day", "All the best", "Hi", "Hello", "Nice move"};
 
+    // Seconds an online table's owner waits for players before bots take the empty seats.
+    static constexpr float WaitTimeUntilStartWithBots = 15;
+
     // The free-spin reminder.
     static inline const std::string notificationTitle = "Kestrova";
     static inline const std::string notificationMessage = "Get your FREE fortune spin!";

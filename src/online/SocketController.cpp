@@ -1,0 +1,460 @@
+#include "online/SocketController.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "account/ApiController.h"
+#include "account/Constant.h"
+#include "match/GameGUIController.h"
+#include "menu/DialogGUIController.h"
+#include "menu/InitMenuScript.h"
+#include "menu/WindowTransitionController.h"
+#include "online/ControlAvatars.h"
+#include "online/PlayFabManager.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "rules/LudoGameController.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+using json = nlohmann::json;
+using ordered = nlohmann::ordered_json;
+
+// The session's sender while the client lives: it holds the client weakly,
+// so a match that outlives it sends nothing.
+class SocketController::Sender : public EventSender {
+public:
+    explicit Sender(SocketController& client) : client_(client) {}
+    void sendEvent(const std::string& eventCode, const std::string& data) override {
+        if (client_) client_->sendEvent(eventCode, data);
+    }
+    void sendGameResult(const std::string& id) override {
+        if (client_) client_->sendGameResult(id);
+    }
+    void OnLeaveGame() override {
+        if (client_) client_->OnLeaveGame();
+    }
+    void disconnectSocket() override {
+        if (client_) client_->disconnectSocket();
+    }
+
+private:
+    Ref<SocketController> client_;
+};
+
+namespace {
+
+// The server's notices carry a user id as a string or a number.
+bool readUserId(const json& arg, std::string& id) {
+    const auto it = arg.find("user_id");
+    if (it == arg.end()) return false;
+    if (it->is_string()) id = it->get<std::string>();
+    else if (it->is_number_integer()) id = std::to_string(it->get<long long>());
+    else return false;
+    return !id.empty();
+}
+
+json parse(const std::string& text) {
+    json arg = json::parse(text, nullptr, false);
+    return arg.is_object() ? arg : json();
+}
+
+std::string stringMember(const json& object, const char* name) {
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// One member of a room list, as far as the client reads it.
+struct Member {
+    std::string id, nickName, avatar;
+};
+
+// The room of "gameCreated"/"gameJoined"; false (with the reason) when it
+// cannot be used: no room, no members, a member without an id.
+bool readRoom(const json& arg, std::string& roomId, std::vector<Member>& members, std::string& mode,
+              std::string& why) {
+    const auto room = arg.find("gameObject");
+    if (room == arg.end() || !room->is_object()) {
+        why = "no gameObject";
+        return false;
+    }
+    roomId = stringMember(*room, "roomId");
+    if (roomId.empty()) {
+        why = "no roomId";
+        return false;
+    }
+    mode = stringMember(*room, "game_mode");
+    const auto players = room->find("players");
+    if (players == room->end() || !players->is_array() || players->empty()) {
+        why = "no players";
+        return false;
+    }
+    for (const auto& p : *players) {
+        Member m;
+        if (p.is_object()) m.id = stringMember(p, "id");
+        if (m.id.empty()) {
+            why = "a member without an id";
+            return false;
+        }
+        const auto detail = p.find("player_detail");
+        if (detail != p.end() && detail->is_array() && !detail->empty() && detail->front().is_object()) {
+            const auto& d = detail->front();
+            m.nickName = stringMember(d, "nick_name");
+            const auto avatar = d.find("avatar");
+            if (avatar != d.end() && avatar->is_string()) m.avatar = avatar->get<std::string>();
+            else if (avatar != d.end() && avatar->is_number_integer()) m.avatar = std::to_string(avatar->get<long long>());
+        }
+        members.push_back(std::move(m));
+    }
+    return true;
+}
+
+// The room's mode as the server states it ("0" Classic, "1" Master, "2" Quick).
+void takeRoomMode(const std::string& mode) {
+    if (mode.empty()) return;
+    auto& gm = GameManager::Instance();
+    if (mode == "0") gm.mode = MyGameMode::Classic;
+    else if (mode == "1") gm.mode = MyGameMode::Master;
+    else if (mode == "2") gm.mode = MyGameMode::Quick;
+    else return Log::warning("The room's game mode is not one of this game's; the chosen mode stays");
+    gm.needToKillOpponentToEnterHome = gm.mode != MyGameMode::Classic;
+}
+
+std::string modeText() { return std::to_string(static_cast<int>(GameManager::Instance().mode)); }
+
+// Nothing the server sends may throw out of a handler.
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+        Log::warning("Exception in an event handler!");
+    }
+}
+
+}  // namespace
+
+void SocketController::awake() {}
+
+void SocketController::start() {
+    if (!socketController) {
+        socketController = this;
+        engine().keepAcrossScenes(node());
+        GameManager::Instance().eventSender = std::make_shared<Sender>(*this);
+        Connect();
+        return;
+    }
+    socketController->Connect();
+    engine().destroy(node());
+}
+
+void SocketController::onDestroy() {
+    if (socketController.get() != this) return;
+    auto& gm = GameManager::Instance();
+    gm.eventSender.reset();
+    manager.reset();
+}
+
+void SocketController::Connect() {
+    if (manager) manager->close();
+    manager.reset();
+    isScoketConnected = false;
+    SocketOptions options;
+    options.authJson = ordered{{"token", GameManager::Instance().token}}.dump();
+    Engine& e = engine();
+    if (!e.platform().sockets) return Log::error("No Socket.IO client in this build: the game server is out of reach");
+    manager = e.sockets().create(Constant::SOCKET_URL(), options, [&e](std::function<void()> fn) { e.post(std::move(fn)); });
+    Ref<SocketController> self(this);
+    auto on = [this, self](const char* event, void (SocketController::*handler)(const std::string&)) {
+        manager->on(event, [self, handler](const std::string& arg) {
+            if (self) guarded([&] { (self.get()->*handler)(arg); });
+        });
+    };
+    manager->onConnect([self] {
+        if (self) guarded([&] { self->OnServerConnect(); });
+    });
+    manager->onDisconnect([self](const std::string& reason) {
+        if (self) guarded([&] { self->OnServerDisconnect(reason); });
+    });
+    manager->onError([self](const std::string& message) {
+        if (self) self->OnError(message);
+    });
+    on("noUserFound", &SocketController::noUserFound);
+    on("gameCreated", &SocketController::OnGameCreated);
+    on("gameCompleted", &SocketController::OnGameCompleted);
+    on("gameJoined", &SocketController::OnGameJoined);
+    on("playerDisconnected", &SocketController::OnPlayerDisconnect);
+    on("eventData_lisner", &SocketController::onEventDataReceived);
+    on("privateRoomLeave", &SocketController::onPrivateRoomLeave);
+    on("errorRaised", &SocketController::onErrorRaised);
+    manager->open();
+}
+
+void SocketController::emit(const std::string& event, const std::string& payload) {
+    if (!manager || !manager->emit(event, payload)) Log::warning("Not connected: \"", event, "\" was not sent");
+}
+
+void SocketController::afterConnect() {
+    emit("afterConnect", ordered{{"user_id", GameManager::Instance().UserID}}.dump());
+}
+
+void SocketController::whenConnected(std::function<void()> request) {
+    if (isScoketConnected) return request();
+    // Only the latest request counts: a new table replaces one not yet asked for.
+    waiting_ = std::move(request);
+    cancel(waitTimeout_);
+    waitTimeout_ = after(SocketOptions{}.timeoutMs / 1000.0, [this] {
+        if (!waiting_) return;
+        waiting_ = nullptr;
+        Log::warning("The game server could not be reached in time; the request was dropped");
+        showDisDialog();
+    });
+}
+
+void SocketController::dropWaitingRequests() {
+    waiting_ = nullptr;
+    cancel(waitTimeout_);
+}
+
+void SocketController::flushWaiting() {
+    cancel(waitTimeout_);
+    auto request = std::move(waiting_);
+    waiting_ = nullptr;
+    if (request) request();
+}
+
+void SocketController::showDisDialog() {
+    auto& menu = GameManager::Instance().initMenuScript;
+    if (menu && menu->disDialog) showWindow(*menu->disDialog);
+}
+
+void SocketController::startMatchMaking() {
+    whenConnected([this] {
+        const auto& gm = GameManager::Instance();
+        emit("makeGame", ordered{{"user_id", gm.UserID},
+                                 {"bid_amount", std::to_string(gm.payoutCoins)},
+                                 {"game_type", std::to_string(gm.requiredPlayers)},
+                                 {"game_mode", modeText()}}
+                             .dump());
+    });
+}
+
+void SocketController::createPrivateRoom() {
+    whenConnected([this] {
+        const auto& gm = GameManager::Instance();
+        emit("privateRoom",
+             ordered{{"user_id", gm.UserID}, {"bid_amount", std::to_string(gm.payoutCoins)}, {"game_mode", modeText()}}
+                 .dump());
+    });
+}
+
+void SocketController::joinRoom(const std::string& roomId) {
+    GameManager::Instance().roomID = roomId;
+    whenConnected([this, roomId] {
+        emit("joinRoom", ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", roomId}}.dump());
+    });
+}
+
+void SocketController::startPrivateGame() {
+    if (!isScoketConnected) return showDisDialog();
+    const auto& gm = GameManager::Instance();
+    emit("StartPrivateGame", ordered{{"user_id", gm.UserID}, {"game_id", gm.roomID}}.dump());
+}
+
+void SocketController::sendEvent(const std::string& eventCode, const std::string& data) {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("eventData", ordered{{"eventCode", eventCode}, {"data", data}, {"game_id", gm.roomID}}.dump());
+}
+
+void SocketController::OnLeaveGame() {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("leaveGame", ordered{{"game_id", gm.roomID}, {"user_id", gm.UserID}}.dump());
+}
+
+void SocketController::sendGameResult(const std::string& winnerid) {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("onGameWins", ordered{{"game_id", gm.roomID}, {"user_id", winnerid}}.dump());
+}
+
+void SocketController::disconnectSocket() {
+    dropWaitingRequests();
+    if (manager) manager->close();
+    isScoketConnected = false;
+}
+
+void SocketController::onDiceThrow(const std::string& diceData) {
+    emit("throwDice",
+         ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", "hofnw3k5k9"}, {"dice_number", diceData}}
+             .dump());
+}
+
+void SocketController::OnServerConnect() {
+    isScoketConnected = true;
+    Log::info("Connected to the game server");
+    afterConnect();
+    flushWaiting();
+}
+
+void SocketController::OnServerDisconnect(const std::string& reason) {
+    isScoketConnected = false;
+    Log::info("Disconnected from the game server: ", reason);
+    // Closed on purpose (leaving a match, an unknown user): nothing to tell.
+    if (reason == "io client disconnect") return;
+    auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    if (auto& gui = gm.gameGUIController; gui && gui->disconnectedPanel) {
+        showWindow(*gui->disconnectedPanel);
+        return;
+    }
+    if (gm.initMenuScript) showDisDialog();
+}
+
+void SocketController::OnError(const std::string& message) {
+    // The message names the failure (a refused attempt, a refused connect); it carries no token.
+    Log::warning("server error! ", message);
+}
+
+void SocketController::noUserFound(const std::string&) {
+    Log::warning("no user found");
+    disconnectSocket();
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    if (auto& menu = gm.initMenuScript; menu && menu->noUserDialog) showWindow(*menu->noUserDialog);
+}
+
+void SocketController::OnGameCreated(const std::string& argumentJson) {
+    const json arg = parse(argumentJson);
+    std::string roomId, mode, why;
+    std::vector<Member> members;
+    if (!readRoom(arg, roomId, members, mode, why)) return Log::warning("Ignored a \"gameCreated\": ", why);
+    auto& gm = GameManager::Instance();
+    gm.roomID = roomId;
+    takeRoomMode(mode);
+    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
+    gm.firstPlayerInGame = 0;
+    gm.avatarOpponent.clear();
+    gm.currentPlayersCount = 1;
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
+    gm.roomOwner = true;
+}
+
+void SocketController::OnGameCompleted(const std::string&) {
+    auto& gm = GameManager::Instance();
+    if (gm.gameGUIController) return;
+    if (auto& menu = gm.initMenuScript; menu && menu->oppoDisDialog) showWindow(*menu->oppoDisDialog);
+}
+
+void SocketController::OnGameJoined(const std::string& argumentJson) {
+    const json arg = parse(argumentJson);
+    std::string roomId, mode, why;
+    std::vector<Member> members;
+    if (!readRoom(arg, roomId, members, mode, why)) return Log::warning("Ignored a \"gameJoined\": ", why);
+    auto& gm = GameManager::Instance();
+    if (gm.startedWithBots) return Log::info("The table was completed with bots; nobody new is seated");
+    gm.roomID = roomId;
+    takeRoomMode(mode);
+    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
+    gm.firstPlayerInGame = 0;
+    gm.avatarOpponent.clear();
+    // A member no longer listed has gone: its slot is free for the next one
+    // (counted with the list's length below).
+    for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {
+        const std::string id = gm.opponentsIDs[slot];
+        if (id.empty() || std::any_of(members.begin(), members.end(), [&](const Member& m) { return m.id == id; }))
+            continue;
+        if (auto* lobby = gm.controlAvatars.get()) lobby->freePosition(id);
+        gm.opponentsIDs[slot].clear();
+        gm.opponentsNames[slot].clear();
+        gm.opponentsAvatars[slot].clear();
+    }
+    gm.currentPlayersCount = static_cast<int>(members.size());
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
+    gm.roomOwner = members.front().id == gm.UserID;
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setRoomOwner(members.front().id);
+    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
+    const int tableSize = gm.playfabManager ? static_cast<int>(gm.playfabManager->avatarSprites.size()) : 0;
+    for (const auto& m : members) {
+        if (m.id == gm.UserID) continue;
+        const auto seated = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), m.id);
+        int slot = static_cast<int>(seated - gm.opponentsIDs.begin());
+        if (seated == gm.opponentsIDs.end()) {
+            const auto free = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), std::string());
+            if (free == gm.opponentsIDs.end()) {
+                Log::warning("No free opponent slot: a member of the room is not seated");
+                continue;
+            }
+            slot = static_cast<int>(free - gm.opponentsIDs.begin());
+            gm.opponentsIDs[static_cast<std::size_t>(slot)] = m.id;
+            gm.opponentsNames[static_cast<std::size_t>(slot)] = m.nickName;
+        }
+        const int avatarIndex = ApiController::avatarIndexOf(m.avatar, tableSize);
+        gm.isMyTurn = false;
+        if (gm.playfabManager)
+            gm.playfabManager->getOpponentData(gm.opponentsNames[static_cast<std::size_t>(slot)], slot, false,
+                                               avatarIndex, m.id);
+    }
+}
+
+void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
+    auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    std::string id;
+    if (!readUserId(parse(argumentJson), id)) return Log::warning("Ignored a \"playerDisconnected\" without a user id");
+    if (auto& gui = gm.gameGUIController) {
+        if (id != gm.UserID) --gm.currentPlayersCount;
+        gui->OnPhotonPlayerDisconnected(id);
+        return;
+    }
+    // In the lobby of a random table: the slot is freed (and counted) once.
+    if (id == gm.UserID) return;
+    if (std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), id) == gm.opponentsIDs.end()) return;
+    if (auto* lobby = gm.controlAvatars.get()) {
+        lobby->PlayerDisconnected(id);
+    } else {
+        --gm.currentPlayersCount;
+        for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot)
+            if (gm.opponentsIDs[slot] == id) {
+                gm.opponentsIDs[slot].clear();
+                gm.opponentsNames[slot].clear();
+                gm.opponentsAvatars[slot].clear();
+            }
+    }
+}
+
+void SocketController::onEventDataReceived(const std::string& argumentJson) {
+    const json arg = parse(argumentJson);
+    const std::string code = stringMember(arg, "eventCode");
+    if (code.empty()) return Log::warning("Ignored an \"eventData_lisner\" without an event code");
+    const std::string data = stringMember(arg, "data");
+    auto& gm = GameManager::Instance();
+    if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
+    if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
+    if (auto& start = gm.playfabManager) start->OnEvent(code, data);
+}
+
+void SocketController::onPrivateRoomLeave(const std::string& argumentJson) {
+    std::string id;
+    if (!readUserId(parse(argumentJson), id)) return Log::warning("Ignored a \"privateRoomLeave\" without a user id");
+    if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->PlayerDisconnected(id);
+}
+
+void SocketController::onErrorRaised(const std::string& argumentJson) {
+    const std::string tag = stringMember(parse(argumentJson), "tag");
+    if (tag.empty()) return Log::warning("Ignored an \"errorRaised\" without a tag");
+    auto& menu = GameManager::Instance().initMenuScript;
+    if (tag == "no_game_found") {
+        if (menu && menu->noRoomFoundDialog) showWindow(*menu->noRoomFoundDialog);
+    } else if (tag == "already_playing") {
+        // This account plays a match on another connection: this one gets no table.
+        Log::warning("The account is playing on another connection; no table here");
+        if (auto& start = GameManager::Instance().playfabManager) start->CancelSearch();
+        if (auto& holder = DialogGUIController::instance)
+            if (Node* dialog = holder->node().find("PlayingElsewhereDialog")) showWindow(*dialog);
+    }
+}
+
+}  // namespace kestrova

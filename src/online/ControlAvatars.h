@@ -19,6 +19,12 @@ public:
     static constexpr double kCloseDelay = 3.0;
     static inline const std::string kFetchingText = "Fetching...";
     static inline const std::string kRoomClosedText = "The room's owner left, so the room is closed.";
+    static inline const std::string kSearchingText = "Looking for players...";
+    static inline const std::string kInviteText = "Share the code with your friends";
+    static inline const std::string kWaitForOwnerText = "Waiting for the room's owner to start";
+    static inline const std::string kBotsText = "Your opponents take their seats...";
+    static inline const std::string kStartingText = "Everyone is here! The match starts...";
+    static inline const std::string kLeavingText = "Leaving the table...";
 
     // Screen objects supplied by the scene.
     Ref<Node> matchPlayersCanvas;
@@ -36,6 +42,11 @@ public:
     std::string playerLeft = "player_left";
     Ref<Node> FailedToJoinRoomWindow;
     Ref<Text> FailedToJoinRoomText;
+    // What the lobby is waiting for, in a line under the header.
+    Ref<Text> statusText;
+    // The table's entry fee ("Free match" offline), where no room code is shown.
+    Ref<Node> stakePanel;
+    Ref<Text> stakeText;
     // Told on the room's remaining members when its owner left before the start.
     Ref<Node> RoomClosedWindow;
 
@@ -71,8 +82,10 @@ private:
     void emptyPosition(int index);
     void setStartUsable(bool usable);
     void closeRoom();
+    void setStatus(const std::string& text);
 
     std::string roomOwnerID_;
+    bool closing_ = false;  // cancelled or closed: joins and leaves change nothing
     TimerHandle close_;
 };
 

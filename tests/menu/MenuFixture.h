@@ -32,7 +32,7 @@ protected:
     // Builds the engine (once) and loads the menu.
     void openMenu() {
         if (!headless) {
-            headless = std::make_unique<HeadlessEngine>(1, prefs);
+            headless = std::make_unique<HeadlessEngine>(1, prefs, network);
             Node& container = engine().persistentRoot().addChild("StaticGameVariablesContainer");
             container.add<StaticGameVariablesController>();
         }
@@ -65,6 +65,8 @@ protected:
     bool tap(const std::string& name) { return tap(node(name)); }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
+    // Network services of a test's own; the real clients stand in for the ones left empty.
+    Platform network;
     std::unique_ptr<HeadlessEngine> headless;
 };
 

@@ -165,6 +165,10 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
         x.effect *= k;
         animating_ = true;
     }
+    if (image && image->sprite == "lobby_spinner") {
+        x.rot -= static_cast<float>(std::fmod(now * 240, 360.0));
+        animating_ = true;
+    }
     if (image && image->sprite == "dice_arrow") {
         x.pos.y -= 12 * static_cast<float>(std::abs(std::sin(now * kPi * 1.4)));
         animating_ = true;

@@ -78,6 +78,7 @@ Parsed<SocketAddress> parseSocketAddress(std::string_view url) {
     if (authority.find('@') != std::string_view::npos) return P::fail("the server address must not carry a user name");
 
     std::string_view host = authority, port;
+    bool hasPort = false;
     if (startsWith(authority, "[")) {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos) return P::fail("the server address has an unclosed [");
@@ -86,16 +87,18 @@ Parsed<SocketAddress> parseSocketAddress(std::string_view url) {
         if (!after.empty()) {
             if (after.front() != ':') return P::fail("the server address has text after ]");
             port = after.substr(1);
+            hasPort = true;
         }
     } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
+        hasPort = true;
         if (host.find(':') != std::string_view::npos) return P::fail("an IPv6 address must stand in [ ]");
     }
     if (host.empty()) return P::fail("the server address names no host");
     for (const char c : host)
         if (static_cast<unsigned char>(c) <= ' ' || c == '\\' || c == '%') return P::fail("the server address's host has a bad character");
-    if (!port.empty() || authority.find(':') != std::string_view::npos) {
+    if (hasPort) {
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)

@@ -70,6 +70,13 @@ public:
     ReferenceServer(const ReferenceServer&) = delete;
     ReferenceServer& operator=(const ReferenceServer&) = delete;
 
+    // Ends the server the way a crash or a pulled cable would: no goodbye to
+    // its connections (a stop tells every Socket.IO client "io server disconnect").
+    void crash() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+        stop();
+    }
+
     std::string apiUrl() const { return "http://" + address_ + "/api/v1/"; }
     std::string socketUrl() const { return "http://" + address_; }
 

@@ -1,0 +1,211 @@
+// The Socket.IO client against the real reference server on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/ReferenceServer.h"
+#include "net/MainQueue.h"
+#include "platform/net/CurlHttpClient.h"
+#include "platform/net/SocketIoFactory.h"
+
+using namespace kestrova;
+using nlohmann::json;
+
+namespace {
+
+struct Account {
+    std::string token;
+    std::string id;
+};
+
+Account signUp(const std::string& apiUrl, const std::string& name) {
+    net::CurlHttpClient http;
+    HttpRequest req;
+    req.method = "POST";
+    req.url = apiUrl + "users/auth/sign_up";
+    req.headers = {{"Content-Type", "application/json"}};
+    req.body = json{{"user", {{"email", name + "@example.com"}, {"password", "secret-pass-1"}, {"nick_name", name}}}}.dump();
+    const HttpResponse res = http.perform(req);
+    const json answer = json::parse(res.body);
+    return {answer.at("token").get<std::string>(), std::to_string(answer.at("user").at("id").get<long long>())};
+}
+
+// What one connection heard, in order.
+struct Heard {
+    int connects = 0;
+    std::vector<std::string> disconnects, errors;
+    std::vector<std::pair<std::string, std::string>> events;
+    int holds = 0;  // background work begun and not yet ended
+    int holdsBegun = 0;
+
+    void attach(SocketConnection& c, const std::vector<std::string>& names) {
+        c.onConnect([this] { ++connects; });
+        c.onDisconnect([this](const std::string& reason) { disconnects.push_back(reason); });
+        c.onError([this](const std::string& message) { errors.push_back(message); });
+        for (const auto& name : names)
+            c.on(name, [this, name](const std::string& arg) { events.emplace_back(name, arg); });
+    }
+    SocketOptions options(const Account& a) {
+        SocketOptions o;
+        o.authJson = json{{"token", a.token}}.dump();
+        o.beginBackgroundWork = [this] { ++holds, ++holdsBegun; };
+        o.endBackgroundWork = [this] { --holds; };
+        return o;
+    }
+    std::optional<json> last(const std::string& name) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->first == name) return json::parse(it->second);
+        return std::nullopt;
+    }
+};
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        char tmpl[] = "/tmp/kestrova-socket-XXXXXX";
+        path_ = mkdtemp(tmpl);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string portOf(const std::string& socketUrl) { return socketUrl.substr(socketUrl.rfind(':') + 1); }
+
+}  // namespace
+
+// Two accounts meet in a private room over the client: connect with the
+// token, "afterConnect", an event each way through the room; then the server
+// goes and comes back on the same port, and the client reconnects by itself.
+TEST(SocketIoServer, RelaysInARoomAndReconnectsAfterTheServerComesBack) {
+    ScratchDir dir;
+    const std::map<std::string, std::string> settings{{"KESTROVA_DB", dir.file("db.sqlite")}};
+    std::optional<test::ReferenceServer> server(std::in_place, settings);
+    const std::string url = server->socketUrl();
+    const Account alice = signUp(server->apiUrl(), "alice"), bob = signUp(server->apiUrl(), "bob");
+
+    test::MainQueue main;
+    net::SocketIoFactory factory;
+    Heard a, b;
+    auto ca = factory.create(url, a.options(alice), main.poster());
+    auto cb = factory.create(url, b.options(bob), main.poster());
+    a.attach(*ca, {"gameCreated", "gameJoined", "eventData_lisner", "noUserFound"});
+    b.attach(*cb, {"gameCreated", "gameJoined", "eventData_lisner", "noUserFound"});
+    EXPECT_FALSE(ca->emit("afterConnect", "{}")) << "nothing is sent before the connection is up";
+    ca->open();
+    cb->open();
+    EXPECT_EQ(a.holds, 1) << "an attempt in flight holds the virtual clock";
+    ASSERT_TRUE(main.runUntil([&] { return a.connects == 1 && b.connects == 1; }, 10)) << testing::PrintToString(a.errors);
+    EXPECT_TRUE(ca->connected());
+    EXPECT_EQ(a.holds, 0) << "a connection that is up holds nothing";
+    EXPECT_TRUE(ca->emit("afterConnect", json{{"user_id", alice.id}}.dump()));
+    EXPECT_TRUE(cb->emit("afterConnect", json{{"user_id", bob.id}}.dump()));
+
+    ASSERT_TRUE(ca->emit("privateRoom", json{{"user_id", alice.id}, {"bid_amount", "100"}}.dump()));
+    ASSERT_TRUE(main.runUntil([&] { return a.last("gameCreated").has_value(); }, 10));
+    const std::string code = a.last("gameCreated")->at("gameObject").at("roomId").get<std::string>();
+    ASSERT_TRUE(cb->emit("joinRoom", json{{"user_id", bob.id}, {"game_id", code}}.dump()));
+    ASSERT_TRUE(main.runUntil([&] { return a.last("gameJoined") && b.last("gameJoined"); }, 10));
+    EXPECT_EQ(b.last("gameJoined")->at("gameObject").at("players").size(), 2u);
+
+    // Both ways, with text that needs escaping on the wire.
+    const std::string chat = "hi \"bob\" \\ \xc3\xa9";
+    ASSERT_TRUE(ca->emit("eventData", json{{"eventCode", "175"}, {"data", chat}, {"game_id", code}}.dump()));
+    ASSERT_TRUE(main.runUntil([&] { return b.last("eventData_lisner").has_value(); }, 10));
+    EXPECT_EQ(*b.last("eventData_lisner"), (json{{"eventCode", "175"}, {"data", chat}}));
+    ASSERT_TRUE(cb->emit("eventData", json{{"eventCode", "175"}, {"data", "back"}, {"game_id", code}}.dump()));
+    ASSERT_TRUE(main.runUntil([&] { return a.last("eventData_lisner").has_value(); }, 10));
+    EXPECT_EQ(a.last("eventData_lisner")->at("data"), "back");
+    EXPECT_FALSE(a.last("noUserFound") || b.last("noUserFound"));
+
+    // The server goes without a word: a lost connection, then attempts that
+    // fail while it is away.
+    const std::string port = portOf(url);
+    server->crash();
+    server.reset();
+    ASSERT_TRUE(main.runUntil([&] { return a.disconnects.size() == 1 && b.disconnects.size() == 1; }, 10));
+    EXPECT_EQ(a.disconnects[0], "transport close");
+    EXPECT_FALSE(ca->connected());
+    EXPECT_FALSE(ca->emit("eventData", "{}"));
+    ASSERT_TRUE(main.runUntil([&] { return !a.errors.empty(); }, 10)) << "a failed reconnection attempt is reported";
+    EXPECT_EQ(a.holds, 0) << "a failed attempt ends its hold";
+
+    // It comes back on the same port with the same accounts: the client is in again, unasked.
+    auto again = settings;
+    again["PORT"] = port;
+    server.emplace(again);
+    ASSERT_TRUE(main.runUntil([&] { return a.connects == 2 && b.connects == 2; }, 15));
+    EXPECT_TRUE(ca->connected());
+    EXPECT_EQ(a.holds, 0);
+    EXPECT_GE(a.holdsBegun, 3) << "open(), a failed attempt and the last one each held the clock";
+    EXPECT_TRUE(ca->emit("afterConnect", json{{"user_id", alice.id}}.dump()));
+
+    // A deliberate close: told once, and no reconnection follows.
+    ca->close();
+    EXPECT_FALSE(ca->connected());
+    main.runFor(0.3);
+    EXPECT_EQ(a.disconnects.back(), "io client disconnect");
+    main.runFor(1.6);
+    EXPECT_EQ(a.connects, 2);
+    EXPECT_EQ(a.disconnects.size(), 2u);
+}
+
+// A connection without a valid token is let in and told "noUserFound"; the
+// server then ends it, and the client does not reconnect on its own.
+TEST(SocketIoServer, AnUnknownTokenHearsNoUserFoundAndIsNotRetried) {
+    test::ReferenceServer server;
+    test::MainQueue main;
+    net::SocketIoFactory factory;
+    Heard h;
+    auto c = factory.create(server.socketUrl(), h.options(Account{"not-a-token", "1"}), main.poster());
+    h.attach(*c, {"noUserFound"});
+    c->open();
+    ASSERT_TRUE(main.runUntil([&] { return h.connects == 1; }, 10));
+    c->emit("afterConnect", json{{"user_id", "1"}}.dump());
+    ASSERT_TRUE(main.runUntil([&] { return h.last("noUserFound").has_value(); }, 10));
+    ASSERT_TRUE(main.runUntil([&] { return !h.disconnects.empty(); }, 10));
+    EXPECT_EQ(h.disconnects[0], "io server disconnect");
+    main.runFor(1.5);
+    EXPECT_EQ(h.connects, 1);
+    EXPECT_TRUE(h.errors.empty());
+}
+
+// Nothing reaches the main thread for a connection that has gone, and its
+// going does not wait for the network.
+TEST(SocketIoServer, NoCallbackAfterTheConnectionIsDestroyed) {
+    test::ReferenceServer server;
+    const Account acc = signUp(server.apiUrl(), "carol");
+    test::MainQueue main;
+    net::SocketIoFactory factory;
+    int calls = 0;
+    Heard h;
+    auto c = factory.create(server.socketUrl(), h.options(acc), main.poster());
+    c->onConnect([&] { ++calls; });
+    c->onError([&](const std::string&) { ++calls; });
+    c->open();
+    c.reset();  // before the handshake could finish
+    EXPECT_EQ(h.holds, 0) << "a destroyed connection ends its hold";
+    main.runFor(1.0);
+    EXPECT_EQ(calls, 0);
+}
+
+// An address the client cannot use fails the attempt with a clear message.
+TEST(SocketIoServer, ABadAddressIsAnErrorNotACrash) {
+    test::MainQueue main;
+    net::SocketIoFactory factory;
+    Heard h;
+    auto c = factory.create("ftp://example.com", h.options(Account{"t", "1"}), main.poster());
+    h.attach(*c, {});
+    c->open();
+    ASSERT_TRUE(main.runUntil([&] { return !h.errors.empty(); }, 5));
+    EXPECT_NE(h.errors[0].find("http://"), std::string::npos) << h.errors[0];
+    EXPECT_EQ(h.holds, 0);
+}

@@ -1,7 +1,7 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
-import { createRefereeing, REFEREED_CODES, usableBotTable } from './referee.js';
+import { createRefereeing, REFEREED_CODES, BOARD_HASH_CODE, usableBotTable } from './referee.js';
 import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
@@ -20,11 +20,16 @@ const UNRECOGNISED_GRACE_MS = 2000;
 // Rate-limit warnings per connection.
 const WARN_EVERY_MS = 60_000;
 
+// A table's game mode as requests and notices write it: its decimal code, or
+// '' (absent) for a table of requests that named none.
+const modeOf = (text) => (text === '' ? null : Number(text));
+
 function roomData(room) {
   return {
     gameObject: {
       roomId: room.id,
       bid_amount: String(room.bid),
+      ...(room.mode === null ? {} : { game_mode: String(room.mode) }),
       players: room.members.map((m) => ({ id: String(m.userId), turn: false, data_added: true, player_detail: [m.detail] })),
       gameStarted: room.started,
       allUsers: room.members.map((m) => String(m.userId)),
@@ -77,9 +82,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // forfeits.
   const announceLeave = async (left, { roomGone = false } = {}) => {
     if (!left) return;
-    const { room, member, removed, wasStarted } = left;
+    const { room, member, removed, wasStarted, dismissed } = left;
     io.in(member.socketId).socketsLeave(chan(room.id));
     log.info('left room', { user: member.userId, room: room.id, removed, roomGone });
+    if (dismissed.length > 0) await closeLobby(room, member, dismissed);
     if (roomGone) {
       if (removed && room.matchId !== null) await closeMatch(room.matchId);
       return;
@@ -91,6 +97,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     // same departure twice.
     const notice = room.kind === 'private' && !wasStarted ? 'privateRoomLeave' : 'playerDisconnected';
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
+  };
+
+  // The owner left a private lobby, which the store has closed: the others
+  // hear the departure and then that the room is gone, and leave its channel.
+  // The notices and the channel's leave travel the room's one channel, so
+  // every process delivers them in that order.
+  const closeLobby = async (room, owner, dismissed) => {
+    const others = io.to(chan(room.id)).except(owner.socketId);
+    others.emit('privateRoomLeave', { user_id: String(owner.userId) });
+    others.emit('errorRaised', { tag: 'room_closed' });
+    io.in(chan(room.id)).socketsLeave(chan(room.id));
+    log.info('private room closed: the owner left', { room: room.id, user: owner.userId, members: dismissed.map((m) => m.userId) });
   };
 
   // The match's part of a departure, on the process that runs the match:
@@ -117,7 +135,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       return;
     }
     io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    if (code === BOARD_HASH_CODE) compareBoard(roomId, user, data);
     if (referee) await payouts.update(roomId);
+  };
+
+  // A device's board hash against the referee's, at the same point of the
+  // room's events: a difference means a device plays another match than the
+  // one refereed and paid (a fault, or a client that cheats), so it is logged.
+  const compareBoard = (roomId, user, data) => {
+    const differ = refereeing.get(roomId)?.compareBoard(user, data);
+    if (!differ) return;
+    const { why, ...fields } = differ;
+    log.warn(why, { room: roomId, user, ...fields, data: data.slice(0, 64) });
   };
 
   // A started room's match runs on the process that claimed its start (its
@@ -216,6 +245,13 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return true;
   };
 
+  // The account plays a match on another connection (a second window): that
+  // seat stays where it is, and this connection gets no table.
+  const refusePlaying = (socket, request) => {
+    log.info('table refused: the account plays a match on another connection', { user: socket.data.userId, socket: socket.id, request });
+    socket.emit('errorRaised', { tag: 'already_playing' });
+  };
+
   const handlers = {
     // The user was settled from the token at connect; the id it names has
     // already been checked against that account.
@@ -227,10 +263,11 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     makeGame: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
-      const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
+      const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), mode: modeOf(p.game_mode), member });
+      if (r.playing) return refusePlaying(socket, 'makeGame');
       await announceLeave(r.left);
       const room = await joinChannel(socket, r.room);
-      log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
+      log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid, mode: r.room.mode });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
       else io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
@@ -238,10 +275,11 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     privateRoom: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
-      const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
+      const r = await rooms.createPrivate({ bid: Number(p.bid_amount), mode: modeOf(p.game_mode), member });
+      if (r.playing) return refusePlaying(socket, 'privateRoom');
       await announceLeave(r.left);
       await joinChannel(socket, r.room);
-      log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
+      log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid, mode: r.room.mode });
       socket.emit('gameCreated', roomData(r.room));
     },
 
@@ -254,6 +292,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
         log.info('no room for code', { user: member.userId });
         return socket.emit('errorRaised', { tag: 'no_game_found' });
       }
+      if (r.playing) return refusePlaying(socket, 'joinRoom');
       await announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
       const room = await joinChannel(socket, r.room);

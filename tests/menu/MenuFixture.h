@@ -6,6 +6,7 @@
 
 #include "account/StaticGameVariablesController.h"
 #include "app/OfflineMatch.h"
+#include "online/FakeSocket.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -22,6 +23,8 @@ protected:
         Log::setLevel(LogLevel::Error);
         GameManager::recreate();
         registerScenes();
+        // The menu's game-server client talks to no server of the machine's.
+        network.sockets = std::make_shared<FakeSockets>();
     }
     void TearDown() override {
         headless.reset();

@@ -12,6 +12,7 @@
 #include "menu/WindowTransitionController.h"
 #include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
+#include "online/ServerNotices.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "rules/LudoGameController.h"
@@ -19,7 +20,6 @@
 
 namespace kestrova {
 
-using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
 
 namespace {
@@ -51,72 +51,6 @@ private:
 
 namespace {
 
-// The server's notices carry a user id as a string or a number.
-bool readUserId(const json& arg, std::string& id) {
-    const auto it = arg.find("user_id");
-    if (it == arg.end()) return false;
-    if (it->is_string()) id = it->get<std::string>();
-    else if (it->is_number_integer()) id = std::to_string(it->get<long long>());
-    else return false;
-    return !id.empty();
-}
-
-json parse(const std::string& text) {
-    json arg = json::parse(text, nullptr, false);
-    return arg.is_object() ? arg : json();
-}
-
-std::string stringMember(const json& object, const char* name) {
-    const auto it = object.find(name);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// One member of a room list, as far as the client reads it.
-struct Member {
-    std::string id, nickName, avatar;
-};
-
-// The room of "gameCreated"/"gameJoined"; false (with the reason) when it
-// cannot be used: no room, no members, a member without an id.
-bool readRoom(const json& arg, std::string& roomId, std::vector<Member>& members, std::string& mode,
-              std::string& bid, std::string& why) {
-    const auto room = arg.find("gameObject");
-    if (room == arg.end() || !room->is_object()) {
-        why = "no gameObject";
-        return false;
-    }
-    roomId = stringMember(*room, "roomId");
-    if (roomId.empty()) {
-        why = "no roomId";
-        return false;
-    }
-    mode = stringMember(*room, "game_mode");
-    bid = stringMember(*room, "bid_amount");
-    const auto players = room->find("players");
-    if (players == room->end() || !players->is_array() || players->empty()) {
-        why = "no players";
-        return false;
-    }
-    for (const auto& p : *players) {
-        Member m;
-        if (p.is_object()) m.id = stringMember(p, "id");
-        if (m.id.empty()) {
-            why = "a member without an id";
-            return false;
-        }
-        const auto detail = p.find("player_detail");
-        if (detail != p.end() && detail->is_array() && !detail->empty() && detail->front().is_object()) {
-            const auto& d = detail->front();
-            m.nickName = stringMember(d, "nick_name");
-            const auto avatar = d.find("avatar");
-            if (avatar != d.end() && avatar->is_string()) m.avatar = avatar->get<std::string>();
-            else if (avatar != d.end() && avatar->is_number_integer()) m.avatar = std::to_string(avatar->get<long long>());
-        }
-        members.push_back(std::move(m));
-    }
-    return true;
-}
-
 // The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
 // states them: whoever joins a private room by its code plays by them, and
 // the prizes shown are those the server pays.
@@ -139,15 +73,15 @@ void takeRoomTable(const std::string& mode, const std::string& bid) {
 // What "gameCreated" and "gameJoined" both do first: the room becomes the
 // session's and the match start marks it. False (logged) for a room that
 // cannot be read; nothing changes then.
-bool enterRoom(const char* event, const std::string& argumentJson, std::vector<Member>& members) {
-    std::string roomId, mode, bid, why;
-    if (!readRoom(parse(argumentJson), roomId, members, mode, bid, why)) {
+bool enterRoom(const char* event, const std::string& argumentJson, RoomNotice& room) {
+    std::string why;
+    if (!readRoomNotice(argumentJson, room, why)) {
         Log::warning("Ignored a \"", event, "\": ", why);
         return false;
     }
     auto& gm = GameManager::Instance();
-    gm.roomID = roomId;
-    takeRoomTable(mode, bid);
+    gm.roomID = room.roomId;
+    takeRoomTable(room.mode, room.bid);
     if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
     gm.firstPlayerInGame = 0;
     gm.avatarOpponent.clear();
@@ -390,8 +324,8 @@ void SocketController::noUserFound(const std::string&) {
 }
 
 void SocketController::OnGameCreated(const std::string& argumentJson) {
-    std::vector<Member> members;
-    if (!enterRoom("gameCreated", argumentJson, members)) return;
+    RoomNotice room;
+    if (!enterRoom("gameCreated", argumentJson, room)) return;
     auto& gm = GameManager::Instance();
     gm.currentPlayersCount = 1;
     if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
@@ -407,13 +341,14 @@ void SocketController::OnGameCompleted(const std::string&) {
 void SocketController::OnGameJoined(const std::string& argumentJson) {
     auto& gm = GameManager::Instance();
     if (gm.startedWithBots) return Log::info("The table was completed with bots; nobody new is seated");
-    std::vector<Member> members;
-    if (!enterRoom("gameJoined", argumentJson, members)) return;
+    RoomNotice room;
+    if (!enterRoom("gameJoined", argumentJson, room)) return;
+    const auto& members = room.members;
     // A member no longer listed has gone: its slot is free for the next one
     // (counted with the list's length below).
     for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {
         const std::string id = gm.opponentsIDs[slot];
-        if (id.empty() || std::any_of(members.begin(), members.end(), [&](const Member& m) { return m.id == id; }))
+        if (id.empty() || std::any_of(members.begin(), members.end(), [&](const RoomMember& m) { return m.id == id; }))
             continue;
         if (auto* lobby = gm.controlAvatars.get()) lobby->freePosition(id);
         gm.opponentsIDs[slot].clear();
@@ -452,7 +387,7 @@ void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
     auto& gm = GameManager::Instance();
     if (gm.isOfflineMode) return;
     std::string id;
-    if (!readUserId(parse(argumentJson), id)) return Log::warning("Ignored a \"playerDisconnected\" without a user id");
+    if (!readUserNotice(argumentJson, id)) return Log::warning("Ignored a \"playerDisconnected\" without a user id");
     if (auto& gui = gm.gameGUIController) {
         if (id != gm.UserID) --gm.currentPlayersCount;
         gui->OnPhotonPlayerDisconnected(id);
@@ -475,10 +410,9 @@ void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
 }
 
 void SocketController::onEventDataReceived(const std::string& argumentJson) {
-    const json arg = parse(argumentJson);
-    const std::string code = stringMember(arg, "eventCode");
-    if (code.empty()) return Log::warning("Ignored an \"eventData_lisner\" without an event code");
-    const std::string data = stringMember(arg, "data");
+    std::string code, data;
+    if (!readEventNotice(argumentJson, code, data))
+        return Log::warning("Ignored an \"eventData_lisner\" without an event code");
     auto& gm = GameManager::Instance();
     if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
     if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
@@ -487,12 +421,12 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
 
 void SocketController::onPrivateRoomLeave(const std::string& argumentJson) {
     std::string id;
-    if (!readUserId(parse(argumentJson), id)) return Log::warning("Ignored a \"privateRoomLeave\" without a user id");
+    if (!readUserNotice(argumentJson, id)) return Log::warning("Ignored a \"privateRoomLeave\" without a user id");
     if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->PlayerDisconnected(id);
 }
 
 void SocketController::onErrorRaised(const std::string& argumentJson) {
-    const std::string tag = stringMember(parse(argumentJson), "tag");
+    const std::string tag = readErrorTag(argumentJson);
     if (tag.empty()) return Log::warning("Ignored an \"errorRaised\" without a tag");
     auto& menu = GameManager::Instance().initMenuScript;
     if (tag == "no_game_found") {

@@ -52,7 +52,7 @@ TEST_F(TableScreen, EachTypeOpensOnTheFirstBidInClassicWithItsOwnControls) {
         EXPECT_TRUE(button("PlusButton").interactable);
         EXPECT_EQ(shown("PrivateRoomJoin"), c.isPrivate);
         EXPECT_EQ(shown("CreateRoomButton"), c.isPrivate);
-        EXPECT_EQ(shown("PlayOnlineButton"), !c.isPrivate);
+        EXPECT_EQ(shown("StartSearchButton"), !c.isPrivate);
         EXPECT_EQ(shown("ConfigPlayOfflineButton"), !c.isPrivate);
         tap(node("GameConfigurationScreen", "CloseButton"));
         EXPECT_FALSE(shown("GameConfigurationScreen"));
@@ -110,7 +110,7 @@ TEST_F(TableScreen, TooFewCoinsShowTheDialogAndSendNothing) {
     for (const char* type : {"TwoPlayerMenuButton", "PrivateRoomMenuButton"}) {
         SCOPED_TRACE(type);
         openTableScreen(type);
-        tap(std::string(type) == "TwoPlayerMenuButton" ? "PlayOnlineButton" : "CreateRoomButton");
+        tap(std::string(type) == "TwoPlayerMenuButton" ? "StartSearchButton" : "CreateRoomButton");
         EXPECT_TRUE(shown("NotEnoughCoinsDialog"));
         EXPECT_TRUE(shown("GameConfigurationScreen")) << "the screen stays for another bid";
         EXPECT_FALSE(shown("MatchPlayersCanvas"));
@@ -126,7 +126,7 @@ TEST_F(TableScreen, ARandomTableSearchesAtTheChosenBidAndSeatsFromTheLobby) {
     connect();
     openTableScreen("FourPlayerMenuButton");
     tap("PlusButton");
-    tap("PlayOnlineButton");
+    tap("StartSearchButton");
     EXPECT_FALSE(shown("GameConfigurationScreen"));
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(session().isOfflineMode);
@@ -165,7 +165,7 @@ TEST_F(TableScreen, TheJoinButtonWaitsForAFullCodeAndAPastedCodeIsTrimmed) {
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(shown("RoomIDObject"));
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(shown("InviteToJoinButton_" + std::to_string(i)));
-    EXPECT_FALSE(shown("StartPrivateButton"));
+    EXPECT_FALSE(shown("StartButtonPrivate"));
     EXPECT_TRUE(shown("BackButtonMatchPlayers")) << "a code that names no room needs a way back";
 }
 

@@ -207,7 +207,7 @@ void buildTableScreen(Node& windows, InitMenuScript& menu) {
             .get<Button>();
 
     // Two and four players.
-    controller.startButton = button(screen, "StartSearchButton", "button", {0, 165}, {660, 150}, "PLAY ONLINE", 58,
+    controller.startButton = button(screen, "PlayOnlineButton", "button", {0, 165}, {660, 150}, "PLAY ONLINE", 58,
                                     [&controller] { controller.startGame(); });
     Node& offline = button(screen, "ConfigPlayOfflineButton", "button_purple", {0, 340}, {660, 150}, "PLAY OFFLINE",
                            58, [&controller] { controller.startOfflineGame(); });
@@ -310,7 +310,7 @@ void buildLobby(Node& windows, InitMenuScript& menu) {
     lobby.stakeText = goldLabel(stake, "StakeText", "", {35, 0}, {380, 80}, 52);
     lobby.stakePanel = stake;
 
-    lobby.startButtonPrivate = button(canvas, "StartButtonPrivate", "button", {0, 690}, {560, 140}, "START", 60,
+    lobby.startButtonPrivate = button(canvas, "StartPrivateButton", "button", {0, 690}, {560, 140}, "START", 60,
                                       [&lobby] { lobby.StartGamePrivate(); })
                                    .get<Button>();
     lobby.cancelGameButton = button(canvas, "CancelGameButton", "button_red", {0, 850}, {460, 120}, "CANCEL", 52,

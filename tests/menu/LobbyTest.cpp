@@ -24,7 +24,7 @@ protected:
         openTables();
         connect();
     }
-    Button& startButton() { return *node("StartButtonPrivate").get<Button>(); }
+    Button& startButton() { return *node("StartPrivateButton").get<Button>(); }
     std::string position(int i, const std::string& part) { return part + "_" + std::to_string(i); }
     bool seated(int i) { return shown(position(i, "OppoAvatar")); }
     std::string seatName(int i) { return text(position(i, "OppoAvatarName")).text; }
@@ -55,8 +55,8 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         bool creating;     // the room code and the invitations
         const char* status;
     };
-    for (const Case& c : {Case{"TwoPlayerMenuButton", "StartSearchButton", 1, false, "Looking for players..."},
-                          Case{"FourPlayerMenuButton", "StartSearchButton", 3, false, "Looking for players..."},
+    for (const Case& c : {Case{"TwoPlayerMenuButton", "PlayOnlineButton", 1, false, "Looking for players..."},
+                          Case{"FourPlayerMenuButton", "PlayOnlineButton", 3, false, "Looking for players..."},
                           Case{"PrivateRoomMenuButton", "CreateRoomButton", 3, true,
                                "Share the code with your friends"}}) {
         SCOPED_TRACE(c.menuButton);
@@ -75,7 +75,7 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         if (c.creating) {
             EXPECT_EQ(text("RoomIDText").text, "Fetching...");
         }
-        EXPECT_EQ(shown("StartButtonPrivate"), c.creating);
+        EXPECT_EQ(shown("StartPrivateButton"), c.creating);
         EXPECT_FALSE(startButton().interactable);
         EXPECT_EQ(shown("CancelGameButton"), !c.creating);
         EXPECT_FALSE(shown("CancelPrivateButton"));
@@ -136,7 +136,7 @@ TEST_F(Lobby, APrivateRoomShowsAndSharesItsCodeAndMembersComeAndGo) {
 TEST_F(Lobby, TheCreatorStartsWithTheMembersPresent) {
     createRoom();
     serverSays("gameJoined", roomList(kCode, {{"17", "Ada", "4"}, {"21", "Bea", "5"}}));
-    ASSERT_TRUE(tap("StartButtonPrivate"));
+    ASSERT_TRUE(tap("StartPrivateButton"));
     const auto started = socket().sentAs("StartPrivateGame");
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(json::parse(started[0])["game_id"], kCode);
@@ -158,7 +158,7 @@ TEST_F(Lobby, APrivateStartWithoutAConnectionStartsNothing) {
     Node& noConnection = *session().initMenuScript->disDialog;
     if (noConnection.active()) tap(*noConnection.child("OkButton"));
     ASSERT_FALSE(noConnection.active());
-    ASSERT_TRUE(tap("StartButtonPrivate"));
+    ASSERT_TRUE(tap("StartPrivateButton"));
     EXPECT_TRUE(noConnection.active());
     EXPECT_EQ(session().requiredPlayers, 4) << "the table is not cut to the members present";
     EXPECT_FALSE(inMatchScene(6)) << "this device must not play alone while the others wait";
@@ -188,7 +188,7 @@ TEST_F(Lobby, TheOwnerLeavingClosesTheRoomForTheOthers) {
 
 TEST_F(Lobby, AMemberWithoutAFreeSlotIsNotShownOverSlotZero) {
     openTableScreen("FourPlayerMenuButton");
-    tap("StartSearchButton");
+    tap("PlayOnlineButton");
     serverSays("gameJoined",
                roomList("R1", {{"21", "Bea", "5"}, {"17", "Ada", "4"}, {"22", "Cy", "6"}, {"23", "Dee", "7"}}));
     ASSERT_EQ(seatName(0), "Bea");
@@ -203,7 +203,7 @@ TEST_F(Lobby, AMemberWithoutAFreeSlotIsNotShownOverSlotZero) {
 
 TEST_F(Lobby, TheOwnersTwoSeatTableStartsThreeSecondsAfterTheOpponent) {
     openTableScreen("TwoPlayerMenuButton");
-    tap("StartSearchButton");
+    tap("PlayOnlineButton");
     serverSays("gameCreated", roomList("R2", {{"17", "Ada", "4"}}));
     EXPECT_FALSE(shown("RoomIDObject")) << "a random table has no code to show";
     serverSays("gameJoined", roomList("R2", {{"17", "Ada", "4"}, {"21", "Bea", "5"}}));
@@ -220,7 +220,7 @@ TEST_F(Lobby, TheOwnersTwoSeatTableStartsThreeSecondsAfterTheOpponent) {
 
 TEST_F(Lobby, CancelEndsTheSearchAtOnceAndTheLobbyGoesThreeSecondsLater) {
     openTableScreen("FourPlayerMenuButton");
-    tap("StartSearchButton");
+    tap("PlayOnlineButton");
     serverSays("gameCreated", roomList("R3", {{"17", "Ada", "4"}}));
     serverSays("gameJoined", roomList("R3", {{"17", "Ada", "4"}, {"21", "Bea", "5"}}));
     ASSERT_TRUE(tap("CancelGameButton"));

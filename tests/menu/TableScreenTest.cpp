@@ -52,7 +52,7 @@ TEST_F(TableScreen, EachTypeOpensOnTheFirstBidInClassicWithItsOwnControls) {
         EXPECT_TRUE(button("PlusButton").interactable);
         EXPECT_EQ(shown("PrivateRoomJoin"), c.isPrivate);
         EXPECT_EQ(shown("CreateRoomButton"), c.isPrivate);
-        EXPECT_EQ(shown("StartSearchButton"), !c.isPrivate);
+        EXPECT_EQ(shown("PlayOnlineButton"), !c.isPrivate);
         EXPECT_EQ(shown("ConfigPlayOfflineButton"), !c.isPrivate);
         tap(node("GameConfigurationScreen", "CloseButton"));
         EXPECT_FALSE(shown("GameConfigurationScreen"));
@@ -126,7 +126,7 @@ TEST_F(TableScreen, TooFewCoinsShowTheDialogAndSendNothing) {
     for (const char* type : {"TwoPlayerMenuButton", "PrivateRoomMenuButton"}) {
         SCOPED_TRACE(type);
         openTableScreen(type);
-        tap(std::string(type) == "TwoPlayerMenuButton" ? "StartSearchButton" : "CreateRoomButton");
+        tap(std::string(type) == "TwoPlayerMenuButton" ? "PlayOnlineButton" : "CreateRoomButton");
         EXPECT_TRUE(shown("NotEnoughCoinsDialog"));
         EXPECT_TRUE(shown("GameConfigurationScreen")) << "the screen stays for another bid";
         EXPECT_FALSE(shown("MatchPlayersCanvas"));
@@ -142,7 +142,7 @@ TEST_F(TableScreen, ARandomTableSearchesAtTheChosenBidAndSeatsFromTheLobby) {
     connect();
     openTableScreen("FourPlayerMenuButton");
     tap("PlusButton");
-    tap("StartSearchButton");
+    tap("PlayOnlineButton");
     EXPECT_FALSE(shown("GameConfigurationScreen"));
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(session().isOfflineMode);
@@ -181,7 +181,7 @@ TEST_F(TableScreen, TheJoinButtonWaitsForAFullCodeAndAPastedCodeIsTrimmed) {
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(shown("RoomIDObject"));
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(shown("InviteToJoinButton_" + std::to_string(i)));
-    EXPECT_FALSE(shown("StartButtonPrivate"));
+    EXPECT_FALSE(shown("StartPrivateButton"));
     EXPECT_TRUE(shown("BackButtonMatchPlayers")) << "a code that names no room needs a way back";
 }
 

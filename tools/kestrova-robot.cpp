@@ -59,6 +59,8 @@ constexpr const char* kUsage =
     " [--members N] [--seed N] [--time-scale X] [--timeout S] [--leave-after S]";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
+// Game seconds an offline match may take, far beyond any real one.
+constexpr double kOfflineSeconds = 50000;
 
 struct Failed {
     std::string reason;
@@ -154,7 +156,19 @@ private:
     // Game time at real time × the time scale: peers and the server live in
     // real time, so the clock may not jump to the next timer while waiting
     // for them. The robot's own seat plays whenever it may.
+    // Offline nobody waits on anybody: the virtual clock jumps ahead.
     void paced(const std::function<bool()>& done, const std::string& what) {
+        if (options_.play == Play::Offline) {
+            const bool reached = headless_.runUntil(
+                [&] {
+                    if (done()) return true;
+                    player_.act(headless_);
+                    return false;
+                },
+                kOfflineSeconds);
+            if (!reached) throw Failed{"waited in vain for " + what};
+            return;
+        }
         auto last = Clock::now();
         while (!done()) {
             const auto now = Clock::now();
@@ -302,7 +316,7 @@ private:
             case Play::Four:
                 tapWhenReady(options_.play == Play::Two ? "TwoPlayerMenuButton" : "FourPlayerMenuButton");
                 chooseModeAndBid();
-                tapWhenReady("StartSearchButton");
+                tapWhenReady("PlayOnlineButton");
                 emit({{"event", "searching"}});
                 break;
             case Play::PrivateCreate: {
@@ -322,7 +336,7 @@ private:
                 emit({{"event", "room"}, {"code", code}});
                 paced([this] { return GameManager::Instance().currentPlayersCount >= options_.members; },
                       std::to_string(options_.members) + " members in the room");
-                tapWhenReady("StartButtonPrivate");
+                tapWhenReady("StartPrivateButton");
                 break;
             }
             case Play::PrivateJoin:
@@ -342,7 +356,7 @@ private:
     }
 
     void playMatch() {
-        paced([this] { return match() != nullptr; }, "the match to start");
+        paced([this] { return match() && match()->started(); }, "the match to start");
         emit({{"event", "match"}, {"seats", static_cast<int>(match()->playerObjects.size())}});
         const double begun = engine().time();
         paced(

@@ -1,6 +1,7 @@
 #include "online/SocketController.h"
 
 #include <algorithm>
+#include <charconv>
 #include <nlohmann/json.hpp>
 
 #include "account/ApiController.h"
@@ -20,6 +21,11 @@ namespace kestrova {
 
 using json = nlohmann::json;
 using ordered = nlohmann::ordered_json;
+
+namespace {
+// Seconds before a connection the server ended is opened again.
+constexpr double kReopenDelay = 1.0;
+}  // namespace
 
 // The session's sender while the client lives: it holds the client weakly,
 // so a match that outlives it sends nothing.
@@ -73,7 +79,7 @@ struct Member {
 // The room of "gameCreated"/"gameJoined"; false (with the reason) when it
 // cannot be used: no room, no members, a member without an id.
 bool readRoom(const json& arg, std::string& roomId, std::vector<Member>& members, std::string& mode,
-              std::string& why) {
+              std::string& bid, std::string& why) {
     const auto room = arg.find("gameObject");
     if (room == arg.end() || !room->is_object()) {
         why = "no gameObject";
@@ -85,6 +91,7 @@ bool readRoom(const json& arg, std::string& roomId, std::vector<Member>& members
         return false;
     }
     mode = stringMember(*room, "game_mode");
+    bid = stringMember(*room, "bid_amount");
     const auto players = room->find("players");
     if (players == room->end() || !players->is_array() || players->empty()) {
         why = "no players";
@@ -110,10 +117,18 @@ bool readRoom(const json& arg, std::string& roomId, std::vector<Member>& members
     return true;
 }
 
-// The room's mode as the server states it ("0" Classic, "1" Master, "2" Quick).
-void takeRoomMode(const std::string& mode) {
-    if (mode.empty()) return;
+// The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
+// states them: whoever joins a private room by its code plays by them, and
+// the prizes shown are those the server pays.
+void takeRoomTable(const std::string& mode, const std::string& bid) {
     auto& gm = GameManager::Instance();
+    int amount = 0;
+    const char* end = bid.data() + bid.size();
+    if (const auto [at, ec] = std::from_chars(bid.data(), end, amount); !bid.empty() && ec == std::errc() && at == end)
+        gm.payoutCoins = amount;
+    else if (!bid.empty())
+        Log::warning("The room's bid is not a whole number; the chosen bid stays");
+    if (mode.empty()) return;
     if (mode == "0") gm.mode = MyGameMode::Classic;
     else if (mode == "1") gm.mode = MyGameMode::Master;
     else if (mode == "2") gm.mode = MyGameMode::Quick;
@@ -157,12 +172,16 @@ void SocketController::onDestroy() {
 }
 
 void SocketController::Connect() {
+    cancel(reopen_);
     if (manager) manager->close();
     manager.reset();
     isScoketConnected = false;
     SocketOptions options;
     options.authJson = ordered{{"token", GameManager::Instance().token}}.dump();
     Engine& e = engine();
+    // A headless virtual clock stands still while a connection is being made.
+    options.beginBackgroundWork = [&e] { e.beginBackgroundWork(); };
+    options.endBackgroundWork = [&e] { e.endBackgroundWork(); };
     if (!e.platform().sockets) return Log::error("No Socket.IO client in this build: the game server is out of reach");
     manager = e.sockets().create(Constant::SOCKET_URL(), options, [&e](std::function<void()> fn) { e.post(std::move(fn)); });
     Ref<SocketController> self(this);
@@ -282,6 +301,7 @@ void SocketController::sendGameResult(const std::string& winnerid) {
 
 void SocketController::disconnectSocket() {
     dropWaitingRequests();
+    cancel(reopen_);
     if (manager) manager->close();
     isScoketConnected = false;
 }
@@ -294,6 +314,7 @@ void SocketController::onDiceThrow(const std::string& diceData) {
 
 void SocketController::OnServerConnect() {
     isScoketConnected = true;
+    cancel(reopen_);
     Log::info("Connected to the game server");
     afterConnect();
     flushWaiting();
@@ -304,12 +325,24 @@ void SocketController::OnServerDisconnect(const std::string& reason) {
     Log::info("Disconnected from the game server: ", reason);
     // Closed on purpose (leaving a match, an unknown user): nothing to tell.
     if (reason == "io client disconnect") return;
+    // The server ended the connection (a restart, among others): the client
+    // does not come back by itself after that, so it is opened again. A token
+    // the server no longer takes ends in "noUserFound", which closes it for good.
+    if (reason == "io server disconnect")
+        reopen_ = after(kReopenDelay, [this] {
+            if (manager && !isScoketConnected) manager->open();
+        });
     auto& gm = GameManager::Instance();
     if (gm.isOfflineMode) return;
     if (auto& gui = gm.gameGUIController; gui && gui->disconnectedPanel) {
         showWindow(*gui->disconnectedPanel);
         return;
     }
+    // A table being formed is gone with the connection: the server has let
+    // go of its seat, so the lobby closes rather than start a match nobody
+    // else is told of.
+    if (!gm.gameSceneStarted && gm.MatchPlayersCanvas && gm.MatchPlayersCanvas->activeInHierarchy())
+        if (auto* lobby = gm.controlAvatars.get()) lobby->cancelMatching();
     if (gm.initMenuScript) showDisDialog();
 }
 
@@ -328,12 +361,12 @@ void SocketController::noUserFound(const std::string&) {
 
 void SocketController::OnGameCreated(const std::string& argumentJson) {
     const json arg = parse(argumentJson);
-    std::string roomId, mode, why;
+    std::string roomId, mode, bid, why;
     std::vector<Member> members;
-    if (!readRoom(arg, roomId, members, mode, why)) return Log::warning("Ignored a \"gameCreated\": ", why);
+    if (!readRoom(arg, roomId, members, mode, bid, why)) return Log::warning("Ignored a \"gameCreated\": ", why);
     auto& gm = GameManager::Instance();
     gm.roomID = roomId;
-    takeRoomMode(mode);
+    takeRoomTable(mode, bid);
     if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
     gm.firstPlayerInGame = 0;
     gm.avatarOpponent.clear();
@@ -350,13 +383,13 @@ void SocketController::OnGameCompleted(const std::string&) {
 
 void SocketController::OnGameJoined(const std::string& argumentJson) {
     const json arg = parse(argumentJson);
-    std::string roomId, mode, why;
+    std::string roomId, mode, bid, why;
     std::vector<Member> members;
-    if (!readRoom(arg, roomId, members, mode, why)) return Log::warning("Ignored a \"gameJoined\": ", why);
+    if (!readRoom(arg, roomId, members, mode, bid, why)) return Log::warning("Ignored a \"gameJoined\": ", why);
     auto& gm = GameManager::Instance();
     if (gm.startedWithBots) return Log::info("The table was completed with bots; nobody new is seated");
     gm.roomID = roomId;
-    takeRoomMode(mode);
+    takeRoomTable(mode, bid);
     if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
     gm.firstPlayerInGame = 0;
     gm.avatarOpponent.clear();

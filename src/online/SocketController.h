@@ -69,6 +69,7 @@ private:
 
     std::function<void()> waiting_;
     TimerHandle waitTimeout_;
+    TimerHandle reopen_;
 };
 
 }  // namespace kestrova

@@ -16,7 +16,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   kestrova_stop_server
-  rm -rf "$work"
+  [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
 # shellcheck source=../../tools/server-lib.sh
@@ -162,10 +162,10 @@ case "$scenario" in
     await_line ann '"event":"connected","count":2'
     id=$(user_id ann)
     for ((i = 0; i < 50; i++)); do
-      [ "$(grep -c "user registered.*\"user\":\"$id\"" "$work/server.log")" -ge 2 ] && break
+      [ "$(grep -c "user registered user=$id " "$work/server.log")" -ge 2 ] && break
       sleep 0.1
     done
-    [ "$(grep -c "user registered.*\"user\":\"$id\"" "$work/server.log")" -ge 2 ] ||
+    [ "$(grep -c "user registered user=$id " "$work/server.log")" -ge 2 ] ||
       fail "the server did not hear afterConnect again: $(grep -c 'user registered' "$work/server.log") registrations"
     ;;
   *) fail "no such scenario" ;;

@@ -15,7 +15,7 @@ namespace kestrova::testing {
 // through the poster, as the real client does.
 class FakeSocket : public SocketConnection {
 public:
-    explicit FakeSocket(MainThreadPoster post) : post_(std::move(post)) {}
+    FakeSocket(MainThreadPoster post, std::shared_ptr<int> closes) : closes_(std::move(closes)), post_(std::move(post)) {}
 
     void onConnect(std::function<void()> h) override { connectHandler_ = std::move(h); }
     void onDisconnect(std::function<void(const std::string&)> h) override { disconnectHandler_ = std::move(h); }
@@ -27,6 +27,7 @@ public:
     void open() override { ++opened; }
     void close() override {
         ++closed;
+        ++*closes_;
         if (connected_) {
             connected_ = false;
             post_([h = disconnectHandler_] { h("io client disconnect"); });
@@ -67,6 +68,7 @@ public:
     int closed = 0;
 
 private:
+    std::shared_ptr<int> closes_;
     MainThreadPoster post_;
     bool connected_ = false;
     std::function<void()> connectHandler_;
@@ -77,20 +79,26 @@ private:
 
 class FakeSockets : public SocketFactory {
 public:
-    std::unique_ptr<SocketConnection> create(const std::string& url, const SocketOptions& options,
+    std::unique_ptr<SocketConnection> create(const std::string& url, const SocketOptions& settings,
                                              MainThreadPoster post) override {
         urls.push_back(url);
-        this->options.push_back(options);
-        auto socket = std::make_unique<FakeSocket>(std::move(post));
-        made.push_back(socket.get());
+        options.push_back(settings);
+        closes.push_back(std::make_shared<int>(0));
+        auto socket = std::make_unique<FakeSocket>(std::move(post), closes.back());
+        current_ = socket.get();
         return socket;
     }
     // The connection made last (the client keeps it while it is current).
-    FakeSocket& current() { return *made.back(); }
+    FakeSocket& current() { return *current_; }
+    std::size_t made() const { return closes.size(); }
 
     std::vector<std::string> urls;
     std::vector<SocketOptions> options;
-    std::vector<FakeSocket*> made;
+    // How often each connection made was closed, also after it is gone.
+    std::vector<std::shared_ptr<int>> closes;
+
+private:
+    FakeSocket* current_ = nullptr;
 };
 
 }  // namespace kestrova::testing

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FakeSocket.h"
+#include "account/FacebookManager.h"
 #include "account/Constant.h"
 #include "account/StaticGameVariablesController.h"
 #include "app/OfflineMatch.h"
@@ -94,7 +95,7 @@ protected:
 };
 
 TEST_F(SocketClient, ConnectsToTheSettingWithTheTokenAndRegistersEveryHandlerInOrder) {
-    ASSERT_EQ(sockets->made.size(), 1u);
+    ASSERT_EQ(sockets->made(), 1u);
     EXPECT_EQ(sockets->urls[0], Constant::SOCKET_URL());
     EXPECT_EQ(json::parse(sockets->options[0].authJson), (json{{"token", "secret-token"}}));
     EXPECT_TRUE(sockets->options[0].reconnection);
@@ -109,7 +110,6 @@ TEST_F(SocketClient, ConnectsToTheSettingWithTheTokenAndRegistersEveryHandlerInO
 TEST_F(SocketClient, ALaterMenuLeavesOneInstanceThatConnectsAgain) {
     connect();
     SocketController* first = &client();
-    FakeSocket* old = &socket();
     openMenu();
     h->settle();
     EXPECT_EQ(&client(), first);
@@ -117,8 +117,8 @@ TEST_F(SocketClient, ALaterMenuLeavesOneInstanceThatConnectsAgain) {
     for (Node* n : {h->engine().sceneRoot().find("SocketController"), h->engine().persistentRoot().find("SocketController")})
         if (n && n->get<SocketController>()) ++instances;
     EXPECT_EQ(instances, 1);
-    ASSERT_EQ(sockets->made.size(), 2u);
-    EXPECT_EQ(old->closed, 1) << "the previous open connection is closed";
+    ASSERT_EQ(sockets->made(), 2u);
+    EXPECT_EQ(*sockets->closes[0], 1) << "the previous open connection is closed";
     EXPECT_EQ(socket().opened, 1);
     EXPECT_FALSE(shown("NoConnectionDialog")) << "closing on purpose tells nobody";
 }
@@ -134,6 +134,33 @@ TEST_F(SocketClient, EveryConnectionRegistersTheUserAgain) {
     const auto sent = socket().sentAs("afterConnect");
     ASSERT_EQ(sent.size(), 2u);
     for (const auto& s : sent) EXPECT_EQ(s, R"({"user_id":"7"})");
+}
+
+TEST_F(SocketClient, AConnectionTheServerEndedIsOpenedAgain) {
+    connect();
+    socket().drop("io server disconnect");
+    h->settle();
+    EXPECT_EQ(socket().opened, 1);
+    h->advance(1.1);
+    EXPECT_EQ(socket().opened, 2);
+    connect();
+    EXPECT_EQ(socket().sentAs("afterConnect").size(), 2u);
+    socket().drop("transport close");  // the client's own reconnection takes this one
+    h->advance(5);
+    EXPECT_EQ(socket().opened, 2);
+}
+
+TEST_F(SocketClient, ALostConnectionClosesTheLobbyOfATableBeingFormed) {
+    searching();
+    serverSays("gameCreated", room("R1", {member("7")}));
+    ASSERT_TRUE(shown("MatchPlayersCanvas"));
+    socket().drop();
+    h->advance(20);
+    EXPECT_FALSE(shown("MatchPlayersCanvas"));
+    EXPECT_TRUE(shown("NoConnectionDialog"));
+    EXPECT_FALSE(gm().roomOwner);
+    EXPECT_FALSE(gm().startedWithBots) << "no bots for a table the server let go of";
+    EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_F(SocketClient, RequestsCarryTheirRecordsAsJsonText) {
@@ -216,7 +243,7 @@ TEST_F(SocketClient, GameCreatedMakesThisDeviceTheOwner) {
 
 TEST_F(SocketClient, MalformedRoomsAndNoticesChangeNothing) {
     searching();
-    serverSays("gameJoined", room("R1", {member("7"), member("300")}));
+    serverSays("gameJoined", room("R1", {member("300"), member("7")}));
     const auto ids = gm().opponentsIDs;
     const std::string malformed[] = {
         "",
@@ -268,6 +295,25 @@ TEST_F(SocketClient, GameJoinedSeatsEachOtherMemberInItsOwnSlot) {
     EXPECT_EQ(gm().currentPlayersCount, 1);
     EXPECT_TRUE(gm().roomOwner);
     EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"", "", ""})) << "members no longer listed are unseated";
+}
+
+TEST_F(SocketClient, AJoinerByCodePlaysTheRoomsModeAndBid) {
+    connect();
+    gm().type = MyGameType::Private;
+    gm().mode = MyGameMode::Classic;
+    gm().payoutCoins = 500;
+    client().joinRoom("ABCDEFGH");
+    json r = json::parse(room("ABCDEFGH", {member("300"), member("7")}, "2"));
+    r["gameObject"]["bid_amount"] = "250000";
+    serverSays("gameJoined", r.dump());
+    EXPECT_EQ(gm().mode, MyGameMode::Quick);
+    EXPECT_TRUE(gm().needToKillOpponentToEnterHome);
+    EXPECT_EQ(gm().payoutCoins, 250000);
+    r["gameObject"]["bid_amount"] = "lots";
+    r["gameObject"]["game_mode"] = "Quick";
+    serverSays("gameJoined", r.dump());
+    EXPECT_EQ(gm().mode, MyGameMode::Quick) << "a mode it cannot read changes nothing";
+    EXPECT_EQ(gm().payoutCoins, 250000);
 }
 
 TEST_F(SocketClient, AMemberWithNoFreeSlotIsNotSeated) {

@@ -56,6 +56,14 @@ void ControlAvatars::reset() {
         // Only the positions of this table wait for a player.
         show(OppoProgressBar[i], used);
     }
+    if (titleText) {
+        if (gm.isOfflineMode)
+            titleText->text = "OFFLINE MATCH";
+        else if (gm.type == MyGameType::Private)
+            titleText->text = "PRIVATE ROOM";
+        else
+            titleText->text = gm.requiredPlayers == 2 ? "2 PLAYERS" : "4 PLAYERS";
+    }
     if (gm.isOfflineMode)
         setStatus(kBotsText);
     else if (creating)

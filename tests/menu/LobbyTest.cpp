@@ -55,11 +55,13 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         int waiting;       // positions with a spinner
         bool creating;     // the room code and the invitations
         const char* status;
+        const char* title;
     };
-    for (const Case& c : {Case{"TwoPlayerMenuButton", "PlayOnlineButton", 1, false, "Looking for players..."},
-                          Case{"FourPlayerMenuButton", "PlayOnlineButton", 3, false, "Looking for players..."},
-                          Case{"PrivateRoomMenuButton", "CreateRoomButton", 3, true,
-                               "Share the code with your friends"}}) {
+    const char* searching = "Looking for players...";
+    for (const Case& c : {Case{"TwoPlayerMenuButton", "PlayOnlineButton", 1, false, searching, "2 PLAYERS"},
+                          Case{"FourPlayerMenuButton", "PlayOnlineButton", 3, false, searching, "4 PLAYERS"},
+                          Case{"PrivateRoomMenuButton", "CreateRoomButton", 3, true, "Share the code with your friends",
+                               "PRIVATE ROOM"}}) {
         SCOPED_TRACE(c.menuButton);
         openTableScreen(c.menuButton);
         tap(c.start);
@@ -81,6 +83,7 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         EXPECT_EQ(shown("CancelGameButton"), !c.creating);
         EXPECT_FALSE(shown("CancelPrivateButton"));
         EXPECT_EQ(text("StatusText").text, c.status);
+        EXPECT_EQ(node("MatchPlayer", "Title").get<Text>()->text, c.title);
         tap("BackButtonMatchPlayers");
         headless->advance(3);
         EXPECT_FALSE(shown("MatchPlayersCanvas"));

@@ -81,6 +81,7 @@ void roomWithAFriend(Engine&) {
     auto* lobby = gm.controlAvatars.get();
     if (!lobby) return;
     lobby->setCancelButton();
+    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
     gm.opponentsIDs[0] = "21";
     gm.opponentsNames[0] = "Bea";
     gm.opponentsAvatars[0] = "avatar_9";

@@ -250,4 +250,37 @@ TEST_F(Lobby, CancelEndsTheSearchAtOnceAndTheLobbyGoesThreeSecondsLater) {
     EXPECT_FALSE(inMatchScene(5));
 }
 
+TEST_F(Lobby, ARandomTablesPositionsFollowTheServersMemberList) {
+    openTableScreen("FourPlayerMenuButton");
+    tap("PlayOnlineButton");
+    serverSays("gameJoined", roomList("R4", {{"21", "Bea", "5"}, {"17", "Ada", "4"}, {"22", "Cy", "6"}}));
+    ASSERT_EQ(seatName(0), "Bea");
+    ASSERT_EQ(seatName(1), "Cy");
+    // Cy's place went to Dee: the list no longer names Cy.
+    serverSays("gameJoined", roomList("R4", {{"21", "Bea", "5"}, {"17", "Ada", "4"}, {"23", "Dee", "7"}}));
+    EXPECT_EQ(seatName(0), "Bea");
+    EXPECT_EQ(seatName(1), "Dee");
+    EXPECT_EQ(session().currentPlayersCount, 3);
+    // A member who leaves the lobby frees the position, counted once.
+    serverSays("playerDisconnected", R"({"user_id":"21"})");
+    EXPECT_FALSE(seated(0));
+    EXPECT_TRUE(shown("OppoProgressBar_0")) << "the position waits again";
+    EXPECT_EQ(session().currentPlayersCount, 2);
+    EXPECT_TRUE(seated(1));
+}
+
+TEST_F(Lobby, CancellingAnOfflineTableStopsTheBotsStillToCome) {
+    tap("PlayOfflineButton");
+    tap("Table_4");
+    ASSERT_TRUE(headless->runUntil([&] { return seated(0); }, 2));
+    ASSERT_TRUE(tap("CancelGameButton"));
+    const int seatedWhenCancelled = static_cast<int>(seated(0)) + seated(1) + seated(2);
+    headless->advance(3);
+    EXPECT_FALSE(shown("MatchPlayersCanvas"));
+    EXPECT_FALSE(inMatchScene(10)) << "no bot completes the table after the cancel";
+    EXPECT_LT(seatedWhenCancelled, 3);
+    for (const auto& id : session().opponentsIDs) EXPECT_TRUE(id.empty()) << id;
+    EXPECT_TRUE(socket().sentAs("leaveGame").empty()) << "offline, nothing goes to the server";
+}
+
 }  // namespace

@@ -7,7 +7,7 @@
 //   kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]
 //                  [--play none|offline|two|four|private-create|private-join:CODE]
 //                  [--mode classic|quick|master] [--bid N] [--members N] [--seed N]
-//                  [--time-scale X] [--timeout S] [--leave-after S]
+//                  [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]
 //
 // With no sign-in option it starts as the game does: a stored sign-in goes
 // straight to the menu. With one, a stored sign-in is left through the
@@ -20,8 +20,9 @@
 // with the prize the result window showed and the balance the server
 // reports back in the menu. --leave-after S leaves the match S game seconds
 // after it began ({"event":"left","coins":..}). Game time runs at real time
-// times --time-scale while peers are involved; --timeout is in real
-// seconds. Reads KESTROVA_API_URL, KESTROVA_SOCKET_URL and KESTROVA_HOME.
+// times --time-scale while peers are involved (--lobby-time-scale until the
+// match begins, so that players who start apart still meet before the
+// wait for players ends); --timeout is in real seconds. Reads KESTROVA_API_URL, KESTROVA_SOCKET_URL and KESTROVA_HOME.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -56,7 +57,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
     " [--play none|offline|two|four|private-create|private-join:CODE] [--mode classic|quick|master] [--bid N]"
-    " [--members N] [--seed N] [--time-scale X] [--timeout S] [--leave-after S]";
+    " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 // Game seconds an offline match may take, far beyond any real one.
@@ -79,6 +80,7 @@ struct Options {
     int members = 2;
     std::uint64_t seed = 1;
     double timeScale = 1;
+    double lobbyTimeScale = -1;  // the same as timeScale unless given
     double timeout = 600;
     double leaveAfter = -1;
 };
@@ -123,7 +125,8 @@ public:
         reportMenu();
         if (options_.play == Play::None) return;
         started_ = std::chrono::steady_clock::now();
-        engine().timeScale = static_cast<float>(options_.timeScale);
+        const double lobbyScale = options_.lobbyTimeScale > 0 ? options_.lobbyTimeScale : options_.timeScale;
+        engine().timeScale = static_cast<float>(lobbyScale);
         openTable();
         playMatch();
     }
@@ -178,7 +181,7 @@ private:
             watchConnection();
             failOnDialog();
             const double wake = engine().nextWake();
-            const double scale = std::max(1e-3, options_.timeScale);
+            const double scale = std::max(1e-3, static_cast<double>(engine().timeScale));
             const double realWait = std::min(wake / scale, 0.005);
             if (realWait > 0) engine().waitForPosted(realWait);
             const auto after = Clock::now();
@@ -357,6 +360,7 @@ private:
 
     void playMatch() {
         paced([this] { return match() && match()->started(); }, "the match to start");
+        engine().timeScale = static_cast<float>(options_.timeScale);
         emit({{"event", "match"}, {"seats", static_cast<int>(match()->playerObjects.size())}});
         const double begun = engine().time();
         paced(
@@ -478,10 +482,13 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             if (!number(argv[++i], o.members) || o.members < 2 || o.members > 4) return bad(arg, argv[i]);
         } else if (arg == "--seed" && left >= 1) {
             if (!number(argv[++i], o.seed)) return bad(arg, argv[i]);
-        } else if ((arg == "--time-scale" || arg == "--timeout" || arg == "--leave-after") && left >= 1) {
+        } else if ((arg == "--time-scale" || arg == "--lobby-time-scale" || arg == "--timeout" ||
+                    arg == "--leave-after") &&
+                   left >= 1) {
             float value = 0;
             if (!readReal(argv[++i], value) || value <= 0) return bad(arg, argv[i]);
             if (arg == "--time-scale") o.timeScale = value;
+            else if (arg == "--lobby-time-scale") o.lobbyTimeScale = value;
             else if (arg == "--timeout") o.timeout = value;
             else o.leaveAfter = value;
         } else {

@@ -173,6 +173,7 @@ void SocketController::onDestroy() {
 
 void SocketController::Connect() {
     cancel(reopen_);
+    wasConnected_ = false;
     if (manager) manager->close();
     manager.reset();
     isScoketConnected = false;
@@ -312,10 +313,20 @@ void SocketController::onDiceThrow(const std::string& diceData) {
              .dump());
 }
 
+bool SocketController::formingTable() {
+    const auto& gm = GameManager::Instance();
+    return !gm.isOfflineMode && !gm.gameSceneStarted && gm.MatchPlayersCanvas &&
+           gm.MatchPlayersCanvas->activeInHierarchy();
+}
+
 void SocketController::OnServerConnect() {
     isScoketConnected = true;
     cancel(reopen_);
     Log::info("Connected to the game server");
+    // Back after a drop with a lobby still open: the server let go of that seat.
+    if (wasConnected_ && formingTable())
+        if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->cancelMatching();
+    wasConnected_ = true;
     afterConnect();
     flushWaiting();
 }
@@ -338,10 +349,11 @@ void SocketController::OnServerDisconnect(const std::string& reason) {
         showWindow(*gui->disconnectedPanel);
         return;
     }
-    // A table being formed is gone with the connection: the server has let
-    // go of its seat, so the lobby closes rather than start a match nobody
-    // else is told of.
-    if (!gm.gameSceneStarted && gm.MatchPlayersCanvas && gm.MatchPlayersCanvas->activeInHierarchy())
+    // The server lets go of the seat of a dropped connection. A random
+    // table's lobby closes at once, before its wait for players seats bots
+    // in a match nobody else is told of; a private room's stays until the
+    // connection is back (its start needs the connection), then closes.
+    if (formingTable() && gm.type != MyGameType::Private)
         if (auto* lobby = gm.controlAvatars.get()) lobby->cancelMatching();
     if (gm.initMenuScript) showDisDialog();
 }

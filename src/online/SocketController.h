@@ -66,10 +66,14 @@ private:
     void flushWaiting();
     void showDisDialog();
     void emit(const std::string& event, const std::string& payload);
+    // Online, the lobby of a table not yet started is open.
+    static bool formingTable();
 
     std::function<void()> waiting_;
     TimerHandle waitTimeout_;
     TimerHandle reopen_;
+    // This connection was up before (a reconnection is not the first connect).
+    bool wasConnected_ = false;
 };
 
 }  // namespace kestrova

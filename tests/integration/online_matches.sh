@@ -28,6 +28,11 @@ fail() {
   exit 1
 }
 scale=${KESTROVA_TEST_TIME_SCALE:-25}
+# Until a match begins the clocks run slower, so that robots started together
+# meet before a table's 15 s wait for players ends.
+lobby_scale=${KESTROVA_TEST_LOBBY_TIME_SCALE:-2}
+# A robot alone among bots waits on no other device: its clock may run faster.
+solo_scale=${KESTROVA_TEST_SOLO_TIME_SCALE:-100}
 export SCRYPT_N=1024
 
 start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
@@ -37,7 +42,7 @@ play() {
   local name=$1
   shift
   KESTROVA_HOME="$work/$name" "$robot" --signup "$name@example.com" secret123 "$name" \
-    --time-scale "$scale" --timeout 100 --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout 100 --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
 }
 await_all() {
@@ -121,7 +126,7 @@ case "$scenario" in
     ;;
   bots)
     start_server
-    play ann --play four --bid 500
+    scale=$solo_scale lobby_scale=$solo_scale play ann --play four --bid 500
     await_all
     places=$(field ann places)
     [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
@@ -139,10 +144,13 @@ case "$scenario" in
     [ "$(field bob coins left)" -eq $(($(field bob coins menu) - 500)) ] || fail "bob's bid: $(line bob left)"
     ;;
   modes)
-    start_server
-    play ann --play two --bid 500 --mode classic
-    play bob --play two --bid 500 --mode quick
+    LOG_LEVEL=info start_server
+    scale=$solo_scale play ann --play two --bid 500 --mode classic
+    scale=$solo_scale play bob --play two --bid 500 --mode quick
     await_all
+    # Both searched at once, at the same bid and seat count: two tables.
+    [ "$(grep -c 'room opened' "$work/server.log")" -eq 2 ] && ! grep -q 'room joined' "$work/server.log" ||
+      fail "the two modes met at one table: $(grep 'room' "$work/server.log")"
     for n in ann bob; do
       places=$(field "$n" places)
       [ "$places" = "[$(user_id "$n"),\"_BOT\"]" ] || [ "$places" = "[\"_BOT\",$(user_id "$n")]" ] ||
@@ -154,7 +162,7 @@ case "$scenario" in
     # A real second start on the same port and database.
     LOG_LEVEL=debug start_server "$work/kestrova.sqlite"
     port=${KESTROVA_SOCKET_URL##*:}
-    scale=1 play ann --play four --bid 500
+    scale=1 lobby_scale=1 play ann --play four --bid 500
     await_line ann '"event":"searching"'
     kestrova_stop_server
     await_line ann '"event":"connection_lost"'

@@ -163,6 +163,26 @@ TEST_F(SocketClient, ALostConnectionClosesTheLobbyOfATableBeingFormed) {
     EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"", "", ""}));
 }
 
+TEST_F(SocketClient, APrivateLobbyClosesOnceTheConnectionIsBack) {
+    connect();
+    gm().coinsCount = 10000;
+    ASSERT_TRUE(h->tap("PrivateRoomMenuButton"));
+    h->advance(0.5);
+    ASSERT_TRUE(h->tap("CreateRoomButton"));
+    h->advance(0.5);
+    ASSERT_EQ(socket().sentAs("privateRoom").size(), 1u);
+    serverSays("gameCreated", room("ABCDEFGH", {member("7")}));
+    serverSays("gameJoined", room("ABCDEFGH", {member("7"), member("300")}));
+    ASSERT_TRUE(shown("MatchPlayersCanvas"));
+    socket().drop();
+    h->advance(5);
+    EXPECT_TRUE(shown("MatchPlayersCanvas")) << "the room's start waits for the connection";
+    connect();
+    h->advance(5);
+    EXPECT_FALSE(shown("MatchPlayersCanvas")) << "the server let go of the room on the drop";
+    EXPECT_FALSE(gm().roomOwner);
+}
+
 TEST_F(SocketClient, RequestsCarryTheirRecordsAsJsonText) {
     connect();
     gm().payoutCoins = 2000;

@@ -6,7 +6,6 @@
 #include "menu/InitMenuScript.h"
 #include "menu/TableFixture.h"
 #include "online/ControlAvatars.h"
-#include "online/SocketController.h"
 #include "session/Avatars.h"
 
 using namespace kestrova;
@@ -157,18 +156,20 @@ TEST_F(Lobby, TheCreatorStartsWithTheMembersPresent) {
 TEST_F(Lobby, APrivateStartWithoutAConnectionStartsNothing) {
     createRoom();
     serverSays("gameJoined", roomList(kCode, {{"17", "Ada", "4"}, {"21", "Bea", "5"}}));
+    socket().drop();
+    headless->settle();
+    ASSERT_TRUE(shown("MatchPlayersCanvas")) << "a private room's lobby waits for the connection";
     Node& noConnection = *session().initMenuScript->disDialog;
+    if (noConnection.active()) tap(*noConnection.child("OkButton"));
     ASSERT_FALSE(noConnection.active());
-    // The connection is down; its notice has not been handled yet.
-    SocketController::socketController->isScoketConnected = false;
     ASSERT_TRUE(tap("StartPrivateButton"));
     EXPECT_TRUE(noConnection.active());
     EXPECT_EQ(session().requiredPlayers, 4) << "the table is not cut to the members present";
     EXPECT_FALSE(inMatchScene(6)) << "this device must not play alone while the others wait";
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_TRUE(socket().sentAs("StartPrivateGame").empty());
-    // Once the loss is handled the room is given up, still without a match.
-    socket().drop();
+    // Back online, the room the server let go of is given up, still without a match.
+    connect();
     headless->advance(3.5);
     EXPECT_FALSE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(inMatchScene(5));

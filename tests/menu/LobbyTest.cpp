@@ -90,7 +90,11 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
 }
 
 TEST_F(Lobby, APrivateRoomShowsAndSharesItsCodeAndMembersComeAndGo) {
-    createRoom();
+    openTableScreen("PrivateRoomMenuButton");
+    tap("CreateRoomButton");
+    tap("InviteToJoinButton_0");
+    EXPECT_TRUE(headless->share().shared.empty()) << "no code to share before the server names the room";
+    serverSays("gameCreated", roomList(kCode, {{"17", "Ada", "4"}}));
     EXPECT_EQ(text("RoomIDText").text, kCode);
     EXPECT_EQ(session().privateRoomID, kCode);
     EXPECT_TRUE(shown("CancelPrivateButton"));

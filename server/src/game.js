@@ -217,9 +217,34 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
   };
 
+  // Before the start, the members whose balance no longer covers the bid
+  // leave the table, told why; the others hear an ordinary departure. Their
+  // leave of the room's channel also goes through the channel, so no process
+  // delivers them the start that follows.
+  const removeShort = async (room) => {
+    const users = await Promise.all(room.members.map((m) => accounts.getUser(m.userId)));
+    const short = room.members.filter((_, i) => !users[i] || users[i].coins < room.bid);
+    if (short.length === 0) return [];
+    for (const m of short) {
+      const left = await rooms.leave(room.id, m.userId, m.socketId);
+      if (!left) continue;
+      log.info('member removed before the start: the balance does not cover the bid', { room: room.id, user: m.userId, bid: room.bid });
+      io.to(m.socketId).emit('errorRaised', { tag: 'not_enough_coins' });
+      await announceLeave(left);
+    }
+    const staying = room.members.filter((m) => !short.includes(m)).map((m) => m.socketId);
+    io.in(chan(room.id)).except(staying).socketsLeave(chan(room.id));
+    return short.map((m) => m.userId);
+  };
+
+  // The owner's start; false when the owner itself could not cover the bid
+  // and was removed (nothing starts, and the start is not relayed).
   const startMatch = async (socket, roomId) => {
+    const before = await rooms.get(roomId);
+    if (!before || before.started || before.members[0]?.userId !== socket.data.userId) return true;
+    if ((await removeShort(before)).includes(socket.data.userId)) return false;
     const room = await rooms.claimStart(roomId, socket.data.userId);
-    if (!room) return;
+    if (!room) return true;
     // the table the screens show: the members present and the bots announced
     const referee = refereeing.open(room);
     const { seats } = referee;
@@ -227,6 +252,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
     payouts.open(roomId, { matchId, referee, bid: room.bid, paid });
+    return true;
   };
 
   // "173" from the owner before the start: bots take the empty seats, played
@@ -243,6 +269,13 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     await rooms.close(p.game_id, socket.data.userId);
     refereeing.botsAnnounced(room, p.data);
     return true;
+  };
+
+  // A table is offered only to a member whose balance covers its bid.
+  const covers = (member, bid) => member.detail.coins >= bid;
+  const refuseShort = (socket, member, bid) => {
+    log.info('table refused: the balance does not cover the bid', { user: member.userId, coins: member.detail.coins, bid });
+    socket.emit('errorRaised', { tag: 'not_enough_coins' });
   };
 
   // The account plays a match on another connection (a second window): that
@@ -263,6 +296,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     makeGame: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
+      if (!covers(member, Number(p.bid_amount))) return refuseShort(socket, member, Number(p.bid_amount));
       const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), mode: modeOf(p.game_mode), member });
       if (r.playing) return refusePlaying(socket, 'makeGame');
       await announceLeave(r.left);
@@ -275,6 +309,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     privateRoom: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
+      if (!covers(member, Number(p.bid_amount))) return refuseShort(socket, member, Number(p.bid_amount));
       const r = await rooms.createPrivate({ bid: Number(p.bid_amount), mode: modeOf(p.game_mode), member });
       if (r.playing) return refusePlaying(socket, 'privateRoom');
       await announceLeave(r.left);
@@ -287,7 +322,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       // codes are shown in capitals; a friend may type them in either case
-      const r = await rooms.joinPrivate(p.game_id.toUpperCase(), member);
+      const code = p.game_id.toUpperCase();
+      const target = await rooms.get(code);
+      if (target?.kind === 'private' && !target.started && !target.members.some((m) => m.userId === member.userId) && !covers(member, target.bid)) {
+        return refuseShort(socket, member, target.bid);
+      }
+      const r = await rooms.joinPrivate(code, member);
       if (!r) {
         log.info('no room for code', { user: member.userId });
         return socket.emit('errorRaised', { tag: 'no_game_found' });
@@ -307,8 +347,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
     eventData: async (socket, p) => {
       if (!(await seatedForRelay(socket, p.game_id))) return;
-      if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
-      else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
+      if (START_CODES.has(p.eventCode)) {
+        if (!(await startMatch(socket, p.game_id))) return;
+      } else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
       const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
       await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
     },

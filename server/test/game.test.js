@@ -60,16 +60,16 @@ describe('game server rooms and relay', () => {
 
   test('a four-seat table tells every member of each join and stops at four', async () => {
     const ps = [await player(), await player(), await player(), await player(), await player()];
-    makeGame(ps[0], 250000, 4);
+    makeGame(ps[0], 9300, 4);
     await ps[0].inbox.wait('gameCreated');
     for (let k = 1; k < 4; k++) {
-      makeGame(ps[k], 250000, 4);
+      makeGame(ps[k], 9300, 4);
       for (let j = 0; j <= k; j++) {
         const joined = await ps[j].inbox.wait('gameJoined', (r) => r.gameObject.players.length === k + 1);
         assert.deepEqual(ids(joined), ps.slice(0, k + 1).map((p) => p.id));
       }
     }
-    makeGame(ps[4], 250000, 4);
+    makeGame(ps[4], 9300, 4);
     await ps[4].inbox.wait('gameCreated');
   });
 
@@ -189,7 +189,7 @@ describe('game server rooms and relay', () => {
 
     // random table in a match: leave + disconnect is one departure; a drop is one too
     const [a, b, c, d] = [await player(), await player(), await player(), await player()];
-    for (const p of [a, b, c, d]) makeGame(p, 5000000, 4);
+    for (const p of [a, b, c, d]) makeGame(p, 8700, 4);
     await a.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 4);
     const room = (await d.inbox.wait('gameJoined')).gameObject.roomId;
     a.send('eventData', { eventCode: '174', data: '', game_id: room });

@@ -117,4 +117,24 @@ void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bott
     cairo_stroke(cr);
 }
 
+void badge(cairo_t* cr, Rgb light, Rgb dark) {
+    circle(cr, 48, 52, 44);
+    setColor(cr, dark.shade(-0.5));
+    cairo_fill(cr);
+    circle(cr, 48, 47, 44);
+    fillRadial(cr, 48, 47, 52, 34, 28, light, dark);
+    cairo_save(cr);
+    cairo_translate(cr, 48, 25);
+    cairo_scale(cr, 27, 12);
+    circle(cr, 0, 0, 1);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    cairo_fill(cr);
+    circle(cr, 48, 47, 43);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+
 }  // namespace kestrova::sdl

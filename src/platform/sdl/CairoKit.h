@@ -43,6 +43,9 @@ void fillRadial(cairo_t* cr, double cx, double cy, double r, double fx, double f
 void softShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha);
 // Glossy pill or rounded box filling (0, 0, w, h): drop shadow, body gradient, top shine, rim.
 void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bottom, Rgb rim);
+// A round badge in a 96 x 96 box: shadow, gradient body, shine and rim; the
+// glyph is drawn over it in white.
+void badge(cairo_t* cr, Rgb light, Rgb dark);
 // Bold text centred on (cx, cy) at `size` units, with an optional dark outline.
 void centredText(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb fill,
                  double outline = 0, Rgb outlineColor = palette::kInk);

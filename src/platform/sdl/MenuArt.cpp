@@ -24,27 +24,6 @@ void whiteFill(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-// A round badge in a 96 x 96 box: shadow, gradient body, shine and rim; the
-// glyph is drawn over it in white.
-void badge(cairo_t* cr, Rgb light, Rgb dark) {
-    circle(cr, 48, 52, 44);
-    setColor(cr, dark.shade(-0.5));
-    cairo_fill(cr);
-    circle(cr, 48, 47, 44);
-    fillRadial(cr, 48, 47, 52, 34, 28, light, dark);
-    cairo_save(cr);
-    cairo_translate(cr, 48, 25);
-    cairo_scale(cr, 27, 12);
-    circle(cr, 0, 0, 1);
-    cairo_restore(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
-    cairo_fill(cr);
-    circle(cr, 48, 47, 43);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
-}
-
 void paintClose(cairo_t* cr) {
     badge(cr, Rgb::bytes(255, 120, 110), Rgb::bytes(190, 20, 40));
     cairo_move_to(cr, 33, 32);

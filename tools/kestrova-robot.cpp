@@ -16,9 +16,9 @@
 // choices at its own seat; a private room's creator presses the lobby's
 // start once --members members (itself included) are in. It prints
 // {"event":"room","code":..} when its private room opens and, after the
-// match, {"event":"result","places":[..],"hash":..,"prize":..,"coins":..}
-// with the prize the result window showed and the balance the server
-// reports back in the menu. --leave-after S leaves the match S game seconds
+// match, {"event":"result","places":[..],"left":[..],"hash":..,"prize":..,"coins":..}
+// with the seats marked as gone, the prize the result window showed and the
+// balance the server reports back in the menu. --leave-after S leaves the match S game seconds
 // after it began ({"event":"left","coins":..}). Game time runs at real time
 // times --time-scale while peers are involved (--lobby-time-scale until the
 // match begins, so that players who start apart still meet before the
@@ -40,6 +40,7 @@
 #include "app/OfflineMatch.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
 #include "menu/InitMenuScript.h"
 #include "online/SocketController.h"
 #include "platform/Log.h"
@@ -387,9 +388,13 @@ private:
         const auto& gm = GameManager::Instance();
         const auto& referee = gm.ludoGameController->referee;
         nlohmann::ordered_json places = nlohmann::ordered_json::array();
+        // The seats whose panel shows the left-the-match marker.
         nlohmann::ordered_json left = nlohmann::ordered_json::array();
-        for (int seat = 0; seat < referee.seats(); ++seat)
-            if (referee.hasLeft(seat)) left.push_back(idValue(gui.playerObjects[static_cast<std::size_t>(seat)]->id));
+        for (const auto& seat : gui.playerObjects) {
+            const auto& panel = seat->AvatarObject;
+            if (panel && panel->leftRoomObject && panel->leftRoomObject->activeInHierarchy())
+                left.push_back(idValue(seat->id));
+        }
         int myPlace = 0;
         for (int seat : referee.finishingOrder()) {
             const auto& id = gui.playerObjects[static_cast<std::size_t>(seat)]->id;

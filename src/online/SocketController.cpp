@@ -136,6 +136,24 @@ void takeRoomTable(const std::string& mode, const std::string& bid) {
     gm.needToKillOpponentToEnterHome = gm.mode != MyGameMode::Classic;
 }
 
+// What "gameCreated" and "gameJoined" both do first: the room becomes the
+// session's and the match start marks it. False (logged) for a room that
+// cannot be read; nothing changes then.
+bool enterRoom(const char* event, const std::string& argumentJson, std::vector<Member>& members) {
+    std::string roomId, mode, bid, why;
+    if (!readRoom(parse(argumentJson), roomId, members, mode, bid, why)) {
+        Log::warning("Ignored a \"", event, "\": ", why);
+        return false;
+    }
+    auto& gm = GameManager::Instance();
+    gm.roomID = roomId;
+    takeRoomTable(mode, bid);
+    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
+    gm.firstPlayerInGame = 0;
+    gm.avatarOpponent.clear();
+    return true;
+}
+
 std::string modeText() { return std::to_string(static_cast<int>(GameManager::Instance().mode)); }
 
 // Nothing the server sends may throw out of a handler.
@@ -372,16 +390,9 @@ void SocketController::noUserFound(const std::string&) {
 }
 
 void SocketController::OnGameCreated(const std::string& argumentJson) {
-    const json arg = parse(argumentJson);
-    std::string roomId, mode, bid, why;
     std::vector<Member> members;
-    if (!readRoom(arg, roomId, members, mode, bid, why)) return Log::warning("Ignored a \"gameCreated\": ", why);
+    if (!enterRoom("gameCreated", argumentJson, members)) return;
     auto& gm = GameManager::Instance();
-    gm.roomID = roomId;
-    takeRoomTable(mode, bid);
-    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
-    gm.firstPlayerInGame = 0;
-    gm.avatarOpponent.clear();
     gm.currentPlayersCount = 1;
     if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
     gm.roomOwner = true;
@@ -394,17 +405,10 @@ void SocketController::OnGameCompleted(const std::string&) {
 }
 
 void SocketController::OnGameJoined(const std::string& argumentJson) {
-    const json arg = parse(argumentJson);
-    std::string roomId, mode, bid, why;
-    std::vector<Member> members;
-    if (!readRoom(arg, roomId, members, mode, bid, why)) return Log::warning("Ignored a \"gameJoined\": ", why);
     auto& gm = GameManager::Instance();
     if (gm.startedWithBots) return Log::info("The table was completed with bots; nobody new is seated");
-    gm.roomID = roomId;
-    takeRoomTable(mode, bid);
-    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
-    gm.firstPlayerInGame = 0;
-    gm.avatarOpponent.clear();
+    std::vector<Member> members;
+    if (!enterRoom("gameJoined", argumentJson, members)) return;
     // A member no longer listed has gone: its slot is free for the next one
     // (counted with the list's length below).
     for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {

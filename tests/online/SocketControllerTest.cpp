@@ -5,21 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "FakeSocket.h"
-#include "account/FacebookManager.h"
 #include "account/Constant.h"
-#include "account/StaticGameVariablesController.h"
-#include "app/OfflineMatch.h"
+#include "account/FacebookManager.h"
 #include "menu/InitMenuScript.h"
+#include "menu/TableFixture.h"
 #include "online/PlayFabManager.h"
 #include "online/SocketController.h"
-#include "platform/Log.h"
-#include "platform/headless/HeadlessEngine.h"
 #include "session/GameManager.h"
 
 using namespace kestrova;
-using kestrova::testing::FakeSocket;
-using kestrova::testing::FakeSockets;
 using json = nlohmann::json;
 
 namespace {
@@ -38,59 +32,26 @@ std::string room(const std::string& roomId, const std::vector<json>& members, co
     return json{{"gameObject", r}}.dump();
 }
 
-// "MenuScene" with the kept session objects, the game-server client talking
-// to a fake connection, signed in as user "7".
-class SocketClient : public ::testing::Test {
+// The game-server client in the menu, signed in as user "7".
+class SocketClient : public kestrova::testing::TableFixture {
 protected:
-    std::shared_ptr<FakeSockets> sockets = std::make_shared<FakeSockets>();
-    std::unique_ptr<HeadlessEngine> h;
-
     void SetUp() override {
-        Log::setLevel(LogLevel::Error);
-        GameManager::recreate();
-        registerScenes();
-        Platform network;
-        network.sockets = sockets;
-        h = std::make_unique<HeadlessEngine>(3, nullptr, network);
-        gm().UserID = "7";
-        gm().token = "secret-token";
-        ensureSessionObjects(h->engine());
-        openMenu();
-    }
-    void TearDown() override {
-        h.reset();
-        GameManager::recreate();
-        Log::setLevel(LogLevel::Info);
-    }
-    void openMenu() {
-        h->engine().loadScene("MenuScene");
-        h->settle();
-        h->settle();
+        TableFixture::SetUp();
+        session().UserID = "7";
+        session().token = "secret-token";
+        openTables();
     }
 
     static GameManager& gm() { return GameManager::Instance(); }
     static SocketController& client() { return *SocketController::socketController; }
-    FakeSocket& socket() { return sockets->current(); }
-    void connect() {
-        socket().accept();
-        h->settle();
-    }
-    void serverSays(const std::string& event, const std::string& argument) {
-        socket().serverEvent(event, argument);
-        h->settle();
-    }
-    bool shown(const std::string& name) {
-        Node* n = h->engine().find(name);
-        return n && n->activeInHierarchy();
-    }
-    // A random four-seat table being searched for, its lobby open.
+    // A random table being searched for, its lobby open.
     void searching(MyGameType type = MyGameType::FourPlayer) {
         connect();
         gm().type = type;
         gm().requiredPlayers = type == MyGameType::TwoPlayer ? 2 : 4;
         gm().isOfflineMode = false;
         gm().facebookManager->startRandomGame();
-        h->settle();
+        headless->settle();
     }
 };
 
@@ -111,10 +72,10 @@ TEST_F(SocketClient, ALaterMenuLeavesOneInstanceThatConnectsAgain) {
     connect();
     SocketController* first = &client();
     openMenu();
-    h->settle();
+    headless->settle();
     EXPECT_EQ(&client(), first);
     int instances = 0;
-    for (Node* n : {h->engine().sceneRoot().find("SocketController"), h->engine().persistentRoot().find("SocketController")})
+    for (Node* n : {engine().sceneRoot().find("SocketController"), engine().persistentRoot().find("SocketController")})
         if (n && n->get<SocketController>()) ++instances;
     EXPECT_EQ(instances, 1);
     ASSERT_EQ(sockets->made(), 2u);
@@ -127,7 +88,7 @@ TEST_F(SocketClient, EveryConnectionRegistersTheUserAgain) {
     connect();
     EXPECT_TRUE(client().isScoketConnected);
     socket().drop();
-    h->settle();
+    headless->settle();
     EXPECT_FALSE(client().isScoketConnected);
     EXPECT_TRUE(shown("NoConnectionDialog"));
     connect();  // the client's own reconnection
@@ -139,14 +100,14 @@ TEST_F(SocketClient, EveryConnectionRegistersTheUserAgain) {
 TEST_F(SocketClient, AConnectionTheServerEndedIsOpenedAgain) {
     connect();
     socket().drop("io server disconnect");
-    h->settle();
+    headless->settle();
     EXPECT_EQ(socket().opened, 1);
-    h->advance(1.1);
+    headless->advance(1.1);
     EXPECT_EQ(socket().opened, 2);
     connect();
     EXPECT_EQ(socket().sentAs("afterConnect").size(), 2u);
     socket().drop("transport close");  // the client's own reconnection takes this one
-    h->advance(5);
+    headless->advance(5);
     EXPECT_EQ(socket().opened, 2);
 }
 
@@ -155,7 +116,7 @@ TEST_F(SocketClient, ALostConnectionClosesTheLobbyOfATableBeingFormed) {
     serverSays("gameCreated", room("R1", {member("7")}));
     ASSERT_TRUE(shown("MatchPlayersCanvas"));
     socket().drop();
-    h->advance(20);
+    headless->advance(20);
     EXPECT_FALSE(shown("MatchPlayersCanvas"));
     EXPECT_TRUE(shown("NoConnectionDialog"));
     EXPECT_FALSE(gm().roomOwner);
@@ -166,19 +127,19 @@ TEST_F(SocketClient, ALostConnectionClosesTheLobbyOfATableBeingFormed) {
 TEST_F(SocketClient, APrivateLobbyClosesOnceTheConnectionIsBack) {
     connect();
     gm().coinsCount = 10000;
-    ASSERT_TRUE(h->tap("PrivateRoomMenuButton"));
-    h->advance(0.5);
-    ASSERT_TRUE(h->tap("CreateRoomButton"));
-    h->advance(0.5);
+    ASSERT_TRUE(headless->tap("PrivateRoomMenuButton"));
+    headless->advance(0.5);
+    ASSERT_TRUE(headless->tap("CreateRoomButton"));
+    headless->advance(0.5);
     ASSERT_EQ(socket().sentAs("privateRoom").size(), 1u);
     serverSays("gameCreated", room("ABCDEFGH", {member("7")}));
     serverSays("gameJoined", room("ABCDEFGH", {member("7"), member("300")}));
     ASSERT_TRUE(shown("MatchPlayersCanvas"));
     socket().drop();
-    h->advance(5);
+    headless->advance(5);
     EXPECT_TRUE(shown("MatchPlayersCanvas")) << "the room's start waits for the connection";
     connect();
-    h->advance(5);
+    headless->advance(5);
     EXPECT_FALSE(shown("MatchPlayersCanvas")) << "the server let go of the room on the drop";
     EXPECT_FALSE(gm().roomOwner);
 }
@@ -220,24 +181,24 @@ TEST_F(SocketClient, OfflineNothingOfTheMatchIsSent) {
     client().sendGameResult("7");
     EXPECT_EQ(socket().sent.size(), 1u) << "only afterConnect";
     socket().drop();
-    h->settle();
+    headless->settle();
     EXPECT_FALSE(shown("NoConnectionDialog")) << "offline, a lost connection shows nothing";
 }
 
 TEST_F(SocketClient, ARoomRequestWaitsForTheConnectionUpToItsTimeOut) {
     client().startMatchMaking();
-    h->advance(5);
+    headless->advance(5);
     EXPECT_TRUE(socket().sent.empty());
     connect();
     EXPECT_EQ(socket().sentAs("makeGame").size(), 1u) << "sent once the connection is up";
 
     socket().drop();
-    h->settle();
+    headless->settle();
     gm().initMenuScript->disDialog->setActive(false);
     client().joinRoom("ABCDEFGH");
-    h->advance(19.5);
+    headless->advance(19.5);
     EXPECT_FALSE(shown("NoConnectionDialog"));
-    h->advance(1);
+    headless->advance(1);
     EXPECT_TRUE(shown("NoConnectionDialog")) << "20 s without a connection";
     connect();
     EXPECT_TRUE(socket().sentAs("joinRoom").empty()) << "a request given up is not sent later";
@@ -245,7 +206,7 @@ TEST_F(SocketClient, ARoomRequestWaitsForTheConnectionUpToItsTimeOut) {
 
 TEST_F(SocketClient, APrivateStartWithoutAConnectionShowsTheDialogAndSendsNothing) {
     client().startPrivateGame();
-    h->settle();
+    headless->settle();
     EXPECT_TRUE(shown("NoConnectionDialog"));
     connect();
     EXPECT_TRUE(socket().sentAs("StartPrivateGame").empty());
@@ -371,11 +332,11 @@ TEST_F(SocketClient, AMemberLeavingARandomLobbyFreesItsSlotOnce) {
 TEST_F(SocketClient, AfterTheOwnerSeatedBotsNobodyNewIsSeated) {
     searching();
     serverSays("gameCreated", room("R1", {member("7")}));
-    h->advance(15.5);  // the wait for players is over
+    headless->advance(15.5);  // the wait for players is over
     ASSERT_EQ(socket().sentAs("eventData").size(), 1u);
     EXPECT_EQ(json::parse(socket().sentAs("eventData")[0])["eventCode"], "173");
     serverSays("gameJoined", room("R1", {member("7"), member("300")}));
-    h->advance(4);
+    headless->advance(4);
     EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
     EXPECT_EQ(gm().currentPlayersCount, 4);
 }
@@ -383,7 +344,7 @@ TEST_F(SocketClient, AfterTheOwnerSeatedBotsNobodyNewIsSeated) {
 TEST_F(SocketClient, CancellingBeforeTheConnectionSendsNoRequestLater) {
     searching();
     socket().drop();
-    h->settle();
+    headless->settle();
     gm().initMenuScript->disDialog->setActive(false);
     gm().playfabManager->JoinRoomAndStartGame();
     gm().playfabManager->CancelSearch();

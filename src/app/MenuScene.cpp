@@ -288,7 +288,7 @@ void buildLobby(Node& windows, InitMenuScript& menu) {
                         [&lobby] { lobby.cancelMatching(); });
     me.backButton = back;
     menu.backButtonMatchPlayers = back;
-    goldLabel(header, "Title", "LOBBY", {0, 0}, {600, 90}, 64);
+    lobby.titleText = goldLabel(header, "Title", "LOBBY", {0, 0}, {640, 90}, 64);
 
     Image& avatar = picture(canvas, "MyAvatar", "avatar_0", {0, -530}, {250, 250});
     picture(canvas, "MyAvatarFrame", "avatar_frame", {0, -530}, {272, 272});

@@ -1,10 +1,10 @@
 #include "online/ControlAvatars.h"
 
 #include "match/CoinFormat.h"
-#include "online/PlayFabManager.h"
-#include "online/SocketController.h"
 #include "menu/InitMenuScript.h"
 #include "menu/WindowTransitionController.h"
+#include "online/PlayFabManager.h"
+#include "online/SocketController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "session/GameManager.h"
@@ -39,7 +39,8 @@ void ControlAvatars::reset() {
     show(RoomIDObject, creating);
     show(stakePanel, !creating);
     if (stakeText)
-        stakeText->text = gm.isOfflineMode ? std::string("Free match")
+        stakeText->text = gm.isOfflineMode
+                              ? std::string("Free match")
                               : "Entry " + formatCoinsShort(gm.payoutCoins, engine().locale().decimalMark());
     if (RoomIDText && creating) RoomIDText->text = kFetchingText;
     show(CancelButton, false);
@@ -55,6 +56,14 @@ void ControlAvatars::reset() {
         if (OppoAvatarName[i]) OppoAvatarName[i]->text.clear();
         // Only the positions of this table wait for a player.
         show(OppoProgressBar[i], used);
+    }
+    if (titleText) {
+        if (gm.isOfflineMode)
+            titleText->text = "OFFLINE MATCH";
+        else if (gm.type == MyGameType::Private)
+            titleText->text = "PRIVATE ROOM";
+        else
+            titleText->text = gm.requiredPlayers == 2 ? "2 PLAYERS" : "4 PLAYERS";
     }
     if (gm.isOfflineMode)
         setStatus(kBotsText);
@@ -159,6 +168,8 @@ void ControlAvatars::setCancelButton() {
 
 void ControlAvatars::ShareCode() {
     const std::string code = RoomIDText ? RoomIDText->text : std::string();
+    // Until the server has named the room there is no code to send anybody.
+    if (code.empty() || code == kFetchingText) return;
     const std::string text = StaticStrings::SharePrivateLinkMessage + " " + code + "\n\n" +
                              StaticStrings::SharePrivateLinkMessage2 + " " + KESTROVA_DEFAULT_STORE_LINK_PREFIX +
                              StaticStrings::AndroidPackageName;

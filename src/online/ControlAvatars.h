@@ -42,6 +42,8 @@ public:
     std::string playerLeft = "player_left";
     Ref<Node> FailedToJoinRoomWindow;
     Ref<Text> FailedToJoinRoomText;
+    // The header's title: the kind of table.
+    Ref<Text> titleText;
     // What the lobby is waiting for, in a line under the header.
     Ref<Text> statusText;
     // The table's entry fee ("Free match" offline), where no room code is shown.

@@ -54,11 +54,13 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         int waiting;       // positions with a spinner
         bool creating;     // the room code and the invitations
         const char* status;
+        const char* title;
     };
-    for (const Case& c : {Case{"TwoPlayerMenuButton", "PlayOnlineButton", 1, false, "Looking for players..."},
-                          Case{"FourPlayerMenuButton", "PlayOnlineButton", 3, false, "Looking for players..."},
-                          Case{"PrivateRoomMenuButton", "CreateRoomButton", 3, true,
-                               "Share the code with your friends"}}) {
+    const char* searching = "Looking for players...";
+    for (const Case& c : {Case{"TwoPlayerMenuButton", "PlayOnlineButton", 1, false, searching, "2 PLAYERS"},
+                          Case{"FourPlayerMenuButton", "PlayOnlineButton", 3, false, searching, "4 PLAYERS"},
+                          Case{"PrivateRoomMenuButton", "CreateRoomButton", 3, true, "Share the code with your friends",
+                               "PRIVATE ROOM"}}) {
         SCOPED_TRACE(c.menuButton);
         openTableScreen(c.menuButton);
         tap(c.start);
@@ -80,6 +82,7 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
         EXPECT_EQ(shown("CancelGameButton"), !c.creating);
         EXPECT_FALSE(shown("CancelPrivateButton"));
         EXPECT_EQ(text("StatusText").text, c.status);
+        EXPECT_EQ(node("MatchPlayer", "Title").get<Text>()->text, c.title);
         tap("BackButtonMatchPlayers");
         headless->advance(3);
         EXPECT_FALSE(shown("MatchPlayersCanvas"));
@@ -87,7 +90,11 @@ TEST_F(Lobby, OpensWithThePositionsOfItsTable) {
 }
 
 TEST_F(Lobby, APrivateRoomShowsAndSharesItsCodeAndMembersComeAndGo) {
-    createRoom();
+    openTableScreen("PrivateRoomMenuButton");
+    tap("CreateRoomButton");
+    tap("InviteToJoinButton_0");
+    EXPECT_TRUE(headless->share().shared.empty()) << "no code to share before the server names the room";
+    serverSays("gameCreated", roomList(kCode, {{"17", "Ada", "4"}}));
     EXPECT_EQ(text("RoomIDText").text, kCode);
     EXPECT_EQ(session().privateRoomID, kCode);
     EXPECT_TRUE(shown("CancelPrivateButton"));
@@ -155,6 +162,7 @@ TEST_F(Lobby, APrivateStartWithoutAConnectionStartsNothing) {
     serverSays("gameJoined", roomList(kCode, {{"17", "Ada", "4"}, {"21", "Bea", "5"}}));
     socket().drop();
     headless->settle();
+    ASSERT_TRUE(shown("MatchPlayersCanvas")) << "a private room's lobby waits for the connection";
     Node& noConnection = *session().initMenuScript->disDialog;
     if (noConnection.active()) tap(*noConnection.child("OkButton"));
     ASSERT_FALSE(noConnection.active());
@@ -164,6 +172,11 @@ TEST_F(Lobby, APrivateStartWithoutAConnectionStartsNothing) {
     EXPECT_FALSE(inMatchScene(6)) << "this device must not play alone while the others wait";
     EXPECT_TRUE(shown("MatchPlayersCanvas"));
     EXPECT_TRUE(socket().sentAs("StartPrivateGame").empty());
+    // Back online, the room the server let go of is given up, still without a match.
+    connect();
+    headless->advance(3.5);
+    EXPECT_FALSE(shown("MatchPlayersCanvas"));
+    EXPECT_FALSE(inMatchScene(5));
 }
 
 TEST_F(Lobby, TheOwnerLeavingClosesTheRoomForTheOthers) {
@@ -240,6 +253,39 @@ TEST_F(Lobby, CancelEndsTheSearchAtOnceAndTheLobbyGoesThreeSecondsLater) {
     headless->advance(0.2);
     EXPECT_FALSE(shown("MatchPlayersCanvas"));
     EXPECT_FALSE(inMatchScene(5));
+}
+
+TEST_F(Lobby, ARandomTablesPositionsFollowTheServersMemberList) {
+    openTableScreen("FourPlayerMenuButton");
+    tap("PlayOnlineButton");
+    serverSays("gameJoined", roomList("R4", {{"21", "Bea", "5"}, {"17", "Ada", "4"}, {"22", "Cy", "6"}}));
+    ASSERT_EQ(seatName(0), "Bea");
+    ASSERT_EQ(seatName(1), "Cy");
+    // Cy's place went to Dee: the list no longer names Cy.
+    serverSays("gameJoined", roomList("R4", {{"21", "Bea", "5"}, {"17", "Ada", "4"}, {"23", "Dee", "7"}}));
+    EXPECT_EQ(seatName(0), "Bea");
+    EXPECT_EQ(seatName(1), "Dee");
+    EXPECT_EQ(session().currentPlayersCount, 3);
+    // A member who leaves the lobby frees the position, counted once.
+    serverSays("playerDisconnected", R"({"user_id":"21"})");
+    EXPECT_FALSE(seated(0));
+    EXPECT_TRUE(shown("OppoProgressBar_0")) << "the position waits again";
+    EXPECT_EQ(session().currentPlayersCount, 2);
+    EXPECT_TRUE(seated(1));
+}
+
+TEST_F(Lobby, CancellingAnOfflineTableStopsTheBotsStillToCome) {
+    tap("PlayOfflineButton");
+    tap("Table_4");
+    ASSERT_TRUE(headless->runUntil([&] { return seated(0); }, 2));
+    ASSERT_TRUE(tap("CancelGameButton"));
+    const int seatedWhenCancelled = static_cast<int>(seated(0)) + seated(1) + seated(2);
+    headless->advance(3);
+    EXPECT_FALSE(shown("MatchPlayersCanvas"));
+    EXPECT_FALSE(inMatchScene(10)) << "no bot completes the table after the cancel";
+    EXPECT_LT(seatedWhenCancelled, 3);
+    for (const auto& id : session().opponentsIDs) EXPECT_TRUE(id.empty()) << id;
+    EXPECT_TRUE(socket().sentAs("leaveGame").empty()) << "offline, nothing goes to the server";
 }
 
 }  // namespace

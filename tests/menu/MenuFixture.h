@@ -15,16 +15,16 @@
 namespace kestrova::testing {
 
 // "MenuScene" on the headless engine, with the shared picture container the
-// start-up scene would have left, and preferences kept in memory unless a
-// test gives a folder.
+// start-up scene would have left, preferences kept in memory unless a test
+// gives a folder, and the game-server client on a connection the test plays
+// (none opens unless the test accepts it, so no server near by is reached).
 class MenuFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::setLevel(LogLevel::Error);
         GameManager::recreate();
         registerScenes();
-        // The menu's game-server client talks to no server of the machine's.
-        network.sockets = std::make_shared<FakeSockets>();
+        network.sockets = sockets;
     }
     void TearDown() override {
         headless.reset();
@@ -70,6 +70,7 @@ protected:
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
     // Network services of a test's own; the real clients stand in for the ones left empty.
     Platform network;
+    std::shared_ptr<FakeSockets> sockets = std::make_shared<FakeSockets>();
     std::unique_ptr<HeadlessEngine> headless;
 };
 

@@ -5,18 +5,15 @@
 #include <string>
 
 #include "menu/MenuFixture.h"
-#include "online/FakeSocket.h"
 
 namespace kestrova::testing {
 
-// "MenuScene" as a signed-in player finds it, with the kept session objects
-// and the game-server client talking to a fake connection: the table screen,
-// the lobby and what they send.
+// "MenuScene" as a signed-in player finds it, with the kept session objects:
+// the table screen, the lobby and what they send.
 class TableFixture : public MenuFixture {
 protected:
     void SetUp() override {
         MenuFixture::SetUp();
-        network.sockets = sockets;
         session().UserID = "17";
         session().nameMy = "Ada";
         session().avatarMy = "avatar_4";
@@ -43,8 +40,6 @@ protected:
         tap(menuButton);
         ASSERT_TRUE(shown("GameConfigurationScreen"));
     }
-
-    std::shared_ptr<FakeSockets> sockets = std::make_shared<FakeSockets>();
 };
 
 // A room list as the game server sends it, the owner first; each member as

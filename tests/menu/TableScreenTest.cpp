@@ -59,6 +59,22 @@ TEST_F(TableScreen, EachTypeOpensOnTheFirstBidInClassicWithItsOwnControls) {
     }
 }
 
+TEST_F(TableScreen, ATypeChosenWhileTheScreenIsStillClosingOpensItAnew) {
+    openTables();
+    openTableScreen("TwoPlayerMenuButton");
+    tap("PlusButton");
+    headless->tap(node("GameConfigurationScreen", "CloseButton"));
+    headless->advance(0.1);  // the hide animation has begun
+    session().JoinedByID = true;
+    session().initMenuScript->ShowGameConfiguration(2);
+    headless->advance(0.5);
+    EXPECT_TRUE(shown("GameConfigurationScreen"));
+    EXPECT_EQ(node("GameConfigurationScreen", "Title").get<Text>()->text, "Private Room");
+    EXPECT_TRUE(shown("PrivateRoomJoin"));
+    EXPECT_EQ(text("BidText").text, "500");
+    EXPECT_FALSE(session().JoinedByID);
+}
+
 TEST_F(TableScreen, TheBidWalksTheBidTableAndClosingKeepsTheChoice) {
     openTables();
     openTableScreen("FourPlayerMenuButton");

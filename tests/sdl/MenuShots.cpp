@@ -2,12 +2,12 @@
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
 //   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button|
-//                           table-screen|private-table|lobby-room-code|lobby-bots|
-//                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
+//                           table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|
+//                           shop-phrases|shop-emoji [--screenshot FILE] ...
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
-// The menu's player is made up on the spot, and so is the wheel's turn; no server is needed: the
-// lobby's room code and the friend who joined are told to the lobby the way the game server's
-// replies would.
+// The menu's player is made up on the spot, and so is the wheel's turn; no
+// server is needed: the lobby's room code and the friend who joined are told
+// to the lobby the way the game server's replies would.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -83,6 +83,7 @@ void roomWithAFriend(Engine&) {
     auto* lobby = gm.controlAvatars.get();
     if (!lobby) return;
     lobby->setCancelButton();
+    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
     gm.opponentsIDs[0] = "21";
     gm.opponentsNames[0] = "Bea";
     gm.opponentsAvatars[0] = "avatar_9";
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
                      "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
-                     "screenshot-button|table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|"
-                     "wheel-reward|shop-phrases|shop-emoji [desktop options]\n",
+                     "screenshot-button|table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|"
+                     "shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
     }

@@ -10,8 +10,4 @@ namespace kestrova {
 // screen's centre, y down; slot 0 is the bottom-left of the screen.
 void buildGameScene(Engine& engine, Node& root);
 
-// The no-internet dialog and the reconnecting window, made by the first scene
-// that holds them and kept across scenes from then on.
-void buildConnectionWindows(Node& root);
-
 }  // namespace kestrova

@@ -8,7 +8,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
-#include "app/GameScene.h"
+#include "app/ConnectionWindows.h"
 #include "app/SceneKit.h"
 #include "menu/AddChatBubbles.h"
 #include "menu/AddEmojiBubbles.h"

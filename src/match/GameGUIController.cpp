@@ -366,10 +366,6 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
             Log::warning("Refused a finish event naming a seat that no other client plays");
             return;
         }
-        if (seat >= 0 && (left_[static_cast<std::size_t>(seat)] || (panel(seat) && panel(seat)->finished))) {
-            Log::warning("Ignored a finish event of seat ", seat, ", which has already finished or left");
-            return;
-        }
         if (auto& rulesController = GameManager::Instance().ludoGameController; seat >= 0 && rulesController) {
             const rules::Outcome o = rulesController->referee.finish(seat);
             if (!o.accepted) {
@@ -532,7 +528,10 @@ void GameGUIController::ShareScreenShot() {
 // ---- Leaving and disconnection ----
 
 void GameGUIController::AskToLeave() {
-    if (leaveConfirmation)
+    // With the result up the match is over here: leave as the window's own button does.
+    if (FinishWindowActive)
+        LeaveGame(true);
+    else if (leaveConfirmation)
         leaveConfirmation->setActive(true);
     else
         LeaveGame(false);
@@ -583,16 +582,24 @@ void GameGUIController::setPlayerDisconnected(int i) {
     // Each departure counts once, however often it is reported.
     if (left_[s]) return;
     left_[s] = true;
+    auto& gm = GameManager::Instance();
     PlayerAvatarController* p = panel(i);
+    if (p && !p->finished && gm.ludoGameController && gm.ludoGameController->referee.finish(i).accepted) {
+        // Its last pawn came home before it left, without its finish report: it finished all the same.
+        finishSeat(i, false);
+        if (FinishWindowActive) return;
+    }
     const bool finished = p && p->finished;
     if (!finished) --ActivePlayersInRoom;
-    auto& gm = GameManager::Instance();
     const int before = currentPlayerIndex;
     rules::Outcome o;
     if (gm.ludoGameController) {
         o = gm.ludoGameController->referee.leave(i);
-        if (!o.accepted) Log::warning("The referee refused the departure of seat ", i, ": ", o.reason);
-        if (!finished) gm.ludoGameController->seatLeft(i);
+        // The pawns leave the board as the referee takes them off (not once the match is decided there).
+        if (!o.accepted)
+            Log::warning("The referee refused the departure of seat ", i, ": ", o.reason);
+        else if (!finished)
+            gm.ludoGameController->seatLeft(i);
     }
     if (p) p->PlayerLeftRoom();
     if (auto& die = playerObjects[s]->dice) die->node().setActive(false);

@@ -6,7 +6,7 @@
 
 namespace kestrova {
 
-void ChatWindowController::awake() {
+ChatWindowController::ChatWindowController() {
     if (auto* statics = StaticGameVariablesController::find()) {
         emojiSprites = statics->emoji;
         emojiPerPack = statics->emojiPerPack;
@@ -39,6 +39,22 @@ void ChatWindowController::SendMessageEventEmoji(int index) {
     }
     if (myChatBubbleText) myChatBubbleText->setActive(false);
     if (myChatBubble) myChatBubble->play("MessageBubbleAnimation");
+}
+
+void ChatWindowController::turnPhrasePage(int step) { turn(phrasePages, phrasePage_, step, phrasePageText.get()); }
+
+void ChatWindowController::turnEmojiPage(int step) { turn(emojiPages, emojiPage_, step, emojiPageText.get()); }
+
+void ChatWindowController::turn(std::vector<Ref<Node>>& pages, int& page, int step, Text* label) {
+    const int n = static_cast<int>(pages.size());
+    if (n == 0) return;
+    page = ((page + step) % n + n) % n;
+    for (int i = 0; i < n; ++i)
+        if (pages[static_cast<std::size_t>(i)]) pages[static_cast<std::size_t>(i)]->setActive(i == page);
+    if (!label) return;
+    label->text = std::to_string(page + 1) + " / " + std::to_string(n);
+    // One page needs no turning.
+    if (Node* row = label->node().parent()) row->setActive(n > 1);
 }
 
 void ChatWindowController::close() {

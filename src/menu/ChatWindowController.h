@@ -22,13 +22,26 @@ public:
     std::vector<std::string> emojiSprites;
     int emojiPerPack = 12;
     int packsCount = 6;
+    // The lists are shown a page at a time, each with its "n / m" text.
+    std::vector<Ref<Node>> phrasePages, emojiPages;
+    Ref<Text> phrasePageText, emojiPageText;
 
-    void awake() override;
+    // Read at creation: the scene builds its buttons from these.
+    ChatWindowController();
     void SendMessageEvent(const std::string& text);
     void SendMessageEventEmoji(int index);
+    // Moves `step` pages on (wrapping); 0 shows the current page.
+    void turnPhrasePage(int step);
+    void turnEmojiPage(int step);
+    int phrasePage() const { return phrasePage_; }
+    int emojiPage() const { return emojiPage_; }
 
 private:
     void close();
+    static void turn(std::vector<Ref<Node>>& pages, int& page, int step, Text* label);
+
+    int phrasePage_ = 0;
+    int emojiPage_ = 0;
 };
 
 }  // namespace kestrova

@@ -91,14 +91,7 @@ TEST_F(MatchFixture, TheLocalDieVibratesUnlessVibrationsAreSwitchedOff) {
         GameManager::recreate();
         HeadlessEngine fresh(3);
         if (stored >= 0) fresh.engine().prefs().setInt("EnableVibrations", stored);
-        // Build the scene on this engine: the fixture's own is left untouched.
-        auto& gm = GameManager::Instance();
-        gm.UserID = "1";
-        gm.opponentsIDs[0] = "2";
-        registerScenes();
-        ensureSessionObjects(fresh.engine());
-        fresh.engine().loadScene("GameScene");
-        fresh.settle();
+        startOn(fresh);
         fresh.settle();
         EXPECT_EQ(fresh.vibration().count, stored == 1 ? 0 : 1) << stored;
         EXPECT_EQ(fresh.audio().count("my_turn"), 1u) << stored;

@@ -11,6 +11,7 @@
 
 #include "account/ReferenceServer.h"
 #include "net/MainQueue.h"
+#include "net/ServerAccounts.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
@@ -19,21 +20,11 @@ using nlohmann::json;
 
 namespace {
 
-struct Account {
-    std::string token;
-    std::string id;
-};
+using Account = test::ServerAccount;
 
 Account signUp(const std::string& apiUrl, const std::string& name) {
     net::CurlHttpClient http;
-    HttpRequest req;
-    req.method = "POST";
-    req.url = apiUrl + "users/auth/sign_up";
-    req.headers = {{"Content-Type", "application/json"}};
-    req.body = json{{"user", {{"email", name + "@example.com"}, {"password", "secret-pass-1"}, {"nick_name", name}}}}.dump();
-    const HttpResponse res = http.perform(req);
-    const json answer = json::parse(res.body);
-    return {answer.at("token").get<std::string>(), std::to_string(answer.at("user").at("id").get<long long>())};
+    return test::signUp(http, apiUrl, name);
 }
 
 // What one connection heard, in order.
@@ -53,7 +44,7 @@ struct Heard {
     }
     SocketOptions options(const Account& a) {
         SocketOptions o;
-        o.authJson = json{{"token", a.token}}.dump();
+        o.authJson = a.authJson();
         o.beginBackgroundWork = [this] { ++holds, ++holdsBegun; };
         o.endBackgroundWork = [this] { --holds; };
         return o;

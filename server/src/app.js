@@ -5,6 +5,7 @@ import { openDatabase } from './db.js';
 import { createAccounts } from './accounts.js';
 import { createSettlement } from './settlement.js';
 import { createRestHandler } from './rest.js';
+import { createWheel } from './wheel.js';
 import { createFacebookVerifier } from './facebook.js';
 import { attachGame } from './game.js';
 import { MemoryRoomStore } from './rooms.js';
@@ -78,6 +79,7 @@ export async function startServer(config, { logSink } = {}) {
   const stats = { connections, health };
   const rest = createRestHandler({
     accounts, config, log, limiter, stats,
+    wheel: createWheel(db, { freeIntervalMs: config.wheelFreeIntervalMs }),
     endSessions: (hash) => game.endSessions(hash),
     verifyFacebook: createFacebookVerifier({ graphUrl: config.fbGraphUrl, appToken: config.fbAppToken, appId: config.fbAppId }),
   });

@@ -93,6 +93,9 @@ const SQLITE_MIGRATIONS = [
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
    );`,
+
+  // the time of the last free fortune-wheel turn, milliseconds since 1970
+  `ALTER TABLE users ADD COLUMN wheel_free_at INTEGER NOT NULL DEFAULT 0;`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -160,6 +163,8 @@ const POSTGRES_MIGRATIONS = [
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
    );`,
+
+  `ALTER TABLE users ADD COLUMN wheel_free_at BIGINT NOT NULL DEFAULT 0;`,
 ];
 
 function checkVersion(current, steps) {

@@ -1,5 +1,6 @@
 import { hashPassword, verifyPassword, HashGate, ServerBusy } from './passwords.js';
 import { userRecord, tokenHash } from './accounts.js';
+import { SECTORS, TURN_COST } from './wheel.js';
 
 // The account backend under /api/v1/.
 //
@@ -40,6 +41,8 @@ const REASONS = {
   guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
+  freeTurnNotReady: () => fail(409, 'free_turn_not_ready', 'Your free turn is not ready yet'),
+  notEnoughCoins: () => fail(402, 'not_enough_coins', 'You do not have enough coins'),
 };
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -54,6 +57,12 @@ const cleanNick = (v) => {
   return t.length >= 1 && t.length <= 64 && !CONTROL.test(t) ? t : null;
 };
 const optText = (v, max) => v === undefined || v === null || (typeof v === 'string' && v.length <= max && !CONTROL.test(v));
+
+const wheelRecord = (nextFreeInMs) => ({
+  sectors: SECTORS.map(({ label, reward }) => ({ label, reward })),
+  turn_cost: TURN_COST,
+  next_free_turn_in: Math.ceil(nextFreeInMs / 1000),
+});
 
 function bearer(req) {
   const h = req.headers.authorization;
@@ -113,7 +122,7 @@ export function clientAddress(req, trustProxy) {
 }
 
 // endSessions(tokenHash): ends the game-server connections opened with a token.
-export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, endSessions = () => {} }) {
+export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, wheel, endSessions = () => {} }) {
   const gate = new HashGate({ concurrency: config.hashConcurrency, waitMs: config.hashWaitMs });
   // Signing in with an unknown address costs as much as with a known one, so
   // the answer time does not tell which addresses have accounts.
@@ -249,6 +258,30 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (r.error) return REASONS.badToken();
       log.info('profile updated', { user: user.id, fields: Object.keys(change).join(',') || 'none' });
       return ok({ user: userRecord(r.user) });
+    },
+
+    // The wheel as the client draws it: sectors in order, the paid turn's
+    // price and the seconds until the next free turn (0: it is ready).
+    'GET users/wheel': async (req) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      const s = await wheel.state(user.id);
+      if (s.error) return REASONS.badToken();
+      return ok({ wheel: wheelRecord(s.nextFreeInMs) });
+    },
+
+    // One turn: {"turn":"free"} or {"turn":"paid"}. The sector drawn, its
+    // reward and the balance after it (a paid turn's price taken).
+    'POST users/wheel/spin': async (req, body) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      if (body.turn !== 'free' && body.turn !== 'paid') return REASONS.badInput();
+      const r = await wheel.spin(user.id, { paid: body.turn === 'paid' });
+      if (r.error === 'free_turn_not_ready') return REASONS.freeTurnNotReady();
+      if (r.error === 'not_enough_coins') return REASONS.notEnoughCoins();
+      if (r.error) return REASONS.badToken();
+      log.info('wheel turned', { user: user.id, turn: body.turn, sector: r.sector, reward: r.reward });
+      return ok({ spin: { sector: r.sector, reward: r.reward }, wheel: wheelRecord(r.nextFreeInMs), user: userRecord(r.user) });
     },
 
     // Not used by this client version; revokes the token the request carries

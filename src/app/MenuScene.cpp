@@ -1,5 +1,6 @@
 #include "app/MenuScene.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/DialogGUIController.h"
+#include "menu/FortuneWheelManager.h"
 #include "menu/InitMenuScript.h"
 #include "menu/InviteRewardTextScript.h"
 #include "menu/MenuEffect.h"
@@ -254,6 +256,60 @@ void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
     }
 }
 
+// The fortune wheel's window: the balance and its change, the wheel under its
+// pointer, the turn buttons and the free turn's countdown. The sectors'
+// labels and prizes come from the server's wheel.
+void buildFortuneWheel(Node& wheelWindow, FortuneWheelManager& wheel) {
+    Node& coins = child(wheelWindow, "WheelCoins", {0, -560}, {360, 90});
+    picture(coins, "Background", "coin_pill", {0, 0}, {360, 90});
+    picture(coins, "Coin", "coin", {-140, 0}, {76, 76});
+    Text& current = label(coins, "CurrentCoinsText", "0", {20, 0}, {260, 70}, 44);
+    current.bold = true;
+    wheel.CurrentCoinsText = current;
+    wheel.DeltaCoinsText = goldLabel(wheelWindow, "DeltaCoinsText", "", {300, -560}, {220, 70}, 48);
+
+    constexpr int kSectors = 8;
+    constexpr float kLabelRadius = 250;
+    Image& face = picture(wheelWindow, "WheelCircle", "fortune_wheel", {0, -50}, {760, 760});
+    wheel.Circle = face.node();
+    for (int k = 0; k < kSectors; ++k) {
+        // Sector k lies clockwise of the pointer by its angle, so turning the
+        // wheel by that angle brings it under the pointer.
+        const float a = static_cast<float>(FortuneWheelManager::sectorAngle(k, kSectors));
+        const float rad = a * 3.14159265f / 180;
+        Text& t = goldLabel(face.node(), "Sector_" + std::to_string(k), "",
+                            {kLabelRadius * std::sin(rad), -kLabelRadius * std::cos(rad)}, {200, 70}, 50);
+        t.color = {255, 255, 255, 255};
+        t.node().rotation = -a;
+        FortuneWheelSector sector;
+        sector.ValueTextObject = t;
+        sector.RewardValue = "";
+        wheel.Sectors.push_back(sector);
+    }
+    picture(wheelWindow, "WheelHub", "wheel_hub", {0, -50}, {120, 120});
+    picture(wheelWindow, "WheelPointer", "wheel_pointer", {0, -460}, {90, 110});
+
+    wheel.MessageText = label(wheelWindow, "WheelMessage", "", {0, 360}, {800, 60}, 38);
+    wheel.MessageText->color = kWarning;
+    Node& free = button(wheelWindow, "FreeTurnButton", "button", {0, 470}, {560, 130}, "FREE SPIN", 54,
+                        [&wheel] { wheel.TurnWheelButtonClick(); });
+    wheel.FreeTurnButton = free.get<Button>();
+    Node& paid = button(wheelWindow, "PaidTurnButton", "button_orange", {0, 470}, {560, 130},
+                        "SPIN FOR " + std::to_string(wheel.TurnCost), 54, [&wheel] { wheel.TurnWheelButtonClick(); });
+    wheel.PaidTurnButton = paid.get<Button>();
+
+    // A caption that says which it is, over the one text both write: "Ready!" or the countdown.
+    Node& timer = child(wheelWindow, "NextTurnTimerWrapper", {0, 605}, {800, 110});
+    wheel.NextTurnTimerWrapper = timer;
+    wheel.FreeTurnIndicator = goldLabel(timer, "FreeTurnIndicator", "FREE SPIN", {0, -24}, {700, 46}, 34).node();
+    Text& caption = label(timer, "TimeToFreeTurnIndicator", "NEXT FREE SPIN IN", {0, -24}, {700, 46}, 32);
+    caption.color = kSoft;
+    wheel.TimeToFreeTurnIndicator = caption.node();
+    Text& next = goldLabel(timer, "NextFreeTurnTimerText", "", {0, 26}, {700, 54}, 44);
+    wheel.NextFreeTurnTimerText = next;
+    wheel.timeToFreeText = next;
+}
+
 }  // namespace
 
 void buildMenuScene(Engine& engine, Node& root) {
@@ -294,6 +350,10 @@ void buildMenuScene(Engine& engine, Node& root) {
                menu.playOffline();
            });
     menu.GameConfigurationScreen = configuration;
+
+    Node& wheelWindow = window(windows, "FortuneWheelWindow", {960, 1460}, "FORTUNE WHEEL");
+    buildFortuneWheel(wheelWindow, wheelWindow.add<FortuneWheelManager>());
+    iconButton(screen, "WheelButton", "icon_wheel", {420, -690}, "Spin", [&wheelWindow] { showWindow(wheelWindow); });
 
     Node& settings = window(windows, "SettingsWindow", {900, 1000}, "SETTINGS");
     buildSettings(settings);

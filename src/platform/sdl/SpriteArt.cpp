@@ -10,6 +10,7 @@ const SpriteTable& spriteTable() {
         addAvatarArt(t);
         addInterfaceArt(t);
         addMenuArt(t);
+        addWheelArt(t);
         return t;
     }();
     return table;

@@ -200,3 +200,62 @@ TEST(SocketIoServer, ABadAddressIsAnErrorNotACrash) {
     EXPECT_NE(h.errors[0].find("http://"), std::string::npos) << h.errors[0];
     EXPECT_EQ(h.holds, 0);
 }
+
+// wss:// through a TLS terminator in front of the server: the certificate is
+// checked against the trusted store (here one file, named as OpenSSL reads
+// it from SSL_CERT_FILE) and against the host the address names.
+TEST(SocketIoServer, SecureConnectionsCheckTheCertificateAndTheHostName) {
+    ScratchDir dir;
+    const auto makeCert = [&](const std::string& name) {
+        const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost"
+                                " -addext subjectAltName=DNS:localhost -keyout " + dir.file(name + ".key") +
+                                " -out " + dir.file(name + ".pem") + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a certificate";
+    };
+    makeCert("server");
+    makeCert("stranger");
+    test::ReferenceServer server;
+    test::ReferenceServer proxy({{"TARGET", server.address()}, {"TLS_KEY", dir.file("server.key")},
+                                 {"TLS_CERT", dir.file("server.pem")}},
+                                "tests/net/tls-proxy.mjs");
+    const std::string port = portOf(proxy.socketUrl());
+    const Account acc = signUp(server.apiUrl(), "dave");
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string trusted;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"trusted certificate for the host", "https://localhost:" + port, dir.file("server.pem"), true},
+        {"wss:// spelled out", "wss://localhost:" + port, dir.file("server.pem"), true},
+        {"a certificate nobody vouches for", "https://localhost:" + port, dir.file("stranger.pem"), false},
+        {"trusted, but for another host", "https://127.0.0.1:" + port, dir.file("server.pem"), false},
+    };
+    const char* before = std::getenv("SSL_CERT_FILE");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("SSL_CERT_FILE", c.trusted.c_str(), 1);
+        test::MainQueue main;
+        net::SocketIoFactory factory;  // its TLS context reads the store anew
+        Heard h;
+        SocketOptions options = h.options(acc);
+        options.reconnection = false;
+        auto conn = factory.create(c.url, options, main.poster());
+        h.attach(*conn, {});
+        conn->open();
+        ASSERT_TRUE(main.runUntil([&] { return h.connects > 0 || !h.errors.empty(); }, 10));
+        if (c.connects) {
+            EXPECT_EQ(h.connects, 1) << testing::PrintToString(h.errors);
+            EXPECT_TRUE(conn->emit("afterConnect", json{{"user_id", acc.id}}.dump()));
+        } else {
+            EXPECT_EQ(h.connects, 0);
+            ASSERT_EQ(h.errors.size(), 1u);
+            EXPECT_NE(h.errors[0].find("certificate verify failed"), std::string::npos) << h.errors[0];
+        }
+    }
+    if (saved) setenv("SSL_CERT_FILE", saved->c_str(), 1);
+    else unsetenv("SSL_CERT_FILE");
+}

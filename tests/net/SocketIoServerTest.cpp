@@ -259,3 +259,35 @@ TEST(SocketIoServer, SecureConnectionsCheckTheCertificateAndTheHostName) {
     if (saved) setenv("SSL_CERT_FILE", saved->c_str(), 1);
     else unsetenv("SSL_CERT_FILE");
 }
+
+// A connection keeps its I/O thread: it may outlive the factory that made
+// it, and both may go in the middle of a handshake.
+TEST(SocketIoServer, ConnectionsOutliveTheirFactoryAndMayGoMidHandshake) {
+    test::ReferenceServer server;
+    const Account acc = signUp(server.apiUrl(), "erin");
+    test::MainQueue main;
+    Heard h;
+    auto factory = std::make_unique<net::SocketIoFactory>();
+    auto c = factory->create(server.socketUrl(), h.options(acc), main.poster());
+    h.attach(*c, {"noUserFound"});
+    factory.reset();
+    c->open();
+    ASSERT_TRUE(main.runUntil([&] { return h.connects == 1; }, 10));
+    EXPECT_TRUE(c->emit("afterConnect", json{{"user_id", acc.id}}.dump()));
+    c.reset();
+
+    for (int i = 0; i < 20; ++i) {
+        Heard quick;
+        auto f = std::make_unique<net::SocketIoFactory>();
+        auto q = f->create(server.socketUrl(), quick.options(acc), main.poster());
+        q->open();
+        // Let some get further into the handshake than others.
+        main.runFor(0.001 * i);
+        if (i % 2) f.reset();
+        q.reset();
+        f.reset();
+        EXPECT_EQ(quick.holds, 0);
+    }
+    main.runFor(0.2);
+    EXPECT_EQ(h.connects, 1) << "nothing more reached the first connection's handlers";
+}

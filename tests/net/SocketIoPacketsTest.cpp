@@ -240,6 +240,8 @@ TEST(SocketIoPackets, ConnectAcceptedAndRefused) {
     EXPECT_EQ(connectErrorMessage("\"Invalid namespace\""), "Invalid namespace");
     EXPECT_EQ(connectErrorMessage("{\"message\":3}"), "the server refused the connection");
     EXPECT_EQ(connectErrorMessage(""), "the server refused the connection");
+    EXPECT_EQ(connectErrorMessage("\"\""), "the server refused the connection");
+    EXPECT_EQ(connectErrorMessage("{\"message\":\"\"}"), "the server refused the connection");
 }
 
 TEST(SocketIoPackets, WhatTheClientSends) {

@@ -11,6 +11,7 @@
 
 #include "account/ReferenceServer.h"
 #include "net/MainQueue.h"
+#include "net/ServerAccounts.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
@@ -19,21 +20,11 @@ using nlohmann::json;
 
 namespace {
 
-struct Account {
-    std::string token;
-    std::string id;
-};
+using Account = test::ServerAccount;
 
 Account signUp(const std::string& apiUrl, const std::string& name) {
     net::CurlHttpClient http;
-    HttpRequest req;
-    req.method = "POST";
-    req.url = apiUrl + "users/auth/sign_up";
-    req.headers = {{"Content-Type", "application/json"}};
-    req.body = json{{"user", {{"email", name + "@example.com"}, {"password", "secret-pass-1"}, {"nick_name", name}}}}.dump();
-    const HttpResponse res = http.perform(req);
-    const json answer = json::parse(res.body);
-    return {answer.at("token").get<std::string>(), std::to_string(answer.at("user").at("id").get<long long>())};
+    return test::signUp(http, apiUrl, name);
 }
 
 // What one connection heard, in order.
@@ -53,7 +44,7 @@ struct Heard {
     }
     SocketOptions options(const Account& a) {
         SocketOptions o;
-        o.authJson = json{{"token", a.token}}.dump();
+        o.authJson = a.authJson();
         o.beginBackgroundWork = [this] { ++holds, ++holdsBegun; };
         o.endBackgroundWork = [this] { --holds; };
         return o;
@@ -208,4 +199,95 @@ TEST(SocketIoServer, ABadAddressIsAnErrorNotACrash) {
     ASSERT_TRUE(main.runUntil([&] { return !h.errors.empty(); }, 5));
     EXPECT_NE(h.errors[0].find("http://"), std::string::npos) << h.errors[0];
     EXPECT_EQ(h.holds, 0);
+}
+
+// wss:// through a TLS terminator in front of the server: the certificate is
+// checked against the trusted store (here one file, named as OpenSSL reads
+// it from SSL_CERT_FILE) and against the host the address names.
+TEST(SocketIoServer, SecureConnectionsCheckTheCertificateAndTheHostName) {
+    ScratchDir dir;
+    const auto makeCert = [&](const std::string& name) {
+        const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost"
+                                " -addext subjectAltName=DNS:localhost -keyout " + dir.file(name + ".key") +
+                                " -out " + dir.file(name + ".pem") + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a certificate";
+    };
+    makeCert("server");
+    makeCert("stranger");
+    test::ReferenceServer server;
+    test::ReferenceServer proxy({{"TARGET", server.address()}, {"TLS_KEY", dir.file("server.key")},
+                                 {"TLS_CERT", dir.file("server.pem")}},
+                                "tests/net/tls-proxy.mjs");
+    const std::string port = portOf(proxy.socketUrl());
+    const Account acc = signUp(server.apiUrl(), "dave");
+
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string trusted;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"trusted certificate for the host", "https://localhost:" + port, dir.file("server.pem"), true},
+        {"wss:// spelled out", "wss://localhost:" + port, dir.file("server.pem"), true},
+        {"a certificate nobody vouches for", "https://localhost:" + port, dir.file("stranger.pem"), false},
+        {"trusted, but for another host", "https://127.0.0.1:" + port, dir.file("server.pem"), false},
+    };
+    const char* before = std::getenv("SSL_CERT_FILE");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv("SSL_CERT_FILE", c.trusted.c_str(), 1);
+        test::MainQueue main;
+        net::SocketIoFactory factory;  // its TLS context reads the store anew
+        Heard h;
+        SocketOptions options = h.options(acc);
+        options.reconnection = false;
+        auto conn = factory.create(c.url, options, main.poster());
+        h.attach(*conn, {});
+        conn->open();
+        ASSERT_TRUE(main.runUntil([&] { return h.connects > 0 || !h.errors.empty(); }, 10));
+        if (c.connects) {
+            EXPECT_EQ(h.connects, 1) << testing::PrintToString(h.errors);
+            EXPECT_TRUE(conn->emit("afterConnect", json{{"user_id", acc.id}}.dump()));
+        } else {
+            EXPECT_EQ(h.connects, 0);
+            ASSERT_EQ(h.errors.size(), 1u);
+            EXPECT_NE(h.errors[0].find("certificate verify failed"), std::string::npos) << h.errors[0];
+        }
+    }
+    if (saved) setenv("SSL_CERT_FILE", saved->c_str(), 1);
+    else unsetenv("SSL_CERT_FILE");
+}
+
+// A connection keeps its I/O thread: it may outlive the factory that made
+// it, and both may go in the middle of a handshake.
+TEST(SocketIoServer, ConnectionsOutliveTheirFactoryAndMayGoMidHandshake) {
+    test::ReferenceServer server;
+    const Account acc = signUp(server.apiUrl(), "erin");
+    test::MainQueue main;
+    Heard h;
+    auto factory = std::make_unique<net::SocketIoFactory>();
+    auto c = factory->create(server.socketUrl(), h.options(acc), main.poster());
+    h.attach(*c, {"noUserFound"});
+    factory.reset();
+    c->open();
+    ASSERT_TRUE(main.runUntil([&] { return h.connects == 1; }, 10));
+    EXPECT_TRUE(c->emit("afterConnect", json{{"user_id", acc.id}}.dump()));
+    c.reset();
+
+    for (int i = 0; i < 20; ++i) {
+        Heard quick;
+        auto f = std::make_unique<net::SocketIoFactory>();
+        auto q = f->create(server.socketUrl(), quick.options(acc), main.poster());
+        q->open();
+        // Let some get further into the handshake than others.
+        main.runFor(0.001 * i);
+        if (i % 2) f.reset();
+        q.reset();
+        f.reset();
+        EXPECT_EQ(quick.holds, 0);
+    }
+    main.runFor(0.2);
+    EXPECT_EQ(h.connects, 1) << "nothing more reached the first connection's handlers";
 }

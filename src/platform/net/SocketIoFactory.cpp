@@ -24,8 +24,7 @@ class Core final : public SocketIoManagerListener, public std::enable_shared_fro
 public:
     Core(NetIoThread& io, const SocketAddress& address, const SocketOptions& options, std::string connectPacket,
          MainThreadPoster post, std::shared_ptr<const bool> alive, SocketIoConnection& owner)
-        : io_(io),
-          post_(std::move(post)),
+        : post_(std::move(post)),
           alive_(std::move(alive)),
           owner_(&owner),
           random_(std::random_device{}()),
@@ -55,7 +54,6 @@ private:
 
     void toMain(MainStep step);
 
-    NetIoThread& io_;
     MainThreadPoster post_;
     std::shared_ptr<const bool> alive_;
     SocketIoConnection* owner_;  // dereferenced on the main thread only, while *alive_

@@ -249,11 +249,10 @@ Parsed<std::string> parseConnectAccepted(std::string_view data) {
 
 std::string connectErrorMessage(std::string_view data) {
     const json j = parseJson(data);
-    if (j.is_string()) return j.get<std::string>();
-    if (j.is_object()) {
-        const auto m = j.find("message");
-        if (m != j.end() && m->is_string()) return m->get<std::string>();
-    }
+    const json* message = j.is_string() ? &j : nullptr;
+    if (j.is_object())
+        if (const auto m = j.find("message"); m != j.end()) message = &*m;
+    if (message && message->is_string() && !message->get_ref<const std::string&>().empty()) return message->get<std::string>();
     return "the server refused the connection";
 }
 

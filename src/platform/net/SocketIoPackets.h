@@ -96,7 +96,7 @@ struct SocketEvent {
 Parsed<SocketEvent> parseSocketEvent(std::string_view data);
 // The accepted connect's data: {"sid":".."}.
 Parsed<std::string> parseConnectAccepted(std::string_view data);
-// What a refused connect says: its "message" member (or the text it is).
+// What a refused connect says: its "message" member (or the text it is); never empty.
 std::string connectErrorMessage(std::string_view data);
 
 // `40` with the auth object; `authJson` must be empty or a JSON object (else nothing).

@@ -434,7 +434,9 @@ void SocketController::onErrorRaised(const std::string& argumentJson) {
     } else if (tag == "already_playing") {
         // This account plays a match on another connection: this one gets no table.
         Log::warning("The account is playing on another connection; no table here");
-        if (auto& start = GameManager::Instance().playfabManager) start->CancelSearch();
+        auto& gm = GameManager::Instance();
+        if (auto* lobby = gm.controlAvatars.get(); lobby && formingTable()) lobby->cancelMatching();
+        else if (gm.playfabManager) gm.playfabManager->CancelSearch();
         if (auto& holder = DialogGUIController::instance)
             if (Node* dialog = holder->node().find("PlayingElsewhereDialog")) showWindow(*dialog);
     }

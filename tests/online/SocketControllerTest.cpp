@@ -376,9 +376,13 @@ TEST_F(SocketClient, ErrorTagsAndUnknownUsers) {
 
 TEST_F(SocketClient, ASecondConnectionRefusedATableIsTold) {
     searching();
+    ASSERT_TRUE(shown("MatchPlayersCanvas"));
     serverSays("errorRaised", R"({"tag":"already_playing"})");
     EXPECT_TRUE(shown("PlayingElsewhereDialog"));
     EXPECT_FALSE(gm().roomOwner);
+    headless->advance(4);
+    EXPECT_FALSE(shown("MatchPlayersCanvas")) << "no table here: the lobby closes";
+    EXPECT_FALSE(gm().startedWithBots);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT two|four|private|bots|leave|modes|restart
+#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -157,6 +157,23 @@ case "$scenario" in
         fail "$n should have played a bot alone: $places"
       check_balance "$n" 500
     done
+    ;;
+  elsewhere)
+    # The same account in a second window while its match runs gets no table,
+    # and the match on the first goes on to its end.
+    start_server
+    play ann --play two --bid 500
+    play bob --play two --bid 500
+    await_line ann '"event":"match"'
+    status=0
+    KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 --play two --bid 500 \
+      --time-scale "$scale" --timeout 60 >"$work/ann2.out" 2>"$work/ann2.log" || status=$?
+    [ "$status" -ne 0 ] && grep -q "PlayingElsewhereDialog" "$work/ann2.log" ||
+      fail "the second window got a table (exit $status): $(cat "$work/ann2.log")"
+    await_all
+    check_agree ann bob
+    check_balance ann 500
+    check_balance bob 500
     ;;
   restart)
     # A real second start on the same port and database.

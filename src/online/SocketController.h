@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,12 @@ public:
     std::unique_ptr<SocketConnection> manager;
     bool isScoketConnected = false;
 
+    SocketController() { wantsUpdate = true; }
+
     void awake() override;
     void start() override;
+    void update(float deltaTime) override;
+    double nextFrameIn() const override;
     void onDestroy() override;
 
     // Requests.
@@ -66,10 +71,20 @@ private:
     void flushWaiting();
     void showDisDialog();
     void emit(const std::string& event, const std::string& payload);
+    // A relayed event to the receivers of the running scene.
+    void deliver(const std::string& code, const std::string& data);
+    // The event belongs to a person's turn that this device has not reached
+    // yet, because it still plays a bot's turn before it.
+    static bool mustWait(const std::string& code, const std::string& data);
     // Online, the lobby of a table not yet started is open.
     static bool formingTable();
 
     std::function<void()> waiting_;
+    struct Held {
+        std::string code, data;
+        double since;
+    };
+    std::deque<Held> held_;
     TimerHandle waitTimeout_;
     TimerHandle reopen_;
     // This connection was up before (a reconnection is not the first connect).

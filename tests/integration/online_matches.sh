@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart
+#   online_matches.sh ROBOT two|four|private|bots|bots2|leave|modes|elsewhere|restart
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -131,6 +131,18 @@ case "$scenario" in
     places=$(field ann places)
     [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
     check_balance ann 500
+    ;;
+  bots2)
+    start_server
+    play ann --play four --bid 500
+    play bob --play four --bid 500
+    await_all
+    check_agree ann bob
+    places=$(field ann places)
+    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] || fail "two bots expected: $places"
+    check_seated "$places" ann bob
+    check_balance ann 500
+    check_balance bob 500
     ;;
   leave)
     start_server

@@ -27,13 +27,15 @@ fail() {
   for f in "$work"/*.err; do [ -s "$f" ] && echo "--- $f: $(cat "$f")" >&2; done
   exit 1
 }
-scale=${KESTROVA_TEST_TIME_SCALE:-25}
+scale=${KESTROVA_TEST_TIME_SCALE:-60}
 # Until a match begins the clocks run slower, so that robots started together
 # meet before a table's 15 s wait for players ends.
 lobby_scale=${KESTROVA_TEST_LOBBY_TIME_SCALE:-2}
 # A robot alone among bots waits on no other device: its clock may run faster.
 solo_scale=${KESTROVA_TEST_SOLO_TIME_SCALE:-100}
 export SCRYPT_N=1024
+# Time-scaled robots send a person's requests many times faster than a person.
+export SOCKET_RATE=2000
 
 start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
 
@@ -174,8 +176,9 @@ case "$scenario" in
     # The same account in a second window while its match runs gets no table,
     # and the match on the first goes on to its end.
     start_server
-    play ann --play two --bid 500
-    play bob --play two --bid 500
+    # Slower, so that the match still runs when the second window asks.
+    scale=20 play ann --play two --bid 500
+    scale=20 play bob --play two --bid 500
     await_line ann '"event":"match"'
     status=0
     KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 --play two --bid 500 \

@@ -25,13 +25,6 @@ namespace kestrova {
 
 using ordered = nlohmann::ordered_json;
 
-namespace {
-// Seconds before a connection the server ended is opened again.
-constexpr double kReopenDelay = 1.0;
-// Game seconds an event may wait for this device to catch up with the bots' turns.
-constexpr double kLongestHold = 60.0;
-}  // namespace
-
 // The session's sender while the client lives: it holds the client weakly,
 // so a match that outlives it sends nothing.
 class SocketController::Sender : public EventSender {
@@ -55,6 +48,11 @@ private:
 };
 
 namespace {
+
+// Seconds before a connection the server ended is opened again.
+constexpr double kReopenDelay = 1.0;
+// Game seconds an event may wait for this device to catch up with the bots' turns.
+constexpr double kLongestHold = 60.0;
 
 // The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
 // states them: whoever joins a private room by its code plays by them, and
@@ -106,8 +104,6 @@ void guarded(F&& f) {
 }
 
 }  // namespace
-
-void SocketController::awake() {}
 
 void SocketController::start() {
     if (!socketController) {

@@ -27,7 +27,6 @@ public:
 
     SocketController() { wantsUpdate = true; }
 
-    void awake() override;
     void start() override;
     void update(float deltaTime) override;
     double nextFrameIn() const override;
@@ -61,10 +60,10 @@ public:
     void onPrivateRoomLeave(const std::string& argumentJson);
     void onErrorRaised(const std::string& argumentJson);
 
+private:
     // The session's event sender while this client lives.
     class Sender;
 
-private:
     // A room request made while the connection is not up waits for it, up to
     // the connection's time-out; then the no-connection dialog shows.
     void whenConnected(std::function<void()> request);

@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT two|four|private|bots|bots2|leave|modes|elsewhere|restart
+#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -94,6 +94,16 @@ await_line() {
 }
 
 case "$scenario" in
+  offline)
+    # The menu's offline tables: bots, nothing staked, the balance as it was.
+    start_server
+    play ann --play offline --members 4
+    await_all
+    places=$(field ann places)
+    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] ||
+      fail "an offline four-seat table of three bots expected: $places"
+    check_balance ann 0
+    ;;
   two)
     start_server
     play ann --play two --bid 500

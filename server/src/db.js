@@ -96,6 +96,16 @@ const SQLITE_MIGRATIONS = [
 
   // the time of the last free fortune-wheel turn, milliseconds since 1970
   `ALTER TABLE users ADD COLUMN wheel_free_at INTEGER NOT NULL DEFAULT 0;`,
+
+  // the shop's packs an account owns, each bought once
+  `CREATE TABLE purchases (
+     user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+     kind       TEXT NOT NULL,
+     pack       INTEGER NOT NULL,
+     price      INTEGER NOT NULL,
+     created_at TEXT NOT NULL,
+     PRIMARY KEY (user_id, kind, pack)
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -165,6 +175,15 @@ const POSTGRES_MIGRATIONS = [
    );`,
 
   `ALTER TABLE users ADD COLUMN wheel_free_at BIGINT NOT NULL DEFAULT 0;`,
+
+  `CREATE TABLE purchases (
+     user_id    BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+     kind       TEXT NOT NULL,
+     pack       INTEGER NOT NULL,
+     price      BIGINT NOT NULL,
+     created_at TIMESTAMPTZ NOT NULL,
+     PRIMARY KEY (user_id, kind, pack)
+   );`,
 ];
 
 function checkVersion(current, steps) {

@@ -199,6 +199,24 @@ WheelData parseWheelData(const std::string& text) {
     return data;
 }
 
+ShopData parseShopData(const std::string& text) {
+    json j = parseObject(text);
+    ShopData data;
+    if (json* owned = record(j, "", "owned")) {
+        for (auto [name, list] : {std::pair{"chat", &data.owned.chat}, std::pair{"emoji", &data.owned.emoji}}) {
+            json* packs = member(*owned, name);
+            if (!packs) continue;
+            if (!packs->is_array()) mismatch(std::string("owned.") + name, "a list");
+            for (const json& p : *packs) {
+                if (!p.is_number_integer()) mismatch(std::string("owned.") + name + "[]", "a whole number");
+                list->push_back(p.get<std::int64_t>());
+            }
+        }
+    }
+    readUser(j, "user", data.user);
+    return data;
+}
+
 ErrorMsg parseErrorMsg(const std::string& text) {
     json j = parseObject(text);
     ErrorMsg msg;

@@ -139,6 +139,17 @@ struct WheelData {
     User user;
 };
 
+// The shop (users/shop, users/shop/buy): the packs the account owns, and
+// after a purchase the balance it left.
+struct OwnedPacks {
+    std::vector<std::int64_t> chat;
+    std::vector<std::int64_t> emoji;
+};
+struct ShopData {
+    OwnedPacks owned;
+    User user;
+};
+
 struct Error {
     std::int64_t code = 0;
     std::string message;
@@ -161,6 +172,7 @@ ProfileDetails parseProfileDetails(const std::string& text);
 SignoutData parseSignoutData(const std::string& text);
 // A sector outside `sectors` is a MappingError, as is a sector member that is no object.
 WheelData parseWheelData(const std::string& text);
+ShopData parseShopData(const std::string& text);
 ErrorMsg parseErrorMsg(const std::string& text);
 
 // The handlers' error test: the text contains "error" (lower case).

@@ -92,6 +92,9 @@ public:
     std::int64_t gamePlayed = 0;
     std::int64_t twoPlayerWinValue = 0;
     std::int64_t fourPlayerWinValue = 0;
+    // The shop's packs the account owns (phrase packs 0-5, emoji packs 1-5), as the backend last said.
+    std::vector<int> ownedChatPacks;
+    std::vector<int> ownedEmojiPacks;
     int payoutCoins = 15000000;
     int tableNumber = 0;
     bool offlineMode = false;

@@ -167,6 +167,17 @@ TEST(ApiAnswers, AWheelAnswerMapsItsSectorsAndRefusesASectorOffTheWheel) {
         EXPECT_THROW(apiresponse::parseWheelData(bad), apiresponse::MappingError) << bad;
 }
 
+TEST(ApiAnswers, AShopAnswerMapsTheOwnedPacks) {
+    const auto d = apiresponse::parseShopData(R"({"owned":{"chat":[0,3],"emoji":[2]},"user":{"coins":40}})");
+    EXPECT_EQ(d.owned.chat, (std::vector<std::int64_t>{0, 3}));
+    EXPECT_EQ(d.owned.emoji, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(d.user.coins, 40);
+    EXPECT_TRUE(apiresponse::parseShopData(R"({"owned":{}})").owned.chat.empty());
+    for (const char* bad : {R"({"owned":{"chat":{}}})", R"({"owned":{"emoji":["1"]}})", R"({"owned":[]})",
+                            R"({"owned":{"chat":[1.5]}})"})
+        EXPECT_THROW(apiresponse::parseShopData(bad), apiresponse::MappingError) << bad;
+}
+
 TEST(ApiAnswers, AnErrorAnswerGivesItsReason) {
     const auto e = apiresponse::parseErrorMsg(R"({"error":{"code":401,"message":"invalid_credentials","reason":"Wrong e-mail or password"}})");
     EXPECT_EQ(e.error.code, 401);
@@ -250,7 +261,8 @@ TEST(ApiSettings, EndpointsFollowTheRootAndTheEnvironmentOverridesTheDefault) {
               (Endpoints{"http://h:1/api/v1/users/auth/sign_in", "http://h:1/api/v1/users/auth/sign_up",
                          "http://h:1/api/v1/users/auth/update_profile", "http://h:1/api/v1/users/auth/me",
                          "http://h:1/api/v1/users/auth/social_sign_in", "", "http://h:1/api/v1/users/auth/sign_out",
-                         "http://h:1/api/v1/users/wheel", "http://h:1/api/v1/users/wheel/spin"}));
+                         "http://h:1/api/v1/users/wheel", "http://h:1/api/v1/users/wheel/spin",
+                         "http://h:1/api/v1/users/shop", "http://h:1/api/v1/users/shop/buy"}));
     for (const char* bad : {"ftp://h/api/v1/", "http://h/api/v2/", "http://h/api/v1", "http:///api/v1/", "h/api/v1/",
                             "http://h /api/v1/"})
         EXPECT_TRUE(Constant::checkApiUrl(bad).has_value()) << bad;

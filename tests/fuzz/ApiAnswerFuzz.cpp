@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const apiresponse::MappingError&) {
     }
     try {
+        apiresponse::parseShopData(text);
+    } catch (const apiresponse::MappingError&) {
+    }
+    try {
         apiresponse::parseErrorMsg(text);
     } catch (const apiresponse::MappingError&) {
     }

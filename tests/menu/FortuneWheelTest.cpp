@@ -6,7 +6,6 @@
 
 #include "account/LoginFixture.h"
 #include "menu/FortuneWheelManager.h"
-#include "platform/net/CurlHttpClient.h"
 
 using namespace kestrova;
 
@@ -52,13 +51,7 @@ protected:
         return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "@wheel.example";
     }
     FortuneWheelManager& wheel() { return *find("FortuneWheelWindow")->get<FortuneWheelManager>(); }
-    std::int64_t backendCoins() {
-        net::CurlHttpClient http;
-        HttpRequest request;
-        request.url = server().apiUrl() + "users/auth/me";
-        request.headers = {{"Authorization", token_}};
-        return nlohmann::json::parse(http.perform(request).body).at("user").at("coins").get<std::int64_t>();
-    }
+    std::int64_t backendCoins() { return LoginFixture::backendCoins(token_); }
     // Taps the turn button and waits for the server's draw to start the spin.
     void turn(const std::string& button) {
         ASSERT_TRUE(shown(button));

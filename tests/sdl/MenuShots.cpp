@@ -2,7 +2,7 @@
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
 //   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button|
-//                           wheel-spin|wheel-reward [--screenshot FILE] ...
+//                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
 // The menu's player is made up on the spot, and so is the wheel's turn; no server is needed.
 #include <algorithm>
@@ -106,12 +106,13 @@ std::vector<Step> wheelTurn(double after) {
 int main(int argc, char** argv) {
     const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
                                            "statistics", "settings",   "tables", "change-name",
-                                           "screenshot-button", "wheel-spin", "wheel-reward"};
+                                           "screenshot-button", "wheel-spin", "wheel-reward",
+                                           "shop-phrases", "shop-emoji"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
                      "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
-                     "screenshot-button|wheel-spin|wheel-reward [desktop options]\n",
+                     "screenshot-button|wheel-spin|wheel-reward|shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
     }
@@ -155,6 +156,12 @@ int main(int argc, char** argv) {
         steps = wheelTurn(10);
     } else if (moment == "wheel-reward") {
         steps = wheelTurn(10);
+    } else if (moment == "shop-phrases") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }}, {1.0, nothing}};
+    } else if (moment == "shop-emoji") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }},
+                 {0.6, [](Engine& e) { tap(e, "EmojiTab"); }},
+                 {1.0, nothing}};
     } else if (moment == "screenshot-button") {
         steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
     } else {

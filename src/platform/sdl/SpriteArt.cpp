@@ -11,6 +11,7 @@ const SpriteTable& spriteTable() {
         addInterfaceArt(t);
         addMenuArt(t);
         addWheelArt(t);
+        addShopArt(t);
         return t;
     }();
     return table;

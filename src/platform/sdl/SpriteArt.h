@@ -41,5 +41,6 @@ void addAvatarArt(SpriteTable& table);
 void addInterfaceArt(SpriteTable& table);
 void addMenuArt(SpriteTable& table);
 void addWheelArt(SpriteTable& table);
+void addShopArt(SpriteTable& table);
 
 }  // namespace kestrova::sdl

@@ -8,6 +8,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
+#include "app/ConnectionWindows.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
 #include "menu/AddChatBubbles.h"
@@ -339,8 +340,7 @@ Item& shopItem(Node& parent, const std::string& name, float y, ShopOwnership& ow
 
 // The shop: three tabs (coins, emoji, phrases) over their pages, the
 // player's balance, and a line for a purchase that did not go through.
-void buildShop(Node& shop, InitMenuScript& menu) {
-    auto& ownership = shop.add<ShopOwnership>();
+void buildShop(Node& shop, InitMenuScript& menu, ShopOwnership& ownership) {
     auto& tabs = shop.add<ChangeStoreTabsColor>();
     Text& message = label(shop, "ShopMessage", "", {0, 655}, {800, 50}, 34);
     message.color = kWarning;
@@ -373,9 +373,9 @@ void buildShop(Node& shop, InitMenuScript& menu) {
     emoji.itemTemplate = [&ownership, &message](Node& page, int i) -> EmojiShopController& {
         auto& item = shopItem<EmojiShopController>(page, "EmojiPack_" + std::to_string(i + 1),
                                                    -260.0f + 175.0f * static_cast<float>(i), ownership, message);
-        item.parent = child(item.node(), "Emoji", {-110, 0}, {600, 140});
+        item.parent = child(item.node(), "Emoji", {-130, 0}, {560, 140});
         item.emojiTemplate = [](Node& row, int j, const std::string& sprite) {
-            picture(row, "Emoji_" + std::to_string(j), sprite, {-250.0f + 100.0f * static_cast<float>(j % 6), j < 6 ? -34.0f : 34.0f},
+            picture(row, "Emoji_" + std::to_string(j), sprite, {-230.0f + 92.0f * static_cast<float>(j % 6), j < 6 ? -34.0f : 34.0f},
                     {62, 62});
         };
         return item;
@@ -423,9 +423,15 @@ void buildMenuScene(Engine& engine, Node& root) {
     label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
     friends.setActive(false);
     menu.fbFriendsMenu = friends;
+    // On the menu, not the hidden shop: the owned packs are fetched at each
+    // menu start, for the match's chat window too, and again as the shop opens.
+    auto& ownership = menu.node().add<ShopOwnership>();
     Node& shop = window(windows, "ShopWindow", {940, 1440}, "SHOP");
-    buildShop(shop, menu);
-    iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop] { showWindow(shop); });
+    buildShop(shop, menu, ownership);
+    iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop, &ownership] {
+        ownership.fetch();
+        showWindow(shop);
+    });
 
     Node& configuration = window(windows, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
     label(configuration, "Message", "Online tables open with the matchmaking lobby. Until then, play offline against bots.",
@@ -502,6 +508,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+    buildConnectionWindows(root);
 }
 
 }  // namespace kestrova

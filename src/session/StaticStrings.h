@@ -52,6 +52,12 @@ struct StaticStrings {
     static constexpr bool isFourPlayerModeEnabled = true;
     static constexpr bool hideCoinsTabInShop = false;
 
+    // The chat window's basic phrases, offered in this order.
+    static inline const std::array<std::string, 18> chatMessages{
+        "Please don't kill", "Play Fast", "I will eat you", "You are good", "Well played", "Today is your day",
+        "Hehehe", "Unlucky", "Thanks", "Yeah", "Remove Blockade", "Good Game",
+        "Oops", "Today is my day", "All the best", "Hi", "Hello", "Nice move"};
+
     // The free-spin reminder.
     static inline const std::string notificationTitle = "Kestrova";
     static inline const std::string notificationMessage = "Get your FREE fortune spin!";

@@ -131,6 +131,7 @@ void buildPanel(Node& root, Built& b, int slot) {
     leftRoom.node().setActive(false);
     avatarPanel.leftRoomObject = leftRoom.node();
     Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
+    name.ellipsis = true;
     avatarPanel.Name = name;
 
     // The die beside the avatar, towards the screen's middle.
@@ -221,6 +222,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         Image& avatar = picture(row, "Avatar", "avatar_0", {-210, 0}, {130, 130});
         Text& name = label(row, "Name", "", {110, 0}, {480, 80}, 42);
         name.align = Align::Left;
+        name.ellipsis = true;
         result.AvatarsMain[k] = row;
         result.AvatarsImage[k] = avatar;
         result.Names[k] = name;

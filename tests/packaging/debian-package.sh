@@ -10,7 +10,7 @@ fail() { echo "debian-package: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/out/kestrova_*.deb)
-# Read whole first: `grep -q` leaving a pipe early fails the pipeline (pipefail) when dpkg-deb is still writing.
+# Read whole before searching: grep -q stopping early would kill dpkg-deb with SIGPIPE under pipefail.
 info=$(dpkg-deb --info "$deb")
 grep -q "Depends:.*libsdl2" <<<"$info" || fail "the package names no SDL library among its dependencies"
 grep -q "fonts-noto-color-emoji" <<<"$info" || fail "the package does not ask for its fonts"

@@ -83,6 +83,8 @@ check_seated() {
     jq -e --argjson id "$(user_id "$name")" 'index($id) != null' <<<"$places" >/dev/null || fail "$name is not among the places $places"
   done
 }
+# How many bot seats a list of places holds.
+bot_count() { jq '[.[] | select(. == "_BOT")] | length' <<<"$1"; }
 # waits for a line of NAME.out matching the pattern
 await_line() {
   local name=$1 pattern=$2 i
@@ -100,7 +102,7 @@ case "$scenario" in
     play ann --play offline --members 4
     await_all
     places=$(field ann places)
-    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] ||
+    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(bot_count "$places")" -eq 3 ] ||
       fail "an offline four-seat table of three bots expected: $places"
     check_balance ann 0
     ;;
@@ -141,7 +143,7 @@ case "$scenario" in
     scale=$solo_scale lobby_scale=$solo_scale play ann --play four --bid 500
     await_all
     places=$(field ann places)
-    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
+    [ "$(bot_count "$places")" -eq 3 ] || fail "three bots expected: $places"
     check_balance ann 500
     ;;
   bots2)
@@ -151,7 +153,7 @@ case "$scenario" in
     await_all
     check_agree ann bob
     places=$(field ann places)
-    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] || fail "two bots expected: $places"
+    [ "$(bot_count "$places")" -eq 2 ] || fail "two bots expected: $places"
     check_seated "$places" ann bob
     check_balance ann 500
     check_balance bob 500

@@ -77,11 +77,24 @@ struct Options {
     std::string trace;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+constexpr const char* kUsage =
+    "usage: kestrova-bench [--matches N] [--seed S] [--trace FILE]\n"
+    "  --matches N   matches to play, 1 to 9223372036854775807 (default 600)\n"
+    "  --seed S      the set's seed, 0 to 18446744073709551615 (default 1)\n"
+    "  --trace FILE  write every match as JSON lines, for kestrova-replay\n"
+    "  -h, --help    print this and exit\n";
+
+enum class Parsed { Run, Help, Refused };
+
+Parsed parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return Parsed::Help;
+        }
         if (arg == "--matches" && value) {
             ok = parseWhole(value, o.matches) && o.matches > 0;
         } else if (arg == "--seed" && value) {
@@ -95,21 +108,21 @@ bool parse(int argc, char** argv, Options& o) {
         }
         if (!ok) {
             if (value)
-                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number%s)\n", arg.c_str(),
-                             value, arg == "--matches" ? " above 0" : "");
-            std::fprintf(stderr, "usage: kestrova-bench [--matches N] [--seed S] [--trace FILE]\n");
-            return false;
+                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number from %s)\n", arg.c_str(),
+                             value, arg == "--matches" ? "1 to 9223372036854775807" : "0 to 18446744073709551615");
+            std::fputs(kUsage, stderr);
+            return Parsed::Refused;
         }
         ++i;
     }
-    return true;
+    return Parsed::Run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    if (const Parsed p = parse(argc, argv, options); p != Parsed::Run) return p == Parsed::Help ? 0 : 2;
     Log::setLevel(LogLevel::Error);
     registerScenes();
 

@@ -46,6 +46,7 @@ enum class SignIn { Stored, SignUp, Email, Guest };
 struct Options {
     SignIn signIn = SignIn::Stored;
     std::string email, password, nick;
+    bool help = false;
 };
 
 void emit(const nlohmann::ordered_json& line) {
@@ -189,6 +190,9 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             o.email = argv[++i];
         } else if (arg == "--password" && left >= 1) {
             o.password = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
         } else if (arg == "--guest") {
             if (!choose(SignIn::Guest)) return false;
         } else if (arg == "--play" && left >= 1) {
@@ -215,6 +219,10 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options, why)) {
         std::fprintf(stderr, "kestrova-robot: %s (%s)\n", why.c_str(), kUsage);
         return 2;
+    }
+    if (options.help) {
+        std::printf("%s\n", kUsage);
+        return 0;
     }
     if (const auto bad = Constant::load()) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());

@@ -462,6 +462,45 @@ TEST_F(Canvas, PressedButtonsAndAnimatorStatesChangeHowANodeIsDrawn) {
     }
 }
 
+// Sparkles pulse on their own animator's clock: at the same moment, two at
+// different paces are drawn at different sizes, two at the same pace alike.
+TEST_F(Canvas, SparklesPulseEachAtItsAnimatorsPace) {
+    auto area = [&](Node& n) {
+        draw();
+        long count = 0;
+        const float k = kW / kDesignWidth;
+        const int x0 = static_cast<int>((n.position.x - 200 + kDesignWidth / 2) * k);
+        for (int y = 0; y < kH; ++y)
+            for (int x = std::max(0, x0); x < std::min(kW, x0 + static_cast<int>(400 * k)); ++x) {
+                const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+                if (((p >> 16) & 255) > 60) ++count;
+            }
+        return count;
+    };
+    struct Sparkle {
+        float speed;
+        Node* node;
+    };
+    Sparkle sparkles[] = {{0.1f, nullptr}, {0.3f, nullptr}, {0.1f, nullptr}};
+    float x = -300;
+    for (auto& s : sparkles) {
+        s.node = &picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150});
+        x += 300;
+        auto& anim = s.node->add<Animator>();
+        anim.speed = s.speed;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.8);  // a quarter pulse at the slow pace, three quarters at the fast one
+    std::vector<long> areas;
+    for (auto& s : sparkles) {
+        for (auto& other : sparkles) other.node->setActive(other.node == s.node);
+        areas.push_back(area(*s.node));
+    }
+    ASSERT_GT(areas[0], 1000);
+    EXPECT_GT(areas[0], areas[1] * 1.05) << "the slow one at its largest, the fast one at its smallest";
+    EXPECT_NEAR(static_cast<double>(areas[0]), static_cast<double>(areas[2]), areas[0] * 0.01) << "the same pace";
+}
+
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
     auto item = [](int x, SDL_Texture* tex = nullptr) {
         DisplayList::Item i;

@@ -1,6 +1,7 @@
 #include "platform/sdl/DesktopAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/Log.h"
 #include "platform/sdl/SoundSynth.h"
@@ -38,6 +39,20 @@ std::vector<Uint8> wavFile(const std::vector<std::int16_t>& pcm) {
     for (std::int16_t v : pcm) u16(static_cast<std::uint16_t>(v));
     return out;
 }
+
+// ALSA prints its complaints straight to standard error (eight lines at each
+// start on a machine without a sound card, while SDL probes it). Its error
+// handler is set, in the very library SDL loads, to one that says nothing:
+// SDL's own one-line reason goes to the log.
+void alsaComplaint(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    // Kept loaded for the process: SDL holds on to the same library.
+    static void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(alsaComplaint);
+}
 }  // namespace
 
 DesktopAudio::DesktopAudio() {
@@ -67,8 +82,10 @@ bool DesktopAudio::openDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
+    quietenAlsa();
     if (!tryOpen()) {
-        Log::warning("No sound device opened (", Mix_GetError(), "); playing to the dummy driver");
+        // A machine without sound is no fault of the game's: said in the log only.
+        Log::info("No sound device opened (", Mix_GetError(), "); playing to the dummy driver");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!tryOpen()) {
             Log::error("Sound is off: even the dummy driver failed: ", Mix_GetError());

@@ -11,6 +11,10 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr double kStepSeconds = 0.13;  // one pawn step; a hop per step
 constexpr double kCaretPeriod = 1.0;
+// A sparkle's pulse and light band, in the time of its "Menu_Effect" state; at
+// the middle pace of 0.2 that is one pulse every 1.6 s and a band every 2.4 s.
+constexpr double kMenuEffectPulse = 0.32;
+constexpr double kMenuEffectShimmer = 0.48;
 
 std::uint8_t mul(std::uint8_t v, float k) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0f, 255.0f)); }
 
@@ -101,7 +105,7 @@ float SceneRenderer::hop(Node& node, double gameTime) {
     return static_cast<float>(std::sin(phase * kPi));
 }
 
-void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& sprite, double now) const {
+void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& sprite) const {
     if (!anim.playing()) return;
     const std::string& state = anim.state();
     const float len = anim.length() > 0 ? anim.length() : 1;
@@ -132,7 +136,8 @@ void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& s
         x.scale = x.scale * s;
         x.effect *= s;
     } else if (state == "Menu_Effect") {
-        const float s = 1 + 0.025f * static_cast<float>(std::sin(now * 2 * kPi / 1.6));
+        // On the animator's own clock, which runs at its speed: each sparkle at its pace.
+        const float s = 1 + 0.025f * static_cast<float>(std::sin(anim.time() * 2 * kPi / kMenuEffectPulse));
         x.scale = x.scale * s;
         x.effect *= s;
     }
@@ -156,7 +161,7 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
     auto* anim = node.get<Animator>();
     std::string sprite = image ? image->sprite : std::string();
 
-    if (anim) applyAnimator(*anim, x, sprite, now);
+    if (anim) applyAnimator(*anim, x, sprite);
     if (anim && anim->playing()) animating_ = true;
     if (node.name().rfind("Pawn_", 0) == 0) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
     if (image && image->sprite == "pawn_highlight") {
@@ -198,7 +203,7 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
             Color c = image->color;
             if (toggle && !toggle->isOn) c = {mul(c.r, 0.55f), mul(c.g, 0.55f), mul(c.b, 0.55f), c.a};
             drawSprite(sprite, x, node.size, c, image->fillAmount);
-            if (anim && anim->playing() && anim->state() == "Menu_Effect") drawShimmer(sprite, x, node.size, now);
+            if (anim && anim->playing() && anim->state() == "Menu_Effect") drawShimmer(sprite, x, node.size, anim->time());
         } else if (toggle) {
             drawSprite(toggle->isOn ? "ui_toggle_on" : "ui_toggle_off", x, node.size, kWhite, 1);
         }
@@ -274,14 +279,14 @@ void SceneRenderer::drawRadial(SDL_Texture* tex, SDL_FPoint c, float w, float h,
     list_.geometry(tex, std::move(verts));
 }
 
-void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now) {
+void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double clock) {
     const float w = size.x * x.scale.x * ppu_, h = size.y * x.scale.y * ppu_;
     if (std::abs(w) < 2 || std::abs(h) < 2) return;
     const float effect = x.effect > 0 ? x.effect : 1;
     const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_ / effect, 0);
     if (!tex.texture) return;
-    // A light band crossing the picture every 2.4 s, added only where the picture is.
-    const double phase = std::fmod(now, 2.4) / 2.4;
+    // A light band crossing the picture once a period, added only where the picture is.
+    const double phase = std::fmod(clock, kMenuEffectShimmer) / kMenuEffectShimmer;
     const float mid = static_cast<float>(-0.4 + 1.8 * phase), half = 0.16f, slant = 0.25f;
     const std::uint8_t peak = static_cast<std::uint8_t>(110 * x.alpha);
     std::vector<SDL_Vertex> verts;

@@ -54,10 +54,11 @@ private:
     };
 
     void drawNode(Node& node, const Xform& parent, double now, double gameTime);
-    void applyAnimator(const Animator& anim, Xform& x, std::string& sprite, double now) const;
+    void applyAnimator(const Animator& anim, Xform& x, std::string& sprite) const;
     void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);
     void drawRadial(SDL_Texture* tex, SDL_FPoint centre, float w, float h, float rot, SDL_Color c, float fill);
-    void drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now);
+    // `clock`: the state's own time, which its animator's speed sets going.
+    void drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double clock);
     void drawText(const Text& text, const Xform& x, Vec2 size, const std::string& content, Color color,
                   bool wrap = true);
     void drawInputField(Node& node, InputField& field, const Xform& x, double now);

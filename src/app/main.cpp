@@ -192,16 +192,6 @@ int refuse(const std::string& what) {
     std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), usage().c_str());
     return 2;
 }
-
-
-bool parseMode(const std::string& text, MyGameMode& mode) {
-    for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
-        if (text == toString(m)) {
-            mode = m;
-            return true;
-        }
-    return false;
-}
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -23,8 +23,10 @@
 #include "app/OfflineMatch.h"
 #include "menu/InitMenuScript.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "platform/net/NetServices.h"
 #include "session/GameManager.h"
 
 using namespace kestrova;
@@ -233,6 +235,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());
         return 2;
     }
+    useNetwork(&net::addNetServices);
     // The robot's own lines are its output; the game's diagnostics go to the log file.
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());

@@ -79,7 +79,8 @@ struct RecordedScreenshots : Screenshots {
 class HeadlessEngine {
 public:
     // `network` may carry HTTP, Facebook and picture services of a test's own;
-    // the real network clients stand in for the ones it leaves empty.
+    // the network library's clients stand in for the ones it leaves empty
+    // when the program installed it (platform/Network.h).
     explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr, Platform network = {});
 
     Engine& engine() { return engine_; }

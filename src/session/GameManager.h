@@ -14,6 +14,7 @@
 namespace kestrova {
 
 class ApiController;
+class ConnectionLostController;
 class EditProfileController;
 class FacebookManager;
 class GameGUIController;
@@ -118,6 +119,9 @@ public:
     Ref<InitMenuScript> initMenuScript;
     Ref<EditProfileController> profileController;
     Ref<Object> controlAvatars;
+    // The no-internet dialog and the reconnecting window, kept across scenes.
+    Ref<ConnectionLostController> connectionLost;
+    Ref<Node> reconnectingWindow;
 
     // Screen objects of the menu and lobby, registered at every menu start.
     Ref<Node> FacebookLinkButton;

@@ -5,6 +5,7 @@
 #include "platform/net/GraphFacebook.h"
 #include "platform/net/HttpPictureLoader.h"
 #include "platform/net/NetServices.h"
+#include "platform/net/SocketIoFactory.h"
 
 using namespace kestrova;
 
@@ -61,4 +62,5 @@ TEST(Network, TheInstalledClientsFillOnlyWhatThePlatformLeftEmpty) {
     Platform empty;
     addPlatformServices(empty);
     EXPECT_TRUE(std::dynamic_pointer_cast<net::CurlHttpClient>(empty.http));
+    EXPECT_TRUE(std::dynamic_pointer_cast<net::SocketIoFactory>(empty.sockets));
 }

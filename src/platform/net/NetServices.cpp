@@ -3,6 +3,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/GraphFacebook.h"
 #include "platform/net/HttpPictureLoader.h"
+#include "platform/net/SocketIoFactory.h"
 
 namespace kestrova::net {
 
@@ -12,6 +13,7 @@ void addNetServices(Platform& platform) {
         platform.facebook = std::make_shared<GraphFacebook>(platform.http, FacebookSettings::fromEnvironment());
     if (!platform.pictureDecoder) platform.pictureDecoder = std::make_shared<PictureSignatureDecoder>();
     if (!platform.pictures) platform.pictures = std::make_shared<HttpPictureLoader>(platform.http, platform.pictureDecoder);
+    if (!platform.sockets) platform.sockets = std::make_shared<SocketIoFactory>();
 }
 
 }  // namespace kestrova::net

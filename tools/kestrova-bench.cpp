@@ -2,7 +2,6 @@
 // controllers and prints the figures and a signature over every match's
 // final board and finishing order. Same arguments, same signature.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,18 +24,19 @@ using namespace kestrova;
 
 namespace {
 
-// Every allocation through operator new in this process, counted: the
-// replaced operators below hand each one to malloc and count it.
-std::atomic<std::uint64_t> gAllocations{0};
+// Every allocation through operator new on the thread that plays the
+// matches, counted: the replaced operators below hand each one to malloc and
+// count it (a counter of the thread's own, which costs no locked instruction).
+thread_local std::uint64_t tAllocations = 0;
 
 void* counted(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 void* countedAligned(std::size_t size, std::align_val_t align) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    ++tAllocations;
     const auto a = static_cast<std::size_t>(align);
     // aligned_alloc wants a size that is a whole multiple of the alignment
     const std::size_t rounded = (std::max<std::size_t>(size, 1) + a - 1) / a * a;
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
     double fourSeatSeconds = 0;
     std::uint64_t frames = 0;
     long fourSeatMatches = 0;
-    const std::uint64_t allocationsBefore = gAllocations.load(std::memory_order_relaxed);
+    const std::uint64_t allocationsBefore = tAllocations;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < options.matches; ++i) {
         const int seats = options.seats ? options.seats : i % 2 == 0 ? 4 : 2;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::uint64_t allocations = gAllocations.load(std::memory_order_relaxed) - allocationsBefore;
+    const std::uint64_t allocations = tAllocations - allocationsBefore;
     GameManager::recreate();
 
     std::printf("matches: %ld\n", options.matches);

@@ -23,9 +23,14 @@ async function kill9(s) {
 async function startedTable(base, tag, count, bid) {
   const ps = [];
   for (let i = 0; i < count; i++) ps.push(await newPlayer(base, `${tag}${i}@example.com`, `${tag}${i}`));
-  for (const p of ps) p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
-  await ps[0].inbox.wait(count === 1 ? 'gameCreated' : 'gameJoined', (r) => count === 1 || r.gameObject.players.length === count);
-  const room = (ps[0].inbox.all('gameCreated')[0] ?? ps[0].inbox.all('gameJoined')[0]).gameObject.roomId;
+  // The first to be seated owns the table and is the one whose start counts:
+  // the others ask only once the owner's table exists, since requests from
+  // different connections are taken in the order they reach the server.
+  const ask = (p) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
+  ask(ps[0]);
+  const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+  for (const p of ps.slice(1)) ask(p);
+  if (count > 1) await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === count);
   const table = { ps, room };
   // count === 3 leaves one seat of the four free; bots take it
   if (count === 3) act(table, 0, '173', '1,2,3;2,2,2');

@@ -1,3 +1,4 @@
+import { chmodSync, mkdirSync } from 'node:fs';
 import { openSqlite } from './store/sqlite.js';
 import { openPostgres } from './store/postgres.js';
 
@@ -227,6 +228,10 @@ export async function openDatabase(config, { log } = {}) {
       throw e;
     }
     return db;
+  }
+  if (config.dbFolder) {
+    mkdirSync(config.dbFolder, { recursive: true, mode: 0o700 });
+    chmodSync(config.dbFolder, 0o700);
   }
   const db = openSqlite(config.dbPath);
   try {

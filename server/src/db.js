@@ -94,6 +94,15 @@ const SQLITE_MIGRATIONS = [
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
    );`,
+
+  // places whose prize went back to the house (a bot's, or a member's who
+  // played unpaid), so that closing a match counts what they took from the pot
+  `CREATE TABLE house_places (
+     match_id INTEGER NOT NULL REFERENCES matches(id) ON DELETE CASCADE,
+     place    INTEGER NOT NULL,
+     amount   INTEGER NOT NULL,
+     PRIMARY KEY (match_id, place)
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -160,6 +169,13 @@ const POSTGRES_MIGRATIONS = [
   `CREATE TABLE guest_secrets (
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
+   );`,
+
+  `CREATE TABLE house_places (
+     match_id BIGINT NOT NULL REFERENCES matches(id) ON DELETE CASCADE,
+     place    INTEGER NOT NULL,
+     amount   BIGINT NOT NULL,
+     PRIMARY KEY (match_id, place)
    );`,
 ];
 

@@ -43,6 +43,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const sessions = new Map();
   // departures still being handled, so a stop can wait for them
   const pending = new Set();
+  // set once the process stops: requests are no longer taken
+  let stopping = false;
   // Every match started here is refereed here, and paid by its places.
   const refereeing = createRefereeing();
   const payouts = createPayouts({
@@ -97,10 +99,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // unplaced, the bid is forfeit, after whatever the referee placed before.
   const refereeLeave = async ({ room: roomId, match, user, removed }) => {
     refereeing.get(roomId)?.leave(user);
-    if (match !== null && (await payouts.depart(roomId, match, user)) && !removed) {
-      io.to(chan(roomId)).emit('gameCompleted', { roomId });
-      log.info('match settled', { room: roomId, match });
-    }
+    if (match !== null) await payouts.depart(roomId, match, user);
     if (removed) refereeing.drop(roomId);
   };
 
@@ -128,7 +127,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // everything is done here.
   const toHome = async (room, msg, here) => {
     const home = room?.home;
-    if (!clustered || !home || home === cluster.procId) return here(msg);
+    if (!clustered || !home || home === rooms.procId) return here(msg);
     await cluster.direct.send(home, msg);
   };
   // The home of the room this connection plays in, looked up once per room.
@@ -188,16 +187,32 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
   };
 
+  // False when the start was claimed but its bids could not be taken (the
+  // database unreachable): then it is no start. The room takes its start
+  // again, and the owner, whose device has already gone into the match, is
+  // disconnected (its device shows the lost connection); the others hear of
+  // the owner's departure from the table and stay seated.
   const startMatch = async (socket, roomId) => {
     const room = await rooms.claimStart(roomId, socket.data.userId);
-    if (!room) return;
+    if (!room) return true;
     // the table the screens show: the members present and the bots announced
     const referee = refereeing.open(room);
     const { seats } = referee;
-    const { matchId, paid } = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    let started;
+    try {
+      started = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    } catch (e) {
+      log.warn('match not started: the bids could not be taken', { room: roomId, err: e?.message });
+      refereeing.cancel(roomId);
+      await rooms.unclaimStart(roomId);
+      socket.disconnect(true);
+      return false;
+    }
+    const { matchId, paid } = started;
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
     payouts.open(roomId, { matchId, referee, bid: room.bid, paid });
+    return true;
   };
 
   // "173" from the owner before the start: bots take the empty seats, played
@@ -268,7 +283,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
     eventData: async (socket, p) => {
       if (!(await seatedForRelay(socket, p.game_id))) return;
-      if (START_CODES.has(p.eventCode)) await startMatch(socket, p.game_id);
+      if (START_CODES.has(p.eventCode) && !(await startMatch(socket, p.game_id))) return;
       else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
       const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
       await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
@@ -345,8 +360,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     }
 
     socket.onAny((event, arg) => {
-      // requests that came in one read with the one that got it disconnected
-      if (!socket.connected) return;
+      // requests that came in one read with the one that got it disconnected,
+      // or while the process stops
+      if (!socket.connected || stopping) return;
       if (!bucket.take()) {
         dropped++;
         if (!overflow.take()) {
@@ -397,12 +413,41 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     });
   });
 
+  const drain = async () => {
+    await Promise.all([...pending]);
+    await payouts.drain();
+  };
+
+  // Ends what this process runs, when it stops or finds that the shared room
+  // store no longer knows it (it was taken for dead, or Redis lost its data):
+  // each match it referees is closed as after a crash (the places reached
+  // stay paid, the bids still in play come back), and its members, on every
+  // process, are told by the end of their connection, rather than left in a
+  // match nobody referees; then this process's own connections end (their
+  // devices reconnect, here or elsewhere) and their departures are written.
+  const endAll = async () => {
+    for (const { roomId, matchId, unwritten } of await payouts.release()) {
+      refereeing.drop(roomId);
+      const closed = await closeMatch(matchId, 'process stops').catch((e) => {
+        log.error('open match not closed, left to the sweep', { room: roomId, match: matchId, err: e?.message });
+      });
+      log.info('match ended with its process', { room: roomId, match: matchId, closed: Boolean(closed), unwritten });
+      io.in(chan(roomId)).disconnectSockets(true);
+    }
+    io.local.disconnectSockets(true);
+    await drain();
+  };
+
   return {
     announceReaped,
-    drain: async () => {
-      await Promise.all([...pending]);
-      await payouts.drain();
+    endAll,
+    // a clean stop: nothing new is taken, then everything is ended
+    stop: async () => {
+      stopping = true;
+      await endAll();
     },
+    // whether this process still referees the match (recovery leaves it alone)
+    runs: payouts.runs,
     // Ends every connection opened with the token of this hash (accounts.js's
     // tokenHash), on every server process: signing out calls it.
     endSessions(hash) {

@@ -40,6 +40,7 @@ const REASONS = {
   guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
+  storeDown: () => fail(503, 'database_unavailable', 'The server cannot reach its accounts right now, please try again in a moment'),
 };
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -319,6 +320,10 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (e instanceof ServerBusy) {
         log.warn('busy: sign-in refused', { path });
         answer = REASONS.busy();
+      } else if (e?.unavailable) {
+        // an answer the client shows, not a transport failure
+        log.warn('database unreachable: request refused', { path, err: e.message });
+        answer = REASONS.storeDown();
       } else {
         log.error('request failed', { path, err: e?.message });
         answer = fail(500, 'server_error', 'Something went wrong, please try again', 500);

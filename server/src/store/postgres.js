@@ -31,6 +31,18 @@ const types = {
   },
 };
 
+// An error of the connection rather than of the statement (the server down,
+// restarting or out of reach) is marked `unavailable`, so that a caller can
+// answer "try again in a moment" instead of a fault of its own.
+const CONNECTION_STATES = /^(08|57P0[1-3])/;
+const NETWORK = /^E(CONNREFUSED|CONNRESET|TIMEDOUT|PIPE|HOSTUNREACH|NETUNREACH|AI_AGAIN)$/;
+const LOST = /Connection terminated|timeout exceeded when trying to connect|connection error/i;
+const markUnavailable = (e) => {
+  if (e && (CONNECTION_STATES.test(e.code ?? '') || NETWORK.test(e.code ?? '') || (!e.code && LOST.test(e.message ?? '')))) e.unavailable = true;
+  throw e;
+};
+const guarded = (fn) => (...args) => fn(...args).catch(markUnavailable);
+
 const numbered = new Map();
 function number(sql) {
   let out = numbered.get(sql);
@@ -70,10 +82,10 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
 
   return {
     dialect: 'postgres',
-    query: direct.query,
-    get: direct.get,
-    run: direct.run,
-    transaction: async (fn) => {
+    query: guarded(direct.query),
+    get: guarded(direct.get),
+    run: guarded(direct.run),
+    transaction: guarded(async (fn) => {
       for (let attempt = 1; ; attempt++) {
         const client = await pool.connect();
         let broken = false;
@@ -96,7 +108,7 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
           client.release(broken);
         }
       }
-    },
+    }),
     isUniqueViolation: (e) => e?.code === '23505',
 
     // Whether a server process lives is told by a session lock it holds on a

@@ -282,16 +282,10 @@ bool GameGUIController::setCurrentPlayerIndex(int current) {
         return false;
     }
     if (o.homeRuleLifted) {
-        Log::info("No seat can move any more: pawns may now enter home without a capture");
+        Log::info("The match is stuck: pawns may now enter home without a capture");
         gm.needToKillOpponentToEnterHome = false;
         for (const auto& seat : playerObjects)
             if (seat->homeLockObjects) seat->homeLockObjects->setActive(false);
-    }
-    if (o.homeOpenedSeat >= 0) {
-        Log::info("Seat ", o.homeOpenedSeat, " can never move again and the match could never end: it may now enter home without a capture");
-        PlayerObject& stuck = *playerObjects[static_cast<std::size_t>(o.homeOpenedSeat)];
-        stuck.canEnterHome = true;
-        if (stuck.homeLockObjects) stuck.homeLockObjects->setActive(false);
     }
     currentPlayerIndex = o.currentSeat;
     gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];

@@ -49,10 +49,9 @@ struct Outcome {
     int placedCount = 0;
     std::array<Placing, 4> placed{};
 
-    // A pass: the capture rule was lifted for every seat (nobody could move any more),
-    // or for one seat whose joints could never move again (-1 when none).
+    // A pass: the capture rule was lifted for every seat (nobody could move any
+    // more, or no pawn had entered a home column for kQuietTurnsLimit turns).
     bool homeRuleLifted = false;
-    int homeOpenedSeat = -1;
 
     // After the action.
     int currentSeat = 0;
@@ -136,6 +135,10 @@ public:
     int automaticPawn() const { return automatic_; }
     // Counts the turns handed out: a step planned for one turn can tell that it has passed.
     int turnNumber() const { return turnNumber_; }
+    // Turns begun since a pawn last entered its home column or the goal.
+    int quietTurns() const { return quietTurns_; }
+    // With the capture rule in force, this many quiet turns lift it for everyone.
+    static constexpr int kQuietTurnsLimit = 500;
     std::uint64_t hash() const { return boardHash(board_, canEnterHome_, current_); }
 
     // A position set up by hand (tests, tools): the board and capture flags;
@@ -148,7 +151,8 @@ private:
     std::string turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
     void nextTurn(Outcome& o);
-    // Each turn start: lifts the capture rule when the board can no longer change.
+    // Each turn start: lifts the capture rule when the board can no longer
+    // change, or when it has gone on too long without a pawn nearing home.
     void turnStarted(Outcome& o);
     void placeSeat(int seat, Outcome& o);
     // When at most one seat plays on, it takes the last place and the match is over.
@@ -177,6 +181,7 @@ private:
     int automatic_ = -1;
     int botCounter_ = 0;
     int turnNumber_ = 0;
+    int quietTurns_ = 0;
 };
 
 const char* toString(Phase phase);

@@ -319,15 +319,12 @@ TEST_F(MatchFixture, AFinishReportForThisPlayerOrABotFromAnotherDeviceIsRefused)
     EXPECT_TRUE(sent->events.empty());
 }
 
-TEST_F(MatchFixture, AStuckMasterSeatIsLetHomeWhenTheMatchCouldNeverEnd) {
-    // My four pawns stand in two joints on the last two squares before my
-    // home column and I have never captured; the three others have one pawn
-    // left each, behind my joints.
+TEST_F(MatchFixture, AMatchThatGetsNowhereLiftsTheCaptureRuleForEveryone) {
+    // I have never captured and my four pawns stand in two joints on the
+    // square before my home column, which nothing can capture; the others
+    // have one pawn left each, behind me. Turns pass and nobody gets home.
     start({.me = "1", .opponents = {"2", "3", "4"}, .mode = MyGameMode::Master});
-    place(0, 0, 49);
-    place(0, 1, 49);
-    place(0, 2, 50);
-    place(0, 3, 50);
+    for (int p = 0; p < 4; ++p) place(0, p, 50);
     BoardState& b = rules().board;
     for (auto [main, other] : {std::pair{1, 0}, std::pair{3, 2}}) {
         b.partner[0][main] = static_cast<std::int8_t>(other);
@@ -340,11 +337,13 @@ TEST_F(MatchFixture, AStuckMasterSeatIsLetHomeWhenTheMatchCouldNeverEnd) {
     }
     sync();
     ASSERT_TRUE(seat(0).homeLockObjects->active());
-    gui().SendFinishTurn();
-    EXPECT_TRUE(seat(0).canEnterHome);
-    EXPECT_FALSE(seat(0).homeLockObjects->active());
-    EXPECT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome);  // the others still must capture
-    EXPECT_TRUE(rules().referee.canEnterHome()[0]);
+    for (int turn = 1; turn < rules::MatchReferee::kQuietTurnsLimit; ++turn) {
+        ASSERT_TRUE(gui().setCurrentPlayerIndex(current()));
+        ASSERT_TRUE(GameManager::Instance().needToKillOpponentToEnterHome) << turn;
+    }
+    ASSERT_TRUE(gui().setCurrentPlayerIndex(current()));
+    EXPECT_FALSE(GameManager::Instance().needToKillOpponentToEnterHome);
+    for (int s = 0; s < 4; ++s) EXPECT_FALSE(seat(s).homeLockObjects->active()) << s;
 }
 
 TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterIt) {

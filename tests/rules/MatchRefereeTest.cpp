@@ -278,52 +278,92 @@ TEST(Referee, AFrozenBoardLiftsTheCaptureRuleForEveryone) {
         const auto o = play(r, {{'r', 0, 4}, {'p', 0}, {'r', 1, 4}});
         EXPECT_EQ(o[0].offeredCount, 0) << toString(mode);
         EXPECT_TRUE(o[1].homeRuleLifted) << toString(mode);
-        EXPECT_EQ(o[1].homeOpenedSeat, -1) << toString(mode);
         EXPECT_GT(o[2].offeredCount, 0) << toString(mode);
         EXPECT_FALSE(r.canEnterHome()[1]) << toString(mode);  // lifted by the rule, not by a capture
     }
 }
 
-// The board that never ended: seat 0 has never captured and holds its four
-// pawns in two joints on the last two squares before its home column; the
-// others each have a single pawn left, behind those joints.
-TEST(Referee, AMasterSeatStuckForGoodMayEnterHomeOnlyWhenTheMatchCouldNeverEnd) {
+// Plays random rolls and choices; true when the match ended within `actions`.
+bool endsInRandomPlay(MatchReferee& r, std::mt19937& rng, int actions = 20000) {
+    for (int step = 0; step < actions && !r.over(); ++step) {
+        const int seat = r.currentSeat();
+        if (r.phase() == Phase::Roll) {
+            r.roll(seat, static_cast<int>(rng() % 6) + 1);
+        } else if (r.phase() == Phase::Choose) {
+            r.move(seat, r.offered()[rng() % static_cast<unsigned>(r.offeredCount())]);
+        } else {
+            r.passTurn(seat);
+        }
+    }
+    return r.over();
+}
+
+TEST(Referee, TurnsWithoutAPawnEnteringAHomeColumnLiftTheCaptureRuleAtTheLimit) {
+    // Seat 0 has never captured and stands with all four pawns (two joints) on
+    // the last square before its home column: nothing captures four pawns and
+    // they cannot move. Seat 1 rolls ones, its pawns in the yard.
+    const std::vector<At> stack = {{0, 0, 50}, {0, 1, 50}, {0, 2, 50}, {0, 3, 50}};
+    const std::vector<Joint> joints = {{0, 1, 0}, {0, 3, 2}};
+    const auto quietTurn = [](MatchReferee& r) {
+        const int seat = r.currentSeat();
+        EXPECT_EQ(r.roll(seat, 1).offeredCount, 0);
+        return r.passTurn(seat);
+    };
+    MatchReferee r = refereeOn(Master, 2, stack, joints);
+    for (int turn = 1; turn < MatchReferee::kQuietTurnsLimit; ++turn) ASSERT_FALSE(quietTurn(r).homeRuleLifted) << turn;
+    EXPECT_TRUE(quietTurn(r).homeRuleLifted);
+    EXPECT_FALSE(r.ruleSet().needKillToEnterHome);
+    ASSERT_EQ(r.currentSeat(), 0);
+    EXPECT_GT(r.roll(0, 2).offeredCount, 0);  // a joint may now step into the home column
+
+    // A pawn entering its home column starts the count again.
+    MatchReferee again = refereeOn(Master, 2, stack, joints);
+    for (int turn = 0; turn < 301; ++turn) quietTurn(again);
+    ASSERT_EQ(again.currentSeat(), 1);
+    BoardState b = again.board();
+    put(b, {1, 0, 50});
+    again.setBoard(b, {false, true});
+    play(again, {{'r', 1, 6}, {'m', 1, 0}});  // to the goal, and another roll
+    EXPECT_EQ(again.quietTurns(), 0);
+    for (int turn = 1; turn < MatchReferee::kQuietTurnsLimit; ++turn) ASSERT_FALSE(quietTurn(again).homeRuleLifted) << turn;
+    EXPECT_TRUE(quietTurn(again).homeRuleLifted);
+}
+
+// Boards found in long random runs. The first went on for ever: seat 3's four
+// pawns stand on the square before its home column and the others chase each
+// other behind it. On the second, a former rule opened seat 1's home at once,
+// though the match can still end as it is. Neither lifts anything at the next
+// turn start, and every random continuation ends.
+TEST(Referee, BoardsFromLongRandomRunsEndWithoutAnImmediateLift) {
     struct Case {
         const char* name;
-        std::vector<At> others;
-        bool opened;
-    };
-    const auto home = [](int s) { return std::vector<At>{{s, 1, kGoal}, {s, 2, kGoal}, {s, 3, kGoal}}; };
-    auto with = [&](std::vector<At> last) {
-        std::vector<At> all;
-        for (int s = 1; s < 4; ++s) {
-            auto h = home(s);
-            all.insert(all.end(), h.begin(), h.end());
-        }
-        all.insert(all.end(), last.begin(), last.end());
-        return all;
+        std::vector<At> pawns;
+        std::vector<Joint> joints;
+        std::array<bool, 4> enter;
     };
     const Case cases[] = {
-        // Two or three seats that can never pass the joints: the match could never end.
-        {"three blocked", with({{1, 0, 20}, {2, 0, -1}, {3, 0, 5}}), true},
-        {"two blocked, one free", with({{1, 0, 20}, {2, 0, 10}, {3, 0, 52}}), true},
-        // One blocked seat: it walks up to the joints, the board freezes and the frozen-board lift ends the match.
-        {"one blocked", with({{1, 0, 20}, {2, 0, 52}, {3, 0, kGoal}}), false},
-        // A seat with two pawns behind the joints may yet form a joint and capture them.
-        {"two pawns behind", with({{1, 0, 20}, {1, 1, 22}, {2, 0, 10}, {3, 0, 5}}), false},
+        {"four pawns on one square",
+         {{3, 0, 50}, {3, 1, 50}, {3, 2, 50}, {3, 3, 50}, {0, 0, 36}, {0, 1, 36}, {0, 2, 35}, {0, 3, kGoal},
+          {1, 0, 20}, {1, 1, kGoal}, {1, 2, kGoal}, {1, 3, kGoal}, {2, 1, kGoal}, {2, 2, kGoal}, {2, 3, kGoal}},
+         {{3, 1, 0}, {3, 3, 2}, {0, 1, 0}},
+         {true, true, true, false}},
+        {"joints on the last two squares, two seats behind and ahead",
+         {{1, 0, 49}, {1, 1, 49}, {1, 2, 50}, {1, 3, 50}, {0, 1, 20}, {0, 2, kGoal}, {0, 3, kGoal}, {2, 1, 40},
+          {2, 2, kGoal}, {2, 3, kGoal}, {3, 0, kGoal}, {3, 1, kGoal}, {3, 2, kGoal}, {3, 3, kGoal}},
+         {{1, 1, 0}, {1, 3, 2}},
+         {true, false, true, true}},
     };
+    std::mt19937 rng(11);
     for (const Case& c : cases) {
-        std::vector<At> pawns = kStuckPawns;
-        pawns.insert(pawns.end(), c.others.begin(), c.others.end());
-        MatchReferee r = refereeOn(Master, 4, pawns, kStuckJoints, {false, true, true, true});
-        for (int v = 1; v <= 6; ++v) {
-            MatchReferee probe = r;
-            EXPECT_EQ(probe.roll(0, v).offeredCount, 0) << c.name << " " << v;
+        const MatchReferee start = refereeOn(Master, 4, c.pawns, c.joints, c.enter);
+        MatchReferee first = start;
+        const Outcome pass = first.passTurn(0);
+        EXPECT_FALSE(pass.homeRuleLifted) << c.name;
+        EXPECT_TRUE(first.ruleSet().needKillToEnterHome) << c.name;
+        for (int game = 0; game < 100; ++game) {
+            MatchReferee r = start;
+            ASSERT_TRUE(endsInRandomPlay(r, rng)) << c.name << ", game " << game;
         }
-        const auto o = play(r, {{'r', 0, 2}, {'p', 0}});
-        EXPECT_EQ(o[1].homeOpenedSeat, c.opened ? 0 : -1) << c.name;
-        EXPECT_EQ(r.canEnterHome()[0], c.opened) << c.name;
-        EXPECT_FALSE(o[1].homeRuleLifted) << c.name;
     }
 }
 
@@ -337,17 +377,7 @@ TEST(Referee, TheStuckMasterBoardNowEndsInRandomPlay) {
         }
         MatchReferee r = refereeOn(Master, 4, pawns, kStuckJoints, {false, true, true, true});
         r.passTurn(0);
-        for (int steps = 0; steps < 20000 && !r.over(); ++steps) {
-            const int seat = r.currentSeat();
-            if (r.phase() == Phase::Roll) {
-                r.roll(seat, static_cast<int>(rng() % 6) + 1);
-            } else if (r.phase() == Phase::Choose) {
-                r.move(seat, r.offered()[rng() % static_cast<unsigned>(r.offeredCount())]);
-            } else {
-                r.passTurn(seat);
-            }
-        }
-        ASSERT_TRUE(r.over()) << "game " << game;
+        ASSERT_TRUE(endsInRandomPlay(r, rng)) << "game " << game;
     }
 }
 

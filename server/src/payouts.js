@@ -82,12 +82,19 @@ export function createPayouts({ settlement, log, onSettled }) {
     onSettled(m.roomId);
   };
 
-  const flush = async (m) => {
+  const take = (m) => {
     for (const { userId, place } of m.referee.takePlacings()) {
       const paid = userId !== null && m.paid.has(userId);
       m.steps.push({ kind: 'place', userId, place, paid, award: m.purse.award(place, { paid }) });
     }
-    while (m.steps.length > 0 && !m.closed) {
+  };
+
+  // The referee may place seats while a step is written (a departure handed
+  // over from another process arrives meanwhile): its places are taken again
+  // before each step and before the close, so a match is never closed ahead
+  // of a place it gave.
+  const flush = async (m) => {
+    for (take(m); m.steps.length > 0 && !m.closed; take(m)) {
       const closedIt = await write(m, m.steps[0]);
       m.steps.shift();
       if (closedIt) settled(m);

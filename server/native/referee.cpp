@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/BotTable.h"
+#include "rules/LudoRules.h"
 #include "rules/MatchReferee.h"
 
 namespace {
@@ -33,6 +34,7 @@ public:
                                InstanceMethod<&Referee::modes>("modes"),
                                InstanceMethod<&Referee::decided>("decided"),
                                InstanceMethod<&Referee::state>("state"),
+                               InstanceMethod<&Referee::boards>("boards"),
                            });
     }
 
@@ -146,6 +148,19 @@ private:
         out.Set("seat", r.currentSeat());
         out.Set("phase", rules::toString(r.phase()));
         out.Set("roll", r.lastRoll());
+        return out;
+    }
+
+    // Each mode still possible: { turn, hash }, the count of turns handed out
+    // and the board hash as the devices report them ("179").
+    Napi::Value boards(const Napi::CallbackInfo& info) {
+        auto out = Napi::Array::New(info.Env(), candidates_.size());
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            auto board = Napi::Object::New(info.Env());
+            board.Set("turn", candidates_[i].turnNumber());
+            board.Set("hash", rules::hashText(candidates_[i].hash()));
+            out.Set(static_cast<std::uint32_t>(i), board);
+        }
         return out;
     }
 

@@ -106,6 +106,11 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       return { user, token: await issueToken(tx, user.id) };
     }),
 
+    // Whether a guest id already names an account (its sign-in makes none).
+    guestKnown: async (guestId) => Boolean(await db.get(
+      "SELECT 1 AS known FROM social_logins WHERE social_type = 'guest' AND social_id = ?", [guestId],
+    )),
+
     // A guest account is bound to a secret made on the player's device; only
     // its hash is kept. The first sign-in with an unknown id makes the
     // account, later ones must bring the same secret (compared in constant

@@ -5,10 +5,12 @@ import { openDatabase } from './db.js';
 import { createAccounts } from './accounts.js';
 import { createSettlement } from './settlement.js';
 import { createRestHandler } from './rest.js';
+import { createWheel } from './wheel.js';
+import { createShop } from './shop.js';
 import { createFacebookVerifier } from './facebook.js';
 import { attachGame } from './game.js';
 import { MemoryRoomStore } from './rooms.js';
-import { KeyedLimiter } from './ratelimit.js';
+import { KeyedLimiter, SignupLimit } from './ratelimit.js';
 import { createLogger } from './log.js';
 import { MAX_PAYLOAD } from './validate.js';
 import { connectRedis } from './redis.js';
@@ -86,8 +88,11 @@ export async function startServer(config, { logSink } = {}) {
     }
   };
   const stats = { connections, health };
+  const signups = shared?.signups ?? new SignupLimit(config.signupLimit);
   const rest = createRestHandler({
-    accounts, config, log, limiter, stats,
+    accounts, config, log, limiter, stats, signups,
+    wheel: createWheel(db, { freeIntervalMs: config.wheelFreeIntervalMs }),
+    shop: createShop(db),
     endSessions: (hash) => game.endSessions(hash),
     verifyFacebook: createFacebookVerifier({ graphUrl: config.fbGraphUrl, appToken: config.fbAppToken, appId: config.fbAppId }),
   });
@@ -146,6 +151,7 @@ export async function startServer(config, { logSink } = {}) {
       if (closed) return;
       closed = true;
       limiter.stop();
+      signups.stop();
       clearInterval(tokenSweep);
       await recovery.stop();
       // Only this process's connections end (io.disconnectSockets would end

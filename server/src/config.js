@@ -18,6 +18,8 @@ const DEFAULTS = {
   TOKEN_TTL: String(90 * 24 * 3600),
   HASH_CONCURRENCY: '4',
   HASH_WAIT_MS: '2000',
+  SIGNUP_LIMIT: '10',
+  WHEEL_FREE_INTERVAL: '10',
 };
 
 function intSetting(env, name, min, max) {
@@ -86,6 +88,11 @@ export function loadConfig(env = process.env) {
     hashConcurrency: intSetting(env, 'HASH_CONCURRENCY', 1, 256),
     hashWaitMs: intSetting(env, 'HASH_WAIT_MS', 1, 60000),
     initialCoins: intSetting(env, 'INITIAL_COINS', 0, Number.MAX_SAFE_INTEGER),
+    // new accounts (e-mail sign-ups, first guest sign-ins) per client address
+    // and day, so that fresh accounts' coins cannot be fed into one; 0: no limit
+    signupLimit: intSetting(env, 'SIGNUP_LIMIT', 0, 1000000),
+    // seconds from one free fortune-wheel turn to the next
+    wheelFreeIntervalMs: intSetting(env, 'WHEEL_FREE_INTERVAL', 0, 365 * 24 * 3600) * 1000,
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other

@@ -95,6 +95,19 @@ const SQLITE_MIGRATIONS = [
      secret_hash TEXT NOT NULL
    );`,
 
+  // the time of the last free fortune-wheel turn, milliseconds since 1970
+  `ALTER TABLE users ADD COLUMN wheel_free_at INTEGER NOT NULL DEFAULT 0;`,
+
+  // the shop's packs an account owns, each bought once
+  `CREATE TABLE purchases (
+     user_id    INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+     kind       TEXT NOT NULL,
+     pack       INTEGER NOT NULL,
+     price      INTEGER NOT NULL,
+     created_at TEXT NOT NULL,
+     PRIMARY KEY (user_id, kind, pack)
+   );`,
+
   // places whose prize went back to the house (a bot's, or a member's who
   // played unpaid), so that closing a match counts what they took from the pot
   `CREATE TABLE house_places (
@@ -169,6 +182,17 @@ const POSTGRES_MIGRATIONS = [
   `CREATE TABLE guest_secrets (
      guest_id    TEXT PRIMARY KEY,
      secret_hash TEXT NOT NULL
+   );`,
+
+  `ALTER TABLE users ADD COLUMN wheel_free_at BIGINT NOT NULL DEFAULT 0;`,
+
+  `CREATE TABLE purchases (
+     user_id    BIGINT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+     kind       TEXT NOT NULL,
+     pack       INTEGER NOT NULL,
+     price      BIGINT NOT NULL,
+     created_at TIMESTAMPTZ NOT NULL,
+     PRIMARY KEY (user_id, kind, pack)
    );`,
 
   `CREATE TABLE house_places (

@@ -1,7 +1,7 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
-import { createRefereeing, REFEREED_CODES, usableBotTable } from './referee.js';
+import { createRefereeing, REFEREED_CODES, BOARD_HASH_CODE, usableBotTable } from './referee.js';
 import { createPayouts } from './payouts.js';
 
 // The game server's protocol: authenticates connections, turns requests into
@@ -20,11 +20,16 @@ const UNRECOGNISED_GRACE_MS = 2000;
 // Rate-limit warnings per connection.
 const WARN_EVERY_MS = 60_000;
 
+// A table's game mode as requests and notices write it: its decimal code, or
+// '' (absent) for a table of requests that named none.
+const modeOf = (text) => (text === '' ? null : Number(text));
+
 function roomData(room) {
   return {
     gameObject: {
       roomId: room.id,
       bid_amount: String(room.bid),
+      ...(room.mode === null ? {} : { game_mode: String(room.mode) }),
       players: room.members.map((m) => ({ id: String(m.userId), turn: false, data_added: true, player_detail: [m.detail] })),
       gameStarted: room.started,
       allUsers: room.members.map((m) => String(m.userId)),
@@ -32,8 +37,9 @@ function roomData(room) {
   };
 }
 
-// cluster: with the Redis adapter, { procId, direct, subscribed } (redis.js): this
-// process's id and the messages between processes; sessions are then ended on
+// cluster: with the Redis adapter, { direct, subscribed } (redis.js): the
+// messages between processes (this process's id is the room store's
+// `procId`, which changes when it starts over); sessions are then ended on
 // every process, and a room's events are handed to the process that runs its
 // match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
 export function attachGame(io, { accounts, settlement, rooms, log, config, cluster = null, closeMatch }) {
@@ -79,9 +85,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // forfeits.
   const announceLeave = async (left, { roomGone = false } = {}) => {
     if (!left) return;
-    const { room, member, removed, wasStarted } = left;
+    const { room, member, removed, wasStarted, dismissed } = left;
     io.in(member.socketId).socketsLeave(chan(room.id));
     log.info('left room', { user: member.userId, room: room.id, removed, roomGone });
+    if (dismissed.length > 0) await closeLobby(room, member, dismissed);
     if (roomGone) {
       if (removed && room.matchId !== null) await closeMatch(room.matchId);
       return;
@@ -93,6 +100,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     // same departure twice.
     const notice = room.kind === 'private' && !wasStarted ? 'privateRoomLeave' : 'playerDisconnected';
     io.to(chan(room.id)).emit(notice, { user_id: String(member.userId) });
+  };
+
+  // The owner left a private lobby, which the store has closed: the others
+  // hear the departure and then that the room is gone, and leave its channel.
+  // The notices and the channel's leave travel the room's one channel, so
+  // every process delivers them in that order.
+  const closeLobby = async (room, owner, dismissed) => {
+    const others = io.to(chan(room.id)).except(owner.socketId);
+    others.emit('privateRoomLeave', { user_id: String(owner.userId) });
+    others.emit('errorRaised', { tag: 'room_closed' });
+    io.in(chan(room.id)).socketsLeave(chan(room.id));
+    log.info('private room closed: the owner left', { room: room.id, user: owner.userId, members: dismissed.map((m) => m.userId) });
   };
 
   // The match's part of a departure, on the process that runs the match:
@@ -116,7 +135,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       return;
     }
     io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    if (code === BOARD_HASH_CODE) compareBoard(roomId, user, data);
     if (referee) await payouts.update(roomId);
+  };
+
+  // A device's board hash against the referee's, at the same point of the
+  // room's events: a difference means a device plays another match than the
+  // one refereed and paid (a fault, or a client that cheats), so it is logged.
+  const compareBoard = (roomId, user, data) => {
+    const differ = refereeing.get(roomId)?.compareBoard(user, data);
+    if (!differ) return;
+    const { why, ...fields } = differ;
+    log.warn(why, { room: roomId, user, ...fields, data: data.slice(0, 64) });
   };
 
   // A started room's match runs on the process that claimed its start (its
@@ -187,12 +217,48 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return user && { userId: user.id, socketId: socket.id, detail: playerDetail(user) };
   };
 
-  // False when the start was claimed but its bids could not be taken (the
-  // database unreachable): then it is no start. The room takes its start
-  // again, and the owner, whose device has already gone into the match, is
-  // disconnected (its device shows the lost connection); the others hear of
-  // the owner's departure from the table and stay seated.
+  // Before the start, the members whose balance no longer covers the bid
+  // leave the table, told why; the others hear an ordinary departure. Their
+  // leave of the room's channel also goes through the channel, so no process
+  // delivers them the start that follows.
+  const removeShort = async (room) => {
+    const users = await Promise.all(room.members.map((m) => accounts.getUser(m.userId)));
+    const short = room.members.filter((_, i) => !users[i] || users[i].coins < room.bid);
+    if (short.length === 0) return [];
+    for (const m of short) {
+      const left = await rooms.leave(room.id, m.userId, m.socketId);
+      if (!left) continue;
+      log.info('member removed before the start: the balance does not cover the bid', { room: room.id, user: m.userId, bid: room.bid });
+      io.to(m.socketId).emit('errorRaised', { tag: 'not_enough_coins' });
+      await announceLeave(left);
+    }
+    const staying = room.members.filter((m) => !short.includes(m)).map((m) => m.socketId);
+    io.in(chan(room.id)).except(staying).socketsLeave(chan(room.id));
+    return short.map((m) => m.userId);
+  };
+
+  // The owner's start; false when nothing starts and the start is not
+  // relayed: the owner itself could not cover the bid and was removed, or the
+  // start was claimed but its bids could not be taken (the database
+  // unreachable). Then the room takes its start again, and the owner, whose
+  // device has already gone into the match, is disconnected (its device shows
+  // the lost connection); the others hear of the owner's departure from the
+  // table and stay seated.
+  const noStart = (socket, roomId, e) => {
+    log.warn('match not started: the ledger could not be reached', { room: roomId, err: e?.message });
+    socket.disconnect(true);
+    return false;
+  };
   const startMatch = async (socket, roomId) => {
+    const before = await rooms.get(roomId);
+    if (!before || before.started || before.members[0]?.userId !== socket.data.userId) return true;
+    let short;
+    try {
+      short = await removeShort(before);
+    } catch (e) {
+      return noStart(socket, roomId, e);
+    }
+    if (short.includes(socket.data.userId)) return false;
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return true;
     // the table the screens show: the members present and the bots announced
@@ -202,11 +268,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     try {
       started = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
     } catch (e) {
-      log.warn('match not started: the bids could not be taken', { room: roomId, err: e?.message });
       refereeing.cancel(roomId);
       await rooms.unclaimStart(roomId);
-      socket.disconnect(true);
-      return false;
+      return noStart(socket, roomId, e);
     }
     const { matchId, paid } = started;
     await rooms.setMatch(roomId, matchId);
@@ -231,6 +295,20 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return true;
   };
 
+  // A table is offered only to a member whose balance covers its bid.
+  const covers = (member, bid) => member.detail.coins >= bid;
+  const refuseShort = (socket, member, bid) => {
+    log.info('table refused: the balance does not cover the bid', { user: member.userId, coins: member.detail.coins, bid });
+    socket.emit('errorRaised', { tag: 'not_enough_coins' });
+  };
+
+  // The account plays a match on another connection (a second window): that
+  // seat stays where it is, and this connection gets no table.
+  const refusePlaying = (socket, request) => {
+    log.info('table refused: the account plays a match on another connection', { user: socket.data.userId, socket: socket.id, request });
+    socket.emit('errorRaised', { tag: 'already_playing' });
+  };
+
   const handlers = {
     // The user was settled from the token at connect; the id it names has
     // already been checked against that account.
@@ -242,10 +320,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     makeGame: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
-      const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), member });
+      if (!covers(member, Number(p.bid_amount))) return refuseShort(socket, member, Number(p.bid_amount));
+      const r = await rooms.seatRandom({ bid: Number(p.bid_amount), seats: Number(p.game_type), mode: modeOf(p.game_mode), member });
+      if (r.playing) return refusePlaying(socket, 'makeGame');
       await announceLeave(r.left);
       const room = await joinChannel(socket, r.room);
-      log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid });
+      log.info(r.created ? 'room opened' : 'room joined', { user: member.userId, room: r.room.id, seats: r.room.seats, bid: r.room.bid, mode: r.room.mode });
       if (r.created) socket.emit('gameCreated', roomData(r.room));
       else io.to(chan(r.room.id)).emit('gameJoined', roomData(room));
     },
@@ -253,10 +333,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     privateRoom: async (socket, p) => {
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
-      const r = await rooms.createPrivate({ bid: Number(p.bid_amount), member });
+      if (!covers(member, Number(p.bid_amount))) return refuseShort(socket, member, Number(p.bid_amount));
+      const r = await rooms.createPrivate({ bid: Number(p.bid_amount), mode: modeOf(p.game_mode), member });
+      if (r.playing) return refusePlaying(socket, 'privateRoom');
       await announceLeave(r.left);
       await joinChannel(socket, r.room);
-      log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid });
+      log.info('private room opened', { user: member.userId, room: r.room.id, bid: r.room.bid, mode: r.room.mode });
       socket.emit('gameCreated', roomData(r.room));
     },
 
@@ -264,11 +346,17 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       const member = await memberOf(socket);
       if (!member) return socket.emit('noUserFound', { user_id: p.user_id });
       // codes are shown in capitals; a friend may type them in either case
-      const r = await rooms.joinPrivate(p.game_id.toUpperCase(), member);
+      const code = p.game_id.toUpperCase();
+      const target = await rooms.get(code);
+      if (target?.kind === 'private' && !target.started && !target.members.some((m) => m.userId === member.userId) && !covers(member, target.bid)) {
+        return refuseShort(socket, member, target.bid);
+      }
+      const r = await rooms.joinPrivate(code, member);
       if (!r) {
         log.info('no room for code', { user: member.userId });
         return socket.emit('errorRaised', { tag: 'no_game_found' });
       }
+      if (r.playing) return refusePlaying(socket, 'joinRoom');
       await announceLeave(r.left);
       if (r.previousSocketId && r.previousSocketId !== socket.id) io.in(r.previousSocketId).socketsLeave(chan(r.room.id));
       const room = await joinChannel(socket, r.room);
@@ -283,8 +371,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
     eventData: async (socket, p) => {
       if (!(await seatedForRelay(socket, p.game_id))) return;
-      if (START_CODES.has(p.eventCode) && !(await startMatch(socket, p.game_id))) return;
-      else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
+      if (START_CODES.has(p.eventCode)) {
+        if (!(await startMatch(socket, p.game_id))) return;
+      } else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
       const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
       await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
     },

@@ -64,37 +64,110 @@ redis.call('HSET', KEYS[1], 'tokens', tostring(tokens), 't', tostring(t))
 redis.call('PEXPIRE', KEYS[1], 60000)
 return ok`;
 
-// While Redis cannot be reached, each process counts on its own (N processes
-// then allow N times the limit, which is better than refusing everyone or
-// no limit at all); a warning says so once a minute.
-export class RedisKeyedLimiter {
-  #redis;
-  #prefix;
-  #local;
-  #log;
+// A count kept in Redis for every process. While Redis cannot be reached,
+// each process counts on its own (N processes then allow N times the limit,
+// which is better than refusing everyone or no limit at all); a warning says
+// so once a minute.
+class SharedCount {
   #warned = -Infinity;
-  constructor(redis, rate, { prefix = 'kestrova:', log } = {}) {
-    this.#redis = redis;
-    this.#prefix = `${prefix}rate:`;
-    this.#local = new KeyedLimiter(rate);
-    this.#log = log;
-    this.rate = rate;
-    redis.defineCommand('kestrova_take', { numberOfKeys: 1, lua: BUCKET });
+  constructor(local, log, what) {
+    this.local = local;
+    this.log = log;
+    this.what = what;
   }
 
-  async take(key) {
+  async take(key, remote) {
     try {
-      return (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1;
+      return await remote();
     } catch (e) {
       if (performance.now() - this.#warned >= 60_000) {
         this.#warned = performance.now();
-        this.#log?.warn('rate limits counted in this process alone: Redis unreachable', { err: e?.message });
+        this.log?.warn(`${this.what} counted in this process alone: Redis unreachable`, { err: e?.message });
       }
-      return this.#local.take(key);
+      return this.local.take(key);
     }
   }
 
   stop() {
-    this.#local.stop();
+    this.local.stop();
+  }
+}
+
+export class RedisKeyedLimiter {
+  #redis;
+  #prefix;
+  #count;
+  constructor(redis, rate, { prefix = 'kestrova:', log } = {}) {
+    this.#redis = redis;
+    this.#prefix = `${prefix}rate:`;
+    this.#count = new SharedCount(new KeyedLimiter(rate), log, 'rate limits');
+    this.rate = rate;
+    redis.defineCommand('kestrova_take', { numberOfKeys: 1, lua: BUCKET });
+  }
+
+  take(key) {
+    return this.#count.take(key, async () => (await this.#redis.kestrova_take(this.#prefix + key, String(this.rate))) === 1);
+  }
+
+  stop() {
+    this.#count.stop();
+  }
+}
+
+// New accounts per client address: at most `limit` in a day that opens with
+// the address's first new account. take(key) counts one and tells whether it
+// is within the limit.
+export const SIGNUP_WINDOW_MS = 24 * 3600 * 1000;
+
+export class SignupLimit {
+  #windows = new Map();
+  constructor(limit, clock = () => Date.now()) {
+    this.limit = limit;
+    this.clock = clock;
+    this.timer = setInterval(() => this.#sweep(), 60_000).unref();
+  }
+
+  take(key) {
+    const t = this.clock();
+    let w = this.#windows.get(key);
+    if (!w || w.until <= t) this.#windows.set(key, (w = { count: 0, until: t + SIGNUP_WINDOW_MS }));
+    w.count += 1;
+    return w.count <= this.limit;
+  }
+
+  #sweep() {
+    const t = this.clock();
+    for (const [k, w] of this.#windows) if (w.until <= t) this.#windows.delete(k);
+  }
+
+  stop() {
+    clearInterval(this.timer);
+  }
+}
+
+const SIGNUP_WINDOW = `
+local n = redis.call('INCR', KEYS[1])
+if n == 1 then redis.call('PEXPIRE', KEYS[1], ARGV[1]) end
+return n`;
+
+// The same days in Redis, shared by every process.
+export class RedisSignupLimit {
+  #redis;
+  #prefix;
+  #count;
+  constructor(redis, limit, { prefix = 'kestrova:', log } = {}) {
+    this.#redis = redis;
+    this.#prefix = `${prefix}signups:`;
+    this.#count = new SharedCount(new SignupLimit(limit), log, 'sign-up limits');
+    this.limit = limit;
+    redis.defineCommand('kestrova_signup', { numberOfKeys: 1, lua: SIGNUP_WINDOW });
+  }
+
+  take(key) {
+    return this.#count.take(key, async () => (await this.#redis.kestrova_signup(this.#prefix + key, String(SIGNUP_WINDOW_MS))) <= this.limit);
+  }
+
+  stop() {
+    this.#count.stop();
   }
 }

@@ -1,7 +1,7 @@
 import Redis from 'ioredis';
 import { createShardedAdapter } from '@socket.io/redis-adapter';
 import { RedisRoomStore } from './rooms-redis.js';
-import { RedisKeyedLimiter } from './ratelimit.js';
+import { RedisKeyedLimiter, RedisSignupLimit } from './ratelimit.js';
 
 // What the server shares through Redis when REDIS_URL is set: the room store,
 // the REST rate limits, the socket.io adapter that carries broadcasts between
@@ -42,6 +42,7 @@ export async function connectRedis(config, { log, stats }) {
   return {
     rooms,
     limiter: new RedisKeyedLimiter(commands, config.restRate, { prefix, log }),
+    signups: new RedisSignupLimit(commands, config.signupLimit, { prefix, log }),
     adapter: createShardedAdapter(pub, sub, { subscriptionMode: 'dynamic', channelPrefix: `${prefix}socket.io` }),
     // Resolves once this process hears the broadcasts to a socket.io room of
     // the root namespace (the adapter's channel for it, subscribed again: a

@@ -17,6 +17,10 @@ const BOT_ID = '_BOT';
 
 // Event codes the referee rules on; every other code is relayed unchecked.
 export const REFEREED_CODES = new Set(['50', '51', '52', '172', '178']);
+// A device's board at the end of its own seat's turn, "turn;seat;hash": relayed
+// unchecked, and compared with the referee's own board.
+export const BOARD_HASH_CODE = '179';
+const BOARD_HASH = /^(0|[1-9][0-9]{0,8});(0|[1-9][0-9]{0,8});([0-9a-f]{16})$/;
 
 // Plain decimal integers, as the clients write them (no sign, no leading zeros).
 const INT = /^(0|[1-9][0-9]{0,8})$/;
@@ -36,7 +40,8 @@ export function seatOrder(userIds, botCount) {
 
 // One match. `userIds`: the members at the start; `botCount` bots fill the
 // other seats from `botTable` (the text of event "173"); `modes` the game
-// modes the match may be played in (the table requests carry none).
+// modes the match may be played in: the table's own, or every mode for a
+// table whose requests named none.
 export class MatchReferee {
   constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES }) {
     this.ids = seatOrder(userIds, botCount);
@@ -75,6 +80,23 @@ export class MatchReferee {
       default:
         return null;
     }
+  }
+
+  // A "179" a member sent, against the referee's board now (the device sends
+  // it before its "172", so nothing has passed in between). null when they
+  // agree under some mode still possible; else what the warning shows.
+  compareBoard(userId, data) {
+    const m = BOARD_HASH.exec(data);
+    if (!m) return { why: 'unreadable board hash' };
+    const [turn, seat, hash] = [Number(m[1]), Number(m[2]), m[3]];
+    const boards = this.native.boards();
+    if (boards.some((b) => b.turn === turn && b.hash === hash)) return null;
+    const ours = boards.find((b) => b.turn === turn) ?? boards[0];
+    return {
+      why: ours.turn === turn ? 'board hashes differ' : 'board hash for another turn',
+      seat, senderSeat: this.seatOf.get(String(userId)) ?? null,
+      turn, hash, refereeTurn: ours.turn, refereeHash: ours.hash,
+    };
   }
 
   // The member left the match (a leave or a drop).
@@ -124,12 +146,15 @@ export function createRefereeing() {
     botsAnnounced(room, table) {
       bots.set(room.id, { count: Math.max(0, room.seats - room.members.length), table });
     },
-    // At the start: the members present and the bots announced.
-    // The bots stay announced until the room goes, in case the start does not
-    // go through.
+    // At the start: the members present and the bots announced, under the
+    // table's mode. The bots stay announced until the room goes, in case the
+    // start does not go through.
     open(room) {
       const b = bots.get(room.id);
-      const referee = new MatchReferee({ userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '' });
+      const referee = new MatchReferee({
+        userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '',
+        modes: room.mode === null ? ALL_MODES : [room.mode],
+      });
       matches.set(room.id, referee);
       return referee;
     },

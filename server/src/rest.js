@@ -1,5 +1,6 @@
 import { hashPassword, verifyPassword, HashGate, ServerBusy } from './passwords.js';
 import { userRecord, tokenHash } from './accounts.js';
+import { SECTORS, TURN_COST } from './wheel.js';
 
 // The account backend under /api/v1/.
 //
@@ -39,8 +40,12 @@ const REASONS = {
   coinsPrice: () => fail(422, 'coins_unknown_price', 'Coins can only be spent on something in the shop'),
   guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
+  tooManyAccounts: () => fail(429, 'too_many_accounts', 'Too many new accounts from this address today, please try again tomorrow'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
   storeDown: () => fail(503, 'database_unavailable', 'The server cannot reach its accounts right now, please try again in a moment'),
+  freeTurnNotReady: () => fail(409, 'free_turn_not_ready', 'Your free turn is not ready yet'),
+  notEnoughCoins: () => fail(402, 'not_enough_coins', 'You do not have enough coins'),
+  alreadyOwned: () => fail(409, 'already_owned', 'You own this pack already'),
 };
 
 const isObj = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -55,6 +60,12 @@ const cleanNick = (v) => {
   return t.length >= 1 && t.length <= 64 && !CONTROL.test(t) ? t : null;
 };
 const optText = (v, max) => v === undefined || v === null || (typeof v === 'string' && v.length <= max && !CONTROL.test(v));
+
+const wheelRecord = (nextFreeInMs) => ({
+  sectors: SECTORS.map(({ label, reward }) => ({ label, reward })),
+  turn_cost: TURN_COST,
+  next_free_turn_in: Math.ceil(nextFreeInMs / 1000),
+});
 
 function bearer(req) {
   const h = req.headers.authorization;
@@ -113,8 +124,13 @@ export function clientAddress(req, trustProxy) {
   return chain[Math.max(0, chain.length - 1 - trustProxy)];
 }
 
+// A client on this machine (loopback): local play, or a proxy here that
+// TRUST_PROXY does not name.
+const LOOPBACK = /^(127\.|::1$|::ffff:127\.)/;
+
 // endSessions(tokenHash): ends the game-server connections opened with a token.
-export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, endSessions = () => {} }) {
+// signups: the count of new accounts per address (ratelimit.js's SignupLimit).
+export function createRestHandler({ accounts, config, log, verifyFacebook, limiter, stats, signups, wheel, shop, endSessions = () => {} }) {
   const gate = new HashGate({ concurrency: config.hashConcurrency, waitMs: config.hashWaitMs });
   // Signing in with an unknown address costs as much as with a known one, so
   // the answer time does not tell which addresses have accounts.
@@ -122,14 +138,26 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
 
   const withUser = (req) => accounts.userByToken(bearer(req));
 
+  // Whether the client's address may make one more account now (and counts
+  // it). Addresses of this machine are not limited: every local player has one.
+  const mayMakeAccount = async (req) => {
+    if (config.signupLimit === 0) return true;
+    const address = clientAddress(req, config.trustProxy);
+    if (LOOPBACK.test(address)) return true;
+    if (await signups.take(address)) return true;
+    log.info('sign-up refused: too many new accounts from the address');
+    return false;
+  };
+
   // A guest: `social_id` names the account, `access_token` is the device's
   // secret for it (random, at least 128 bits as text).
-  const guestSignIn = async (u) => {
+  const guestSignIn = async (req, u) => {
     if (typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{16,64}$/.test(u.social_id) ||
         typeof u.access_token !== 'string' || !/^[A-Za-z0-9_-]{32,256}$/.test(u.access_token) ||
         !optText(u.devise_id, 128) || !optText(u.devise_type, 32) || !optText(u.nick_name, 256)) {
       return REASONS.badInput();
     }
+    if (!(await accounts.guestKnown(u.social_id)) && !(await mayMakeAccount(req))) return REASONS.tooManyAccounts();
     const s = await accounts.guestSignIn({
       guestId: u.social_id,
       secret: u.access_token,
@@ -154,6 +182,7 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       const nick = cleanNick(u.nick_name);
       if (!nick) return REASONS.badNick();
       if (await accounts.findByEmail(u.email)) return REASONS.emailTaken();
+      if (!(await mayMakeAccount(req))) return REASONS.tooManyAccounts();
       const passwordHash = await gate.run(() => hashPassword(u.password, config.scryptN));
       const made = await accounts.signUp({ email: u.email, passwordHash, nickName: nick });
       if (!made) return REASONS.emailTaken();
@@ -181,7 +210,7 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
     'POST users/auth/social_sign_in': async (req, body) => {
       const u = body.user;
       if (!isObj(u)) return REASONS.badInput();
-      if (u.social_type === 'guest') return guestSignIn(u);
+      if (u.social_type === 'guest') return guestSignIn(req, u);
       if (u.social_type !== 'facebook') return REASONS.noSocial();
       if (typeof u.access_token !== 'string' || u.access_token.length < 1 || u.access_token.length > 4096 ||
           typeof u.social_id !== 'string' || !/^[A-Za-z0-9_-]{1,64}$/.test(u.social_id) ||
@@ -250,6 +279,50 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (r.error) return REASONS.badToken();
       log.info('profile updated', { user: user.id, fields: Object.keys(change).join(',') || 'none' });
       return ok({ user: userRecord(r.user) });
+    },
+
+    // The wheel as the client draws it: sectors in order, the paid turn's
+    // price and the seconds until the next free turn (0: it is ready).
+    'GET users/wheel': async (req) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      const s = await wheel.state(user.id);
+      if (s.error) return REASONS.badToken();
+      return ok({ wheel: wheelRecord(s.nextFreeInMs) });
+    },
+
+    // One turn: {"turn":"free"} or {"turn":"paid"}. The sector drawn, its
+    // reward and the balance after it (a paid turn's price taken).
+    'POST users/wheel/spin': async (req, body) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      if (body.turn !== 'free' && body.turn !== 'paid') return REASONS.badInput();
+      const r = await wheel.spin(user.id, { paid: body.turn === 'paid' });
+      if (r.error === 'free_turn_not_ready') return REASONS.freeTurnNotReady();
+      if (r.error === 'not_enough_coins') return REASONS.notEnoughCoins();
+      if (r.error) return REASONS.badToken();
+      log.info('wheel turned', { user: user.id, turn: body.turn, sector: r.sector, reward: r.reward });
+      return ok({ spin: { sector: r.sector, reward: r.reward }, wheel: wheelRecord(r.nextFreeInMs), user: userRecord(r.user) });
+    },
+
+    // The shop's packs this account owns: phrase packs 0-5, emoji packs 1-5.
+    'GET users/shop': async (req) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      return ok({ owned: await shop.owned(user.id) });
+    },
+
+    // {"kind":"chat"|"emoji","pack":n}: the price taken and the pack owned, or neither.
+    'POST users/shop/buy': async (req, body) => {
+      const user = await withUser(req);
+      if (!user) return REASONS.badToken();
+      const r = await shop.buy(user.id, body.kind, body.pack);
+      if (r.error === 'unknown_pack') return REASONS.badInput();
+      if (r.error === 'already_owned') return REASONS.alreadyOwned();
+      if (r.error === 'not_enough_coins') return REASONS.notEnoughCoins();
+      if (r.error) return REASONS.badToken();
+      log.info('pack bought', { user: user.id, kind: body.kind, pack: body.pack });
+      return ok({ owned: r.owned, user: userRecord(r.user) });
     },
 
     // Not used by this client version; revokes the token the request carries

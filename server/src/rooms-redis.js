@@ -8,7 +8,8 @@ import { newRoomCode, PRIVATE_SEATS } from './rooms.js';
 // Keys (all under one prefix):
 //   room:<id>            the room as JSON (as handed out, plus `seq`)
 //   user:<userId>        id of the room the user sits in
-//   queue:<bid>:<seats>  random rooms that take players, scored by age
+//   queue:<bid>:<seats>:<mode>  random rooms that take players, scored by age
+//                        (mode empty for tables that named none)
 //   rooms                set of all room ids
 //   proc:<procId>        a live process's heartbeat (expires), its figures
 //   proc:<procId>:seats  users seated through that process
@@ -41,9 +42,10 @@ end
 local function save(room) redis.call('SET', rkey(room.id), cjson.encode(room)) end
 local function joinable(room) return not room.started and not room.closed and #room.members < room.seats end
 -- a random room is in its queue exactly while it takes players
+local function qkey(bid, seats, mode) return P .. 'queue:' .. bid .. ':' .. seats .. ':' .. (mode or '') end
 local function syncQueue(room, exists)
   if room.kind ~= 'random' then return end
-  local q = P .. 'queue:' .. room.bid .. ':' .. room.seats
+  local q = qkey(room.bid, room.seats, room.mode)
   if exists and joinable(room) then redis.call('ZADD', q, room.seq, room.id) else redis.call('ZREM', q, room.id) end
 end
 local function seat(room, member)
@@ -51,8 +53,9 @@ local function seat(room, member)
   redis.call('SET', ukey(member.userId), room.id)
   redis.call('SADD', skey(member.proc), tostring(member.userId))
 end
-local function open(kind, id, bid, seats, member)
-  local room = { id = id, kind = kind, bid = bid, seats = seats, started = false, closed = false,
+-- mode: '' for a table that named none (the member is then left out)
+local function open(kind, id, bid, seats, mode, member)
+  local room = { id = id, kind = kind, bid = bid, seats = seats, mode = tonumber(mode), started = false, closed = false,
                  matchId = cjson.null, members = {}, seq = redis.call('INCR', P .. 'seq') }
   seat(room, member)
   save(room)
@@ -67,6 +70,16 @@ local function removeMember(room, userId)
   local member = table.remove(room.members, idx)
   redis.call('DEL', ukey(userId))
   redis.call('SREM', skey(member.proc), tostring(userId))
+  -- nobody is left who could start a private lobby without its owner
+  local dismissed = {}
+  if room.kind == 'private' and not room.started and idx == 1 then
+    dismissed = room.members
+    room.members = {}
+    for _, m in ipairs(dismissed) do
+      redis.call('DEL', ukey(m.userId))
+      redis.call('SREM', skey(m.proc), tostring(m.userId))
+    end
+  end
   local removed = #room.members == 0
   if removed then
     redis.call('DEL', rkey(room.id))
@@ -75,7 +88,7 @@ local function removeMember(room, userId)
     save(room)
   end
   syncQueue(room, not removed)
-  return { room = room, member = member, removed = removed, wasStarted = room.started }
+  return { room = room, member = member, removed = removed, wasStarted = room.started, dismissed = dismissed }
 end
 local function leaveCurrent(userId)
   local id = redis.call('GET', ukey(userId))
@@ -87,15 +100,27 @@ local function leaveCurrent(userId)
   end
   return removeMember(room, userId) or cjson.null
 end
+-- the user's seat is in a started match and held by another connection
+local function playingElsewhere(member)
+  local id = redis.call('GET', ukey(member.userId))
+  local room = id and load(id)
+  if not room or not room.started then return false end
+  for _, m in ipairs(room.members) do
+    if same(m.userId, member.userId) then return m.socketId ~= member.socketId end
+  end
+  return false
+end
+local PLAYING = cjson.encode({ playing = true })
 local function owner(room, userId) return room.members[1] ~= nil and same(room.members[1].userId, userId) end
 `;
 
 const SCRIPTS = {
-  // ARGV: bid, seats, member JSON, id for a new room
+  // ARGV: bid, seats, member JSON, id for a new room, mode ('' for none)
   seatRandom: `
 local member = cjson.decode(ARGV[3])
+if playingElsewhere(member) then return PLAYING end
 local left = leaveCurrent(member.userId)
-local waiting = redis.call('ZRANGE', P .. 'queue:' .. ARGV[1] .. ':' .. ARGV[2], 0, 0)[1]
+local waiting = redis.call('ZRANGE', qkey(ARGV[1], ARGV[2], ARGV[5]), 0, 0)[1]
 local room = waiting and load(waiting)
 if room then
   seat(room, member)
@@ -103,22 +128,24 @@ if room then
   syncQueue(room, true)
   return cjson.encode({ room = room, created = false, left = left })
 end
-room = open('random', ARGV[4], tonumber(ARGV[1]), tonumber(ARGV[2]), member)
+room = open('random', ARGV[4], tonumber(ARGV[1]), tonumber(ARGV[2]), ARGV[5], member)
 return cjson.encode({ room = room, created = true, left = left })`,
 
-  // ARGV: bid, member JSON, code, seats. Nil when the code is taken.
+  // ARGV: bid, member JSON, code, seats, mode ('' for none). Nil when the code is taken.
   createPrivate: `
 if redis.call('EXISTS', rkey(ARGV[3])) == 1 then return nil end
 local member = cjson.decode(ARGV[2])
+if playingElsewhere(member) then return PLAYING end
 local left = leaveCurrent(member.userId)
-local room = open('private', ARGV[3], tonumber(ARGV[1]), tonumber(ARGV[4]), member)
+local room = open('private', ARGV[3], tonumber(ARGV[1]), tonumber(ARGV[4]), ARGV[5], member)
 return cjson.encode({ room = room, left = left })`,
 
   // ARGV: code, member JSON
   joinPrivate: `
+local member = cjson.decode(ARGV[2])
+if playingElsewhere(member) then return PLAYING end
 local room = load(ARGV[1])
 if not room or room.kind ~= 'private' then return nil end
-local member = cjson.decode(ARGV[2])
 for _, m in ipairs(room.members) do
   if same(m.userId, member.userId) then
     -- the same user again, perhaps on a new connection: keep the seat
@@ -224,10 +251,11 @@ if #lefts == 0 then return '[]' end
 return cjson.encode(lefts)`,
 };
 
-// cjson writes an empty Lua table as {}, so an emptied room's list comes back
-// as an object.
-const room = (r) => r && { ...r, members: Array.isArray(r.members) ? r.members : [] };
-const leftOf = (l) => (l ? { ...l, room: room(l.room) } : null);
+// cjson writes an empty Lua table as {}, so an emptied list comes back as an
+// object; a room without a mode has no member for it.
+const list = (a) => (Array.isArray(a) ? a : []);
+const room = (r) => r && { ...r, mode: r.mode ?? null, members: list(r.members) };
+const leftOf = (l) => (l ? { ...l, room: room(l.room), dismissed: list(l.dismissed) } : null);
 
 export class RedisRoomStore {
   #redis;
@@ -324,16 +352,18 @@ export class RedisRoomStore {
     return procs.flatMap((id, i) => (beats[i] ? [{ id, ...JSON.parse(beats[i]) }] : []));
   }
 
-  async seatRandom({ bid, seats, member }) {
-    const r = JSON.parse(await this.#run('seatRandom', bid, seats, this.#member(member), randomUUID()));
+  async seatRandom({ bid, seats, mode = null, member }) {
+    const r = JSON.parse(await this.#run('seatRandom', bid, seats, this.#member(member), randomUUID(), mode ?? ''));
+    if (r.playing) return { playing: true };
     return { room: room(r.room), created: r.created, left: leftOf(r.left) };
   }
 
-  async createPrivate({ bid, member }) {
+  async createPrivate({ bid, mode = null, member }) {
     for (;;) {
-      const out = await this.#run('createPrivate', bid, this.#member(member), newRoomCode(), PRIVATE_SEATS);
+      const out = await this.#run('createPrivate', bid, this.#member(member), newRoomCode(), PRIVATE_SEATS, mode ?? '');
       if (out === null) continue; // the code was taken; draw another
       const r = JSON.parse(out);
+      if (r.playing) return { playing: true };
       return { room: room(r.room), left: leftOf(r.left) };
     }
   }
@@ -342,6 +372,7 @@ export class RedisRoomStore {
     const out = await this.#run('joinPrivate', code, this.#member(member));
     if (out === null) return null;
     const r = JSON.parse(out);
+    if (r.playing) return { playing: true };
     return { room: room(r.room), left: leftOf(r.left), ...(r.previousSocketId ? { previousSocketId: r.previousSocketId } : {}) };
   }
 

@@ -6,11 +6,20 @@ import { randomInt, randomUUID } from 'node:crypto';
 // the broadcasts) can take this module's place without touching the protocol.
 //
 // A room as handed out (a copy, never the live object):
-//   { id, kind: 'random' | 'private', bid, seats, started, closed, matchId,
+//   { id, kind: 'random' | 'private', bid, seats, mode, started, closed, matchId,
 //     members: [{ userId, socketId, detail }] }   owner first
+// `mode` is the game mode the table plays (0 Classic, 1 Master, 2 Quick), or
+// null for a table of requests that named none; random tables seat only
+// equal modes together.
 //
 // Every user is in at most one room; seating a user somewhere new takes them
-// out of the old room first and reports that departure as `left`.
+// out of the old room first and reports that departure as `left`. A user
+// whose seat in a started match belongs to another connection (a second
+// window of the account) is not seated anywhere: the step answers
+// `{ playing: true }` and changes nothing, so the match keeps its player.
+//
+// A private room whose owner leaves before the start closes: every other
+// member is taken out too, and the leave lists them as `dismissed`.
 
 // No 0/O, 1/I/L: a code is read aloud and typed by people.
 export const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
@@ -23,6 +32,9 @@ export function newRoomCode() {
   return code;
 }
 
+// The matchmaking queue of a random table: its bid, seat count and mode.
+const queueKey = ({ bid, seats, mode }) => `${bid}:${seats}:${mode ?? ''}`;
+
 const copy = (room) => room && {
   ...room,
   members: room.members.map((m) => ({ ...m })),
@@ -31,7 +43,7 @@ const copy = (room) => room && {
 export class MemoryRoomStore {
   #rooms = new Map();
   #userRoom = new Map();
-  // random rooms that take players, by "bid:seats", oldest first
+  // random rooms that take players, by queueKey, oldest first
   #queues = new Map();
 
   #removeMember(room, userId) {
@@ -39,11 +51,14 @@ export class MemoryRoomStore {
     if (i < 0) return null;
     const [member] = room.members.splice(i, 1);
     this.#userRoom.delete(userId);
+    // nobody is left who could start a private lobby without its owner
+    const dismissed = room.kind === 'private' && !room.started && i === 0 ? room.members.splice(0) : [];
+    for (const m of dismissed) this.#userRoom.delete(m.userId);
     const removed = room.members.length === 0;
     if (removed) this.#rooms.delete(room.id);
     // a seat freed in a table still waiting for players is offered again
     this.#syncQueue(room);
-    return { room: copy(room), member, removed, wasStarted: room.started };
+    return { room: copy(room), member, removed, wasStarted: room.started, dismissed };
   }
 
   #leaveCurrent(userId) {
@@ -51,8 +66,15 @@ export class MemoryRoomStore {
     return roomId ? this.#removeMember(this.#rooms.get(roomId), userId) : null;
   }
 
-  #open(kind, id, bid, seats, member) {
-    const room = { id, kind, bid, seats, started: false, closed: false, matchId: null, members: [member] };
+  // The user's seat is in a started match and held by another connection.
+  #playingElsewhere(member) {
+    const room = this.#rooms.get(this.#userRoom.get(member.userId));
+    if (!room?.started) return false;
+    return room.members.find((m) => m.userId === member.userId).socketId !== member.socketId;
+  }
+
+  #open(kind, id, bid, seats, mode, member) {
+    const room = { id, kind, bid, seats, mode, started: false, closed: false, matchId: null, members: [member] };
     this.#rooms.set(id, room);
     this.#userRoom.set(member.userId, id);
     return room;
@@ -66,7 +88,7 @@ export class MemoryRoomStore {
   // players; an emptied queue is dropped, so odd bids leave nothing behind.
   #syncQueue(room) {
     if (room.kind !== 'random') return;
-    const key = `${room.bid}:${room.seats}`;
+    const key = queueKey(room);
     let queue = this.#queues.get(key);
     if (this.#joinable(room)) {
       if (!queue) this.#queues.set(key, (queue = new Set()));
@@ -77,9 +99,10 @@ export class MemoryRoomStore {
     }
   }
 
-  async seatRandom({ bid, seats, member }) {
+  async seatRandom({ bid, seats, mode = null, member }) {
+    if (this.#playingElsewhere(member)) return { playing: true };
     const left = this.#leaveCurrent(member.userId);
-    const waiting = this.#queues.get(`${bid}:${seats}`)?.values().next().value;
+    const waiting = this.#queues.get(queueKey({ bid, seats, mode }))?.values().next().value;
     if (waiting) {
       const room = this.#rooms.get(waiting);
       room.members.push(member);
@@ -87,20 +110,22 @@ export class MemoryRoomStore {
       this.#syncQueue(room);
       return { room: copy(room), created: false, left };
     }
-    const room = this.#open('random', randomUUID(), bid, seats, member);
+    const room = this.#open('random', randomUUID(), bid, seats, mode, member);
     this.#syncQueue(room);
     return { room: copy(room), created: true, left };
   }
 
-  async createPrivate({ bid, member }) {
+  async createPrivate({ bid, mode = null, member }) {
+    if (this.#playingElsewhere(member)) return { playing: true };
     const left = this.#leaveCurrent(member.userId);
     let id;
     do id = newRoomCode(); while (this.#rooms.has(id));
-    return { room: copy(this.#open('private', id, bid, PRIVATE_SEATS, member)), left };
+    return { room: copy(this.#open('private', id, bid, PRIVATE_SEATS, mode, member)), left };
   }
 
   // null when the code names no private room that takes players.
   async joinPrivate(code, member) {
+    if (this.#playingElsewhere(member)) return { playing: true };
     const room = this.#rooms.get(code);
     if (!room || room.kind !== 'private') return null;
     const seated = room.members.find((m) => m.userId === member.userId);
@@ -152,7 +177,8 @@ export class MemoryRoomStore {
 
   // The user leaves the room roomId, if they sit there on that connection (a
   // seat taken over by a newer connection stays). Returns
-  // { room (as after the leave), member, removed, wasStarted } or null.
+  // { room (as after the leave), member, removed, wasStarted, dismissed } or
+  // null; `dismissed` lists the members a closed private lobby took out.
   async leave(roomId, userId, socketId) {
     if (this.#userRoom.get(userId) !== roomId) return null;
     const room = this.#rooms.get(roomId);

@@ -20,13 +20,16 @@ const field = {
   eventCode: (v) => typeof v === 'string' && /^[0-9]{1,4}$/.test(v),
   // an absent content arrives as null and is relayed as empty
   data: (v) => v === null || v === undefined || (typeof v === 'string' && v.length <= MAX_EVENT_DATA),
+  // a table's game mode, by its decimal code (0 Classic, 1 Master, 2 Quick);
+  // absent for a client that sends none
+  game_mode: (v) => v === null || v === undefined || v === '0' || v === '1' || v === '2',
   dice_number: (v) => v === null || v === undefined || (typeof v === 'string' && v.length <= 16),
 };
 
 export const SCHEMAS = {
   afterConnect: ['user_id'],
-  makeGame: ['user_id', 'bid_amount', 'game_type'],
-  privateRoom: ['user_id', 'bid_amount'],
+  makeGame: ['user_id', 'bid_amount', 'game_type', 'game_mode'],
+  privateRoom: ['user_id', 'bid_amount', 'game_mode'],
   joinRoom: ['user_id', 'game_id'],
   StartPrivateGame: ['user_id', 'game_id'],
   eventData: ['eventCode', 'data', 'game_id'],

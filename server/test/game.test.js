@@ -13,7 +13,7 @@ describe('game server rooms and relay', () => {
   before(async () => { t = await startTestServer(); });
   after(() => t.close());
 
-  const makeGame = (p, bid, type) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(type) });
+  const makeGame = (p, bid, type, mode) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(type), ...(mode === undefined ? {} : { game_mode: mode }) });
 
   test('a two-seat table: creator gets gameCreated, the joiner completes it, a third opens a new room', async () => {
     const [a, b, c] = [await player('Anna'), await player('Ben'), await player()];
@@ -60,16 +60,16 @@ describe('game server rooms and relay', () => {
 
   test('a four-seat table tells every member of each join and stops at four', async () => {
     const ps = [await player(), await player(), await player(), await player(), await player()];
-    makeGame(ps[0], 250000, 4);
+    makeGame(ps[0], 9300, 4);
     await ps[0].inbox.wait('gameCreated');
     for (let k = 1; k < 4; k++) {
-      makeGame(ps[k], 250000, 4);
+      makeGame(ps[k], 9300, 4);
       for (let j = 0; j <= k; j++) {
         const joined = await ps[j].inbox.wait('gameJoined', (r) => r.gameObject.players.length === k + 1);
         assert.deepEqual(ids(joined), ps.slice(0, k + 1).map((p) => p.id));
       }
     }
-    makeGame(ps[4], 250000, 4);
+    makeGame(ps[4], 9300, 4);
     await ps[4].inbox.wait('gameCreated');
   });
 
@@ -189,7 +189,7 @@ describe('game server rooms and relay', () => {
 
     // random table in a match: leave + disconnect is one departure; a drop is one too
     const [a, b, c, d] = [await player(), await player(), await player(), await player()];
-    for (const p of [a, b, c, d]) makeGame(p, 5000000, 4);
+    for (const p of [a, b, c, d]) makeGame(p, 8700, 4);
     await a.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 4);
     const room = (await d.inbox.wait('gameJoined')).gameObject.roomId;
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
@@ -205,6 +205,140 @@ describe('game server rooms and relay', () => {
     await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
     assert.equal(a.inbox.all('playerDisconnected').length, 2);
     assert.equal(a.inbox.all('privateRoomLeave').length, 0);
+  });
+
+  test('the game mode is part of a table: equal modes only, told in the room, a joiner by code gets the room\'s', async () => {
+    const [q1, c1, n1, q2, c2, n2] = [await player(), await player(), await player(), await player(), await player(), await player()];
+    const mode = (r) => r.gameObject.game_mode;
+    makeGame(q1, 800, 2, '2');
+    makeGame(c1, 800, 2, '0');
+    makeGame(n1, 800, 2);
+    const [cq, cc, cn] = [await q1.inbox.wait('gameCreated'), await c1.inbox.wait('gameCreated'), await n1.inbox.wait('gameCreated')];
+    assert.deepEqual([mode(cq), mode(cc)], ['2', '0']);
+    assert.ok(!('game_mode' in cn.gameObject), 'a table without a mode says none');
+    makeGame(q2, 800, 2, '2');
+    makeGame(c2, 800, 2, '0');
+    makeGame(n2, 800, 2);
+    for (const [owner, joiner, want] of [[q1, q2, '2'], [c1, c2, '0'], [n1, n2, undefined]]) {
+      for (const p of [owner, joiner]) {
+        const joined = await p.inbox.wait('gameJoined');
+        assert.deepEqual(ids(joined), [owner.id, joiner.id]);
+        assert.equal(mode(joined), want);
+      }
+    }
+    // a private room keeps its owner's mode; the joiner sends none
+    const [o, f] = [await player(), await player()];
+    o.send('privateRoom', { user_id: o.id, bid_amount: '500', game_mode: '1' });
+    const created = await o.inbox.wait('gameCreated');
+    assert.equal(mode(created), '1');
+    f.send('joinRoom', { user_id: f.id, game_id: created.gameObject.roomId });
+    for (const p of [o, f]) assert.equal(mode(await p.inbox.wait('gameJoined')), '1');
+  });
+
+  test('a private lobby whose owner leaves closes: every member hears it and is out of the room', async () => {
+    // [how the owner goes]
+    const ways = [
+      ['leaveGame', (o, code) => o.send('leaveGame', { game_id: code, user_id: o.id })],
+      ['drop', (o) => o.socket.disconnect()],
+      ['a new table', (o) => makeGame(o, 500, 4)],
+    ];
+    for (const [how, go] of ways) {
+      const [o, m1, m2, probe] = [await player(), await player(), await player(), await player()];
+      o.send('privateRoom', { user_id: o.id, bid_amount: '500' });
+      const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
+      for (const m of [m1, m2]) m.send('joinRoom', { user_id: m.id, game_id: code });
+      await o.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+      await m1.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+      go(o, code);
+      for (const m of [m1, m2]) {
+        assert.deepEqual(await m.inbox.wait('privateRoomLeave'), { user_id: o.id }, how);
+        assert.deepEqual(await m.inbox.wait('errorRaised'), { tag: 'room_closed' }, how);
+        const names = m.inbox.events.map((e) => e.name);
+        assert.ok(names.indexOf('privateRoomLeave') < names.indexOf('errorRaised'), `${how}: the departure first`);
+      }
+      probe.send('joinRoom', { user_id: probe.id, game_id: code });
+      assert.deepEqual(await probe.inbox.wait('errorRaised'), { tag: 'no_game_found' }, `${how}: the room is gone`);
+      // the members are out: their events reach nobody, and they may sit anywhere at once
+      m1.send('eventData', { eventCode: '175', data: 'into a closed room', game_id: code });
+      m2.send('privateRoom', { user_id: m2.id, bid_amount: '500' });
+      const again = await m2.inbox.wait('gameCreated');
+      m1.send('joinRoom', { user_id: m1.id, game_id: again.gameObject.roomId });
+      assert.deepEqual(ids(await m2.inbox.wait('gameJoined', (r) => r.gameObject.roomId === again.gameObject.roomId)), [m2.id, m1.id]);
+      assert.equal(m2.inbox.all('eventData_lisner').length, 0, how);
+      assert.equal(m1.inbox.all('playerDisconnected').length + m2.inbox.all('playerDisconnected').length, 0, how);
+      if (how !== 'drop') assert.equal(o.inbox.all('errorRaised').length, 0, `${how}: not told to the owner`);
+    }
+    assert.ok(t.logs.some((l) => l.includes('private room closed: the owner left')));
+
+    // once started, the owner's leave is a departure like any other
+    const [o, m] = [await player(), await player()];
+    o.send('privateRoom', { user_id: o.id, bid_amount: '500' });
+    const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
+    m.send('joinRoom', { user_id: m.id, game_id: code });
+    await o.inbox.wait('gameJoined');
+    o.send('StartPrivateGame', { user_id: o.id, game_id: code });
+    o.send('leaveGame', { game_id: code, user_id: o.id });
+    assert.deepEqual(await m.inbox.wait('playerDisconnected'), { user_id: o.id });
+    assert.equal(m.inbox.all('errorRaised').length + m.inbox.all('privateRoomLeave').length, 0);
+  });
+
+  test('a second connection of an account playing a match gets no table and leaves the match alone', async () => {
+    const [a, b] = [await player(), await player()];
+    makeGame(a, 600, 2, '0');
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    makeGame(b, 600, 2, '0');
+    await a.inbox.wait('gameJoined');
+    a.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    const [o, f] = [await player(), await player()];
+    o.send('privateRoom', { user_id: o.id, bid_amount: '500' });
+    const code = (await o.inbox.wait('gameCreated')).gameObject.roomId;
+
+    const second = await t.connect(a.token);
+    for (const [event, payload] of [
+      ['makeGame', { user_id: a.id, bid_amount: '600', game_type: '2', game_mode: '0' }],
+      ['privateRoom', { user_id: a.id, bid_amount: '500' }],
+      ['joinRoom', { user_id: a.id, game_id: code }],
+      ['joinRoom', { user_id: a.id, game_id: room }],
+    ]) {
+      second.send(event, payload);
+      assert.deepEqual(await second.inbox.wait('errorRaised'), { tag: 'already_playing' }, event);
+    }
+    assert.equal(second.inbox.all('gameCreated').length + second.inbox.all('gameJoined').length, 0);
+    // the first connection still plays the seat, and nobody heard a departure
+    a.send('eventData', { eventCode: '175', data: 'still here', game_id: room });
+    await b.inbox.wait('eventData_lisner', (e) => e.data === 'still here');
+    f.send('joinRoom', { user_id: f.id, game_id: code });
+    assert.deepEqual(ids(await o.inbox.wait('gameJoined')), [o.id, f.id], 'the private room got no one else');
+    assert.equal(b.inbox.all('playerDisconnected').length, 0);
+    assert.ok(t.logs.some((l) => l.includes('table refused: the account plays a match on another connection') && l.includes(`user=${a.id}`)));
+    // once the first one has left the match, the second one is seated
+    a.send('leaveGame', { game_id: room, user_id: a.id });
+    await b.inbox.wait('playerDisconnected', (e) => e.user_id === a.id);
+    second.send('makeGame', { user_id: a.id, bid_amount: '600', game_type: '2' });
+    assert.deepEqual(ids(await second.inbox.wait('gameCreated')), [a.id]);
+  });
+
+  test('a member who leaves a random lobby is announced once and frees the seat', async () => {
+    const [a, b, c, d] = [await player(), await player(), await player(), await player()];
+    makeGame(a, 1300, 4, '1');
+    const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    for (const p of [b, c]) {
+      makeGame(p, 1300, 4, '1');
+      await p.inbox.wait('gameJoined');
+    }
+    b.send('leaveGame', { game_id: room, user_id: b.id });
+    b.send('leaveGame', { game_id: room, user_id: b.id });
+    b.socket.disconnect();
+    for (const p of [a, c]) assert.deepEqual(await p.inbox.wait('playerDisconnected'), { user_id: b.id });
+    makeGame(d, 1300, 4, '1');
+    for (const p of [a, c, d]) assert.deepEqual(ids(await p.inbox.wait('gameJoined', (r) => ids(r).includes(d.id))), [a.id, c.id, d.id]);
+    c.send('eventData', { eventCode: '175', data: 'barrier', game_id: room });
+    await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
+    for (const p of [a, c]) {
+      assert.equal(p.inbox.all('playerDisconnected').length, 1);
+      assert.equal(p.inbox.all('privateRoomLeave').length, 0);
+    }
   });
 
   test('a request sent just before a drop is handled, and its seat is freed by the drop', async () => {
@@ -281,9 +415,18 @@ describe('game server rooms and relay', () => {
 
   test('the payload checks accept the client\'s records and nothing looser', () => {
     const cases = [
-      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2"}', { user_id: '17', bid_amount: '500', game_type: '2' }],
-      ['makeGame', '{"user_id":"17","bid_amount":"2000","game_type":"4","extra":1}', { user_id: '17', bid_amount: '2000', game_type: '4' }],
-      ['makeGame', '{"user_id":"017","bid_amount":"500","game_type":"2"}', { user_id: '017', bid_amount: '500', game_type: '2' }],
+      // without a game mode, as before (the table then plays any)
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2"}', { user_id: '17', bid_amount: '500', game_type: '2', game_mode: '' }],
+      ['makeGame', '{"user_id":"17","bid_amount":"2000","game_type":"4","extra":1}', { user_id: '17', bid_amount: '2000', game_type: '4', game_mode: '' }],
+      ['makeGame', '{"user_id":"017","bid_amount":"500","game_type":"2"}', { user_id: '017', bid_amount: '500', game_type: '2', game_mode: '' }],
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2","game_mode":"2"}', { user_id: '17', bid_amount: '500', game_type: '2', game_mode: '2' }],
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2","game_mode":null}', { user_id: '17', bid_amount: '500', game_type: '2', game_mode: '' }],
+      ['privateRoom', '{"user_id":"17","bid_amount":"500","game_mode":"0"}', { user_id: '17', bid_amount: '500', game_mode: '0' }],
+      ['privateRoom', '{"user_id":"17","bid_amount":"500","game_mode":"1"}', { user_id: '17', bid_amount: '500', game_mode: '1' }],
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2","game_mode":"3"}', null],
+      ['makeGame', '{"user_id":"17","bid_amount":"500","game_type":"2","game_mode":2}', null],
+      ['privateRoom', '{"user_id":"17","bid_amount":"500","game_mode":"Quick"}', null],
+      ['privateRoom', '{"user_id":"17","bid_amount":"500","game_mode":""}', null],
       ['afterConnect', '{"user_id":null}', { user_id: '' }],
       ['afterConnect', '{"user_id":17}', null],
       ['afterConnect', '{}', null],

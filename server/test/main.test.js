@@ -20,7 +20,7 @@ test('the server process starts from its settings, serves both protocols on one 
     const acc = await signUp(base, 'main@example.com', 'Main', 'pass-word-9');
     assert.equal(acc.user.coins, 321);
     const p = await connectPlayer(base, acc.token);
-    p.send('privateRoom', { user_id: String(acc.user.id), bid_amount: '500' });
+    p.send('privateRoom', { user_id: String(acc.user.id), bid_amount: '300' });
     await p.inbox.wait('gameCreated');
     p.socket.disconnect();
     if (!BACKEND.postgres) assert.ok(existsSync(db));

@@ -2,7 +2,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startTestServer } from './helpers.js';
 import { playMatch } from './matches.js';
-import { seatOrder } from '../src/referee.js';
+import { MatchReferee, seatOrder } from '../src/referee.js';
 
 describe('the referee on the relay', () => {
   let t;
@@ -11,11 +11,15 @@ describe('the referee on the relay', () => {
   after(() => t.close());
 
   // A started two-seat match; `seat[i]` is the member in seat i (seats
-  // ordered by player id, as every client orders them).
-  async function started() {
+  // ordered by player id, as every client orders them). `mode`: the table's
+  // game mode, by its code; none by default.
+  async function started(mode) {
     const [a, b] = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
-    for (const p of [a, b]) p.send('makeGame', { user_id: p.id, bid_amount: '1000', game_type: '2' });
+    const game_mode = mode === undefined ? {} : { game_mode: mode };
+    // one after the other, so that a is the owner whose start counts
+    a.send('makeGame', { user_id: a.id, bid_amount: '1000', game_type: '2', ...game_mode });
     const room = (await a.inbox.wait('gameCreated')).gameObject.roomId;
+    b.send('makeGame', { user_id: b.id, bid_amount: '1000', game_type: '2', ...game_mode });
     await a.inbox.wait('gameJoined');
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
     await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
@@ -88,6 +92,89 @@ describe('the referee on the relay', () => {
           `${label} is logged as refused: ${why}`);
       }
     }
+  });
+
+  test('the table\'s mode is the one refereed: a Quick finish counts at a Quick table, not at a Classic one', async () => {
+    // the modes the referee follows, as its refusals log them
+    for (const [mode, modes] of [['0', '0'], ['1', '1'], ['2', '2'], [undefined, '0,1,2']]) {
+      const { room, seat: [, s1] } = await started(mode);
+      s1.send('eventData', { eventCode: '50', data: '6;1', game_id: room });
+      const until = Date.now() + 3000;
+      const refused = () => t.logs.find((l) => l.includes('event refused') && l.includes(`room=${room}`));
+      while (!refused() && Date.now() < until) await new Promise((r) => setTimeout(r, 10));
+      assert.match(refused() ?? '', new RegExp(` modes=${modes}( |$)`), `table mode ${mode}`);
+    }
+    const quick = await started('2');
+    const r = await playMatch({ room: quick.room, members: quick.seat, order: null, mode: 2 });
+    assert.deepEqual([r.placeOf(0), r.placeOf(1)], [1, 2]);
+    await quick.a.inbox.wait('gameCompleted');
+    assert.deepEqual(await Promise.all(quick.seat.map(async (p) => (await t.profile(p)).coins)), [101000, 99000]);
+    // the same match at a Classic table: the first pawn home is no finish
+    const classic = await started('0');
+    await assert.rejects(playMatch({ room: classic.room, members: classic.seat, order: null, mode: 2 }));
+    assert.ok(t.logs.some((l) => l.includes('event refused') && l.includes(`room=${classic.room}`) && l.includes('code=178') && / modes=0( |$)/.test(l)));
+    assert.deepEqual(await Promise.all(classic.seat.map(async (p) => (await t.profile(p)).coins)), [99000, 99000], 'nobody paid');
+  });
+
+  // Sends each [seat, code, content] and tells whether it was relayed (seen by
+  // the other members before a chat barrier from the sender).
+  async function relayed(room, seat, steps) {
+    const out = [];
+    let k = 0;
+    for (const [from, code, data] of steps) {
+      const peers = seat.filter((_, i) => i !== from);
+      const before = peers.map((p) => p.inbox.all('eventData_lisner').length);
+      seat[from].send('eventData', { eventCode: code, data, game_id: room });
+      seat[from].send('eventData', { eventCode: '175', data: `barrier ${room} ${++k}`, game_id: room });
+      for (const p of peers) await p.inbox.wait('eventData_lisner', (e) => e.data === `barrier ${room} ${k}`);
+      out.push(peers.every((p, i) => p.inbox.all('eventData_lisner').length === before[i] + 2));
+    }
+    return out;
+  }
+
+  test('three seats sit on yards 0, 1 and 2 of the ring: the third seat\'s 27th square is the first seat\'s 1st', async () => {
+    const ps = [await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`), await t.player(`r${++n}@example.com`)];
+    ps[0].send('privateRoom', { user_id: ps[0].id, bid_amount: '500', game_mode: '0' });
+    const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+    for (const p of ps.slice(1)) p.send('joinRoom', { user_id: p.id, game_id: room });
+    await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+    ps[0].send('eventData', { eventCode: '171', data: '', game_id: room });
+    for (const p of ps.slice(1)) await p.inbox.wait('eventData_lisner', (e) => e.eventCode === '171');
+    const seat = seatOrder(ps.map((p) => p.id), 0).map((id) => ps.find((p) => p.id === id));
+    const others = [[0, '172', '0'], [1, '172', '1']];
+    const walk = (v) => [[2, '50', `${v};2`], [2, '51', `0;2;${v}`], [2, '172', '2'], ...others];
+    const steps = [
+      // seat 0's pawn to square 1 of the shared track (path index 1)
+      [0, '50', '6;0'], [0, '51', '0;0;6'], [0, '50', '1;0'], [0, '51', '0;0;1'], [0, '172', '0'], [1, '172', '1'],
+      // seat 2's pawn out (path index 0) and on by 5, 5, 5, 5, 5, 2 to index 27: yard 2 starts 26 squares on,
+      // so it lands on square 1 and captures there (and rolls again); from yard 3 it would stand on square 14
+      [2, '50', '6;2'], [2, '51', '0;2;6'], [2, '50', '5;2'], [2, '51', '0;2;5'], [2, '172', '2'], ...others,
+      ...walk(5), ...walk(5), ...walk(5), ...walk(5),
+      [2, '50', '2;2'], [2, '51', '0;2;2'], [2, '50', '3;2'], [2, '172', '2'],
+      // seat 0's pawn is back in the yard: a 1 moves nothing
+      [0, '50', '1;0'], [0, '51', '0;0;1'], [0, '172', '0'],
+    ];
+    const got = await relayed(room, seat, steps);
+    const refusedAt = got.flatMap((ok, i) => (ok ? [] : [i]));
+    assert.deepEqual(refusedAt.map((i) => steps[i]), [[0, '51', '0;0;1']], 'only the move of the captured pawn is refused');
+    assert.equal(refusedAt[0], steps.length - 2);
+  });
+
+  test('board hashes ("179") are relayed and compared with the referee\'s: a difference is logged with both hashes and turns', async () => {
+    const { room, seat, seat: [s0, s1] } = await started('0');
+    const model = new MatchReferee({ userIds: [s0.id, s1.id], modes: [0] });
+    const play = [[0, '50', '6;0'], [0, '51', '0;0;6'], [0, '50', '2;0'], [0, '51', '0;0;2']];
+    for (const [from, code, data] of play) assert.equal(model.check(seat[from].id, code, data), null);
+    const [{ turn, hash }] = model.native.boards();
+    const wrong = hash.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+    const reports = [`${turn};0;${hash}`, `${turn};0;${wrong}`, `${turn + 1};0;${hash}`, 'junk'];
+    const got = await relayed(room, seat, [...play, ...reports.map((r) => [0, '179', r]), [0, '172', '0'], [1, '50', '3;1']]);
+    assert.deepEqual(got, got.map(() => true), 'everything relayed, the turn goes on');
+    const warns = t.logs.filter((l) => l.includes(' warn ') && l.includes(`room=${room}`));
+    assert.equal(warns.length, 3, warns.join('\n'));
+    assert.match(warns[0], new RegExp(`board hashes differ .*turn=${turn} hash=${wrong} refereeTurn=${turn} refereeHash=${hash}`));
+    assert.match(warns[1], new RegExp(`board hash for another turn .*turn=${turn + 1} hash=${hash} refereeTurn=${turn} refereeHash=${hash}`));
+    assert.match(warns[2], /unreadable board hash .*data=junk/);
   });
 
   test('a bot move table the clients would not take is refused and seats no bot', async () => {

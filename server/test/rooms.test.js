@@ -122,6 +122,96 @@ for (const [kind, make] of kinds) {
       const r = await s.seatRandom({ bid: 500, seats: 4, member: member(6) });
       assert.equal(await s.joinPrivate(r.room.id, member(7)), null);
     });
+
+    test('game modes: random tables seat only equal modes, a table without one only others without; private rooms keep theirs', async () => {
+      const s = make();
+      const open = async (mode, id) => s.seatRandom({ bid: 500, seats: 2, mode, member: member(id) });
+      const quick = await open(2, 1);
+      assert.equal(quick.room.mode, 2);
+      const classic = await open(0, 2);
+      const none = await open(null, 3);
+      assert.equal(classic.created && none.created, true, 'no table of another mode is joined');
+      assert.equal(none.room.mode, null);
+      assert.equal(classic.room.mode, 0);
+      // mode 0 is a mode, not "none"
+      for (const [mode, id, room] of [[2, 4, quick], [0, 5, classic], [null, 6, none]]) {
+        const r = await open(mode, id);
+        assert.equal(r.created, false);
+        assert.equal(r.room.id, room.room.id);
+        assert.equal(r.room.mode, mode);
+      }
+      const p = await s.createPrivate({ bid: 500, mode: 1, member: member(7) });
+      assert.equal(p.room.mode, 1);
+      assert.equal((await s.joinPrivate(p.room.id, member(8))).room.mode, 1);
+      assert.equal((await s.createPrivate({ bid: 500, member: member(9) })).room.mode, null);
+      assert.equal((await s.get(p.room.id)).mode, 1);
+    });
+
+    test('a private lobby closes when its owner leaves: every member is taken out; not so once started, nor for a random table', async () => {
+      const s = make();
+      const p = await s.createPrivate({ bid: 500, member: member(1) });
+      for (const id of [2, 3]) await s.joinPrivate(p.room.id, member(id));
+      const member2Leaves = await s.leave(p.room.id, 2, 's2');
+      assert.deepEqual(member2Leaves.dismissed, [], 'a member leaving closes nothing');
+      await s.joinPrivate(p.room.id, member(4));
+      const closed = await s.leave(p.room.id, 1, 's1');
+      assert.equal(closed.removed, true);
+      assert.deepEqual(closed.dismissed.map((m) => m.userId), [3, 4]);
+      assert.equal(closed.dismissed[0].socketId, 's3');
+      assert.equal(await s.get(p.room.id), null);
+      assert.equal(await s.count(), 0);
+      for (const id of [3, 4]) assert.equal(await s.roomOf(id), null);
+      assert.equal(await s.joinPrivate(p.room.id, member(5)), null);
+      // the owner taken elsewhere closes it too
+      const q = await s.createPrivate({ bid: 500, member: member(6) });
+      await s.joinPrivate(q.room.id, member(7));
+      const moved = await s.seatRandom({ bid: 500, seats: 2, member: member(6) });
+      assert.deepEqual(moved.left.dismissed.map((m) => m.userId), [7]);
+      assert.equal(await s.roomOf(7), null);
+      // started: the owner's leave is a departure like any other
+      const r = await s.createPrivate({ bid: 500, member: member(10) });
+      await s.joinPrivate(r.room.id, member(11));
+      await s.claimStart(r.room.id, 10);
+      const gone = await s.leave(r.room.id, 10, 's10');
+      assert.deepEqual([gone.removed, gone.dismissed], [false, []]);
+      assert.deepEqual(userIds(await s.get(r.room.id)), [11]);
+      // a random lobby passes on its ownership
+      const t = await s.seatRandom({ bid: 900, seats: 4, member: member(20) });
+      await s.seatRandom({ bid: 900, seats: 4, member: member(21) });
+      assert.deepEqual((await s.leave(t.room.id, 20, 's20')).dismissed, []);
+      assert.deepEqual(userIds(await s.get(t.room.id)), [21]);
+    });
+
+    test('a seat in a started match stays with its connection: the account on another connection is seated nowhere', async () => {
+      const s = make();
+      const t = await s.seatRandom({ bid: 500, seats: 2, mode: 0, member: member(1) });
+      await s.seatRandom({ bid: 500, seats: 2, mode: 0, member: member(2) });
+      // in the lobby a newer connection still moves the user (and a stale one leaves nothing)
+      const moved = await s.createPrivate({ bid: 500, member: member(2, 'window2') });
+      assert.equal(moved.left.room.id, t.room.id);
+      await s.seatRandom({ bid: 500, seats: 2, mode: 0, member: member(3) });
+      await s.claimStart(t.room.id, 1);
+      const p = await s.createPrivate({ bid: 500, member: member(9) });
+      const second = member(1, 'window2');
+      for (const r of [
+        await s.seatRandom({ bid: 500, seats: 2, mode: 0, member: second }),
+        await s.createPrivate({ bid: 500, member: second }),
+        await s.joinPrivate(p.room.id, second),
+      ]) assert.deepEqual(r, { playing: true });
+      const room = await s.get(t.room.id);
+      assert.deepEqual(room.members.map((m) => [m.userId, m.socketId]), [[1, 's1'], [3, 's3']]);
+      assert.deepEqual(userIds(await s.get(p.room.id)), [9]);
+      // the seat's own connection may move on (leaving the match), as before
+      const own = await s.seatRandom({ bid: 500, seats: 4, member: member(1) });
+      assert.equal(own.left.room.id, t.room.id);
+      assert.equal((await s.createPrivate({ bid: 500, member: second })).room.members[0].socketId, 'window2', 'no longer playing');
+      // a started private room: the same account cannot take its seat over by the code
+      const q = await s.createPrivate({ bid: 500, member: member(30) });
+      await s.joinPrivate(q.room.id, member(31));
+      await s.claimStart(q.room.id, 30);
+      assert.deepEqual(await s.joinPrivate(q.room.id, member(31, 'window2')), { playing: true });
+      assert.equal((await s.get(q.room.id)).members[1].socketId, 's31');
+    });
   });
 }
 

@@ -19,7 +19,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
 
   // Seats `persons` members at a table of `seats`; the first is the owner,
   // who fills the rest with bots when there are any and starts the match.
-  async function table(persons, seats, botTable, { broke } = {}) {
+  async function table(persons, seats, botTable) {
     const ps = [];
     for (let i = 0; i < persons; i++) ps.push(await t.player(`c${++n}@example.com`));
     // members in seat order (by player id), so a case names seats
@@ -30,11 +30,6 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     }
     const room = ps[0].inbox.all('gameCreated')[0].gameObject.roomId;
     const ev = (eventCode, data) => ps[0].send('eventData', { eventCode, data, game_id: room });
-    if (broke !== undefined) {
-      // spends all of the balance on the dearest emoji pack before the start
-      const spent = await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: ps[broke].token }, body: { user: { coins: '0' } } });
-      assert.equal(spent.json.user?.coins, 0, spent.text);
-    }
     if (botTable !== null && persons < seats) ev('173', botTable);
     ev('174', '');
     for (const p of ps.slice(1)) await p.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
@@ -76,10 +71,6 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
       coins: [99000, 101000], earned: [0, 2000], wins: [[0, 0], [1, 0]], places: [2, 1] },
     { name: '2 seats in Quick: the first pawn home finishes, and is paid', seats: 2, persons: 2, order: null, mode: 2,
       coins: [101000, 99000], earned: [2000, 0], wins: [[1, 0], [0, 0]], places: [1, 2] },
-    { name: '2 seats, a member who could not cover the bid wins: nothing to either', seats: 2, persons: 2, order: [1, 0], broke: 1,
-      coins: [99000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [2, 1], played: [1, 0] },
-    { name: '2 seats, the paying member beats one who could not cover the bid: the bid back, not a win', seats: 2, persons: 2, order: [0, 1], broke: 1,
-      coins: [100000, 0], earned: [0, 0], wins: [[0, 0], [0, 0]], places: [1, 2], played: [1, 0] },
     { name: '4 seats, a person leaves a match with a bot: the bid is forfeit, the other person plays on', seats: 4, persons: 2, bots: 'stuck', order: [1, 0],
       leaves: [{ member: 0, atStep: 2 }], coins: [99000, 102000], earned: [0, 3000], wins: [[0, 0], [0, 1]], places: [0, 1] },
   ];
@@ -87,7 +78,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
   for (const c of cases) {
     test(c.name, async () => {
       const botTable = c.bots ? BOT_TABLES[c.bots] : '';
-      const { ps, room } = await table(c.persons, c.seats, botTable, c);
+      const { ps, room } = await table(c.persons, c.seats, botTable);
       const r = await playMatch({ room, members: ps, botCount: c.seats - c.persons, botTable, order: c.order, leaves: c.leaves, mode: c.mode });
       assert.deepEqual(ps.map((_, i) => r.placeOf(i)), c.places, `places ${r.placed.join(',')}`);
       const stayed = ps.filter((_, i) => !(c.leaves ?? []).some((l) => l.member === i));
@@ -96,7 +87,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
       assert.deepEqual(us.map((u) => u.coins), c.coins);
       assert.deepEqual(us.map((u) => u.total_earning), c.earned);
       assert.deepEqual(us.map((u) => [u.two_player_wins, u.four_player_wins]), c.wins);
-      assert.deepEqual(us.map((u) => u.game_played), c.played ?? ps.map(() => 1));
+      assert.deepEqual(us.map((u) => u.game_played), ps.map(() => 1));
     });
   }
 

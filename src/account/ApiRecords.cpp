@@ -172,6 +172,51 @@ SignoutData parseSignoutData(const std::string& text) {
     return data;
 }
 
+WheelData parseWheelData(const std::string& text) {
+    json j = parseObject(text);
+    WheelData data;
+    if (json* spin = record(j, "", "spin")) {
+        read(*spin, "spin.", "sector", data.spin.sector);
+        read(*spin, "spin.", "reward", data.spin.reward);
+    }
+    if (json* wheel = record(j, "", "wheel")) {
+        if (json* sectors = member(*wheel, "sectors")) {
+            if (!sectors->is_array()) mismatch("wheel.sectors", "a list");
+            for (json& s : *sectors) {
+                if (!s.is_object()) mismatch("wheel.sectors[]", "an object");
+                WheelSector& sector = data.wheel.sectors.emplace_back();
+                read(s, "wheel.sectors[].", "label", sector.label);
+                read(s, "wheel.sectors[].", "reward", sector.reward);
+            }
+        }
+        read(*wheel, "wheel.", "turn_cost", data.wheel.turn_cost);
+        read(*wheel, "wheel.", "next_free_turn_in", data.wheel.next_free_turn_in);
+    }
+    if (data.spin.sector != -1 &&
+        (data.spin.sector < 0 || data.spin.sector >= static_cast<std::int64_t>(data.wheel.sectors.size())))
+        mismatch("spin.sector", "a sector of the wheel");
+    readUser(j, "user", data.user);
+    return data;
+}
+
+ShopData parseShopData(const std::string& text) {
+    json j = parseObject(text);
+    ShopData data;
+    if (json* owned = record(j, "", "owned")) {
+        for (auto [name, list] : {std::pair{"chat", &data.owned.chat}, std::pair{"emoji", &data.owned.emoji}}) {
+            json* packs = member(*owned, name);
+            if (!packs) continue;
+            if (!packs->is_array()) mismatch(std::string("owned.") + name, "a list");
+            for (const json& p : *packs) {
+                if (!p.is_number_integer()) mismatch(std::string("owned.") + name + "[]", "a whole number");
+                list->push_back(p.get<std::int64_t>());
+            }
+        }
+    }
+    readUser(j, "user", data.user);
+    return data;
+}
+
 ErrorMsg parseErrorMsg(const std::string& text) {
     json j = parseObject(text);
     ErrorMsg msg;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -116,6 +117,39 @@ struct SignoutData {
     std::int64_t data = 0;
 };
 
+// The fortune wheel (users/wheel, users/wheel/spin): its sectors in wheel
+// order, the paid turn's price, the seconds to the next free turn; after a
+// spin, the sector the server drew, its reward and the balance it left.
+struct WheelSector {
+    std::string label;
+    std::int64_t reward = 0;
+};
+struct Wheel {
+    std::vector<WheelSector> sectors;
+    std::int64_t turn_cost = 0;
+    std::int64_t next_free_turn_in = 0;
+};
+struct Spin {
+    std::int64_t sector = -1;
+    std::int64_t reward = 0;
+};
+struct WheelData {
+    Spin spin;
+    Wheel wheel;
+    User user;
+};
+
+// The shop (users/shop, users/shop/buy): the packs the account owns, and
+// after a purchase the balance it left.
+struct OwnedPacks {
+    std::vector<std::int64_t> chat;
+    std::vector<std::int64_t> emoji;
+};
+struct ShopData {
+    OwnedPacks owned;
+    User user;
+};
+
 struct Error {
     std::int64_t code = 0;
     std::string message;
@@ -136,6 +170,9 @@ public:
 SignupData parseSignupData(const std::string& text);
 ProfileDetails parseProfileDetails(const std::string& text);
 SignoutData parseSignoutData(const std::string& text);
+// A sector outside `sectors` is a MappingError, as is a sector member that is no object.
+WheelData parseWheelData(const std::string& text);
+ShopData parseShopData(const std::string& text);
 ErrorMsg parseErrorMsg(const std::string& text);
 
 // The handlers' error test: the text contains "error" (lower case).

@@ -10,7 +10,8 @@ namespace {
 // By RequestType; LoginAuth has no path.
 constexpr const char* kApiPaths[] = {"users/auth/sign_in",       "users/auth/sign_up", "users/auth/update_profile",
                                      "users/auth/me",            "users/auth/social_sign_in", "",
-                                     "users/auth/sign_out"};
+                                     "users/auth/sign_out",     "users/wheel",        "users/wheel/spin",
+                                     "users/shop",              "users/shop/buy"};
 static_assert(std::size(kApiPaths) == std::tuple_size_v<Endpoints>);
 
 struct Settings {

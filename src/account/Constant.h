@@ -15,11 +15,15 @@ enum class RequestType : std::int32_t {
     me = 3,
     socialLogin = 4,
     LoginAuth = 5,
-    signOut = 6
+    signOut = 6,
+    wheel = 7,
+    wheelSpin = 8,
+    shop = 9,
+    shopBuy = 10
 };
 
 // Endpoint addresses indexed by RequestType; LoginAuth's entry is empty.
-using Endpoints = std::array<std::string, 7>;
+using Endpoints = std::array<std::string, 11>;
 
 enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 

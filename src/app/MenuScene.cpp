@@ -1,18 +1,26 @@
 #include "app/MenuScene.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
+#include "app/ConnectionWindows.h"
 #include "app/OfflineMatch.h"
 #include "app/SceneKit.h"
+#include "menu/AddChatBubbles.h"
+#include "menu/AddEmojiBubbles.h"
+#include "menu/ChangeStoreTabsColor.h"
 #include "menu/DialogGUIController.h"
+#include "menu/FortuneWheelManager.h"
 #include "menu/InitMenuScript.h"
 #include "menu/InviteRewardTextScript.h"
 #include "menu/MenuEffect.h"
 #include "menu/SettingsWindowController.h"
+#include "menu/ShopOwnership.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "menu/WindowTransitionController.h"
 #include "session/GameManager.h"
@@ -254,6 +262,144 @@ void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
     }
 }
 
+// The fortune wheel's window: the balance and its change, the wheel under its
+// pointer, the turn buttons and the free turn's countdown. The sectors'
+// labels and prizes come from the server's wheel.
+void buildFortuneWheel(Node& wheelWindow, FortuneWheelManager& wheel) {
+    Node& coins = child(wheelWindow, "WheelCoins", {0, -560}, {360, 90});
+    picture(coins, "Background", "coin_pill", {0, 0}, {360, 90});
+    picture(coins, "Coin", "coin", {-140, 0}, {76, 76});
+    Text& current = label(coins, "CurrentCoinsText", "0", {20, 0}, {260, 70}, 44);
+    current.bold = true;
+    wheel.CurrentCoinsText = current;
+    wheel.DeltaCoinsText = goldLabel(wheelWindow, "DeltaCoinsText", "", {300, -560}, {220, 70}, 48);
+
+    constexpr int kSectors = 8;
+    constexpr float kLabelRadius = 250;
+    Image& face = picture(wheelWindow, "WheelCircle", "fortune_wheel", {0, -50}, {760, 760});
+    wheel.Circle = face.node();
+    for (int k = 0; k < kSectors; ++k) {
+        // Sector k lies clockwise of the pointer by its angle, so turning the
+        // wheel by that angle brings it under the pointer.
+        const float a = static_cast<float>(FortuneWheelManager::sectorAngle(k, kSectors));
+        const float rad = a * 3.14159265f / 180;
+        Text& t = goldLabel(face.node(), "Sector_" + std::to_string(k), "",
+                            {kLabelRadius * std::sin(rad), -kLabelRadius * std::cos(rad)}, {200, 70}, 50);
+        t.color = {255, 255, 255, 255};
+        t.node().rotation = -a;
+        FortuneWheelSector sector;
+        sector.ValueTextObject = t;
+        sector.RewardValue = "";
+        wheel.Sectors.push_back(sector);
+    }
+    picture(wheelWindow, "WheelHub", "wheel_hub", {0, -50}, {120, 120});
+    picture(wheelWindow, "WheelPointer", "wheel_pointer", {0, -460}, {90, 110});
+
+    wheel.MessageText = label(wheelWindow, "WheelMessage", "", {0, 360}, {800, 60}, 38);
+    wheel.MessageText->color = kWarning;
+    Node& free = button(wheelWindow, "FreeTurnButton", "button", {0, 470}, {560, 130}, "FREE SPIN", 54,
+                        [&wheel] { wheel.TurnWheelButtonClick(); });
+    wheel.FreeTurnButton = free.get<Button>();
+    Node& paid = button(wheelWindow, "PaidTurnButton", "button_orange", {0, 470}, {560, 130},
+                        "SPIN FOR " + std::to_string(wheel.TurnCost), 54, [&wheel] { wheel.TurnWheelButtonClick(); });
+    wheel.PaidTurnButton = paid.get<Button>();
+
+    // A caption that says which it is, over the one text both write: "Ready!" or the countdown.
+    Node& timer = child(wheelWindow, "NextTurnTimerWrapper", {0, 605}, {800, 110});
+    wheel.NextTurnTimerWrapper = timer;
+    wheel.FreeTurnIndicator = goldLabel(timer, "FreeTurnIndicator", "FREE SPIN", {0, -24}, {700, 46}, 34).node();
+    Text& caption = label(timer, "TimeToFreeTurnIndicator", "NEXT FREE SPIN IN", {0, -24}, {700, 46}, 32);
+    caption.color = kSoft;
+    wheel.TimeToFreeTurnIndicator = caption.node();
+    Text& next = goldLabel(timer, "NextFreeTurnTimerText", "", {0, 26}, {700, 54}, 44);
+    wheel.NextFreeTurnTimerText = next;
+    wheel.timeToFreeText = next;
+}
+
+// The parts every shop item has: its panel, the price beside a coin, the buy button.
+template <class Item>
+Item& shopItem(Node& parent, const std::string& name, float y, ShopOwnership& ownership, Text& message) {
+    Node& n = child(parent, name, {0, y}, {860, 150});
+    picture(n, "Background", "panel", {0, 0}, {860, 150});
+    Item& item = n.add<Item>();
+    item.ownership = ownership;
+    item.message = message;
+    picture(n, "Coin", "coin", {196, -36}, {44, 44});
+    item.priceText = label(n, "PriceText", "", {318, -36}, {180, 50}, 34);
+    item.priceText->bold = true;
+    Node& buy = button(n, "BuyButton", "button", {300, 32}, {220, 74}, "BUY", 36, [&item] {
+        if constexpr (std::is_same_v<Item, EmojiShopController>)
+            item.buyEmoji();
+        else
+            item.buyChat();
+    });
+    item.button = buy.get<Button>();
+    item.buttonText = buy.find("Label")->get<Text>();
+    return item;
+}
+
+// The shop: three tabs (coins, emoji, phrases) over their pages, the
+// player's balance, and a line for a purchase that did not go through.
+void buildShop(Node& shop, InitMenuScript& menu) {
+    auto& ownership = shop.add<ShopOwnership>();
+    auto& tabs = shop.add<ChangeStoreTabsColor>();
+    Text& message = label(shop, "ShopMessage", "", {0, 655}, {800, 50}, 34);
+    message.color = kWarning;
+    message.node().setActive(false);
+
+    Node& balance = child(shop, "ShopCoins", {0, -420}, {360, 76});
+    picture(balance, "Background", "coin_pill", {0, 0}, {360, 76});
+    picture(balance, "Coin", "coin", {-140, 0}, {60, 60});
+    Text& coins = label(balance, "CoinsTextShop", "0", {20, 0}, {260, 60}, 40);
+    coins.bold = true;
+    coins.node().add<UpdateCoinsFrameValue>();
+    menu.coinsTextShop = coins;
+
+    const char* names[] = {"CoinsTab", "EmojiTab", "PhrasesTab"};
+    const char* captions[] = {"COINS", "EMOJI", "PHRASES"};
+    for (int i = 0; i < 3; ++i) {
+        Node& tab = button(shop, names[i], "button_blue", {-285.0f + 285.0f * static_cast<float>(i), -525}, {270, 90},
+                           captions[i], 38, [&tabs, i] { tabs.SetSelectectedTab(i); });
+        tabs.tabs.push_back(tab.get<Image>());
+        tabs.pages.push_back(child(shop, std::string(names[i]) + "Page", {0, 0}, {900, 1400}));
+    }
+    menu.coinsTab = *shop.find("CoinsTab");
+
+    // Coins are won at the tables and on the wheel; none are sold for money.
+    label(*tabs.pages[0], "CoinsNote", "Win coins at the tables and on the fortune wheel.", {0, 0}, {760, 200}, 40)
+        .color = kSoft;
+
+    auto& emoji = tabs.pages[1]->add<AddEmojiBubbles>();
+    emoji.parent = *tabs.pages[1];
+    emoji.itemTemplate = [&ownership, &message](Node& page, int i) -> EmojiShopController& {
+        auto& item = shopItem<EmojiShopController>(page, "EmojiPack_" + std::to_string(i + 1),
+                                                   -260.0f + 175.0f * static_cast<float>(i), ownership, message);
+        item.parent = child(item.node(), "Emoji", {-110, 0}, {600, 140});
+        item.emojiTemplate = [](Node& row, int j, const std::string& sprite) {
+            picture(row, "Emoji_" + std::to_string(j), sprite, {-250.0f + 100.0f * static_cast<float>(j % 6), j < 6 ? -34.0f : 34.0f},
+                    {62, 62});
+        };
+        return item;
+    };
+
+    auto& phrases = tabs.pages[2]->add<AddChatBubbles>();
+    phrases.parent = *tabs.pages[2];
+    phrases.itemTemplate = [&ownership, &message](Node& page, int i) -> ChatShopController& {
+        auto& item = shopItem<ChatShopController>(page, "ChatPack_" + std::to_string(i),
+                                                  -290.0f + 160.0f * static_cast<float>(i), ownership, message);
+        item.chatName = goldLabel(item.node(), "ChatName", "", {-300, -46}, {220, 46}, 34);
+        for (int k = 0; k < 6; ++k) {
+            Node& bubble = child(item.node(), "Bubble_" + std::to_string(k),
+                                 {-304.0f + 200.0f * static_cast<float>(k % 3), k < 3 ? 2.0f : 50.0f}, {192, 42});
+            picture(bubble, "Background", "ui_input", {0, 0}, {192, 42});
+            Text& t = label(bubble, "Text", "", {0, 0}, {180, 36}, 21);
+            t.color = {60, 50, 90, 255};
+            item.bubbles[static_cast<std::size_t>(k)] = t;
+        }
+        return item;
+    };
+}
+
 }  // namespace
 
 void buildMenuScene(Engine& engine, Node& root) {
@@ -278,11 +424,9 @@ void buildMenuScene(Engine& engine, Node& root) {
     label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
     friends.setActive(false);
     menu.fbFriendsMenu = friends;
-    Node& shop = window(windows, "ShopWindow", {940, 1400}, "SHOP");
-    menu.coinsTab = child(shop, "CoinsTab", {0, -500}, {800, 100});
-    Text& shopCoins = label(*menu.coinsTab, "CoinsTextShop", "0", {0, 0}, {400, 70}, 44);
-    shopCoins.node().add<UpdateCoinsFrameValue>();
-    menu.coinsTextShop = shopCoins;
+    Node& shop = window(windows, "ShopWindow", {940, 1440}, "SHOP");
+    buildShop(shop, menu);
+    iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop] { showWindow(shop); });
 
     Node& configuration = window(windows, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
     label(configuration, "Message", "Online tables open with the matchmaking lobby. Until then, play offline against bots.",
@@ -294,6 +438,10 @@ void buildMenuScene(Engine& engine, Node& root) {
                menu.playOffline();
            });
     menu.GameConfigurationScreen = configuration;
+
+    Node& wheelWindow = window(windows, "FortuneWheelWindow", {960, 1460}, "FORTUNE WHEEL");
+    buildFortuneWheel(wheelWindow, wheelWindow.add<FortuneWheelManager>());
+    iconButton(screen, "WheelButton", "icon_wheel", {420, -690}, "Spin", [&wheelWindow] { showWindow(wheelWindow); });
 
     Node& settings = window(windows, "SettingsWindow", {900, 1000}, "SETTINGS");
     buildSettings(settings);
@@ -355,6 +503,7 @@ void buildMenuScene(Engine& engine, Node& root) {
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+    buildConnectionWindows(root);
 }
 
 }  // namespace kestrova

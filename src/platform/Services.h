@@ -34,9 +34,12 @@ public:
     virtual void share(const std::string& title, const std::string& text) = 0;
 };
 
+// Local notifications by id: scheduling one again moves it; cancelling an
+// id with nothing pending does nothing.
 class Notifications {
 public:
     virtual ~Notifications() = default;
+    virtual void schedule(int id, const std::string& title, const std::string& message, double secondsFromNow) = 0;
     virtual void cancel(int id) = 0;
 };
 

@@ -14,6 +14,7 @@
 namespace kestrova {
 
 class ApiController;
+class ConnectionLostController;
 class EditProfileController;
 class FacebookManager;
 class GameGUIController;
@@ -92,6 +93,9 @@ public:
     std::int64_t gamePlayed = 0;
     std::int64_t twoPlayerWinValue = 0;
     std::int64_t fourPlayerWinValue = 0;
+    // The shop's packs the account owns (phrase packs 0-5, emoji packs 1-5), as the backend last said.
+    std::vector<int> ownedChatPacks;
+    std::vector<int> ownedEmojiPacks;
     int payoutCoins = 15000000;
     int tableNumber = 0;
     bool offlineMode = false;
@@ -115,6 +119,9 @@ public:
     Ref<InitMenuScript> initMenuScript;
     Ref<EditProfileController> profileController;
     Ref<Object> controlAvatars;
+    // The no-internet dialog and the reconnecting window, kept across scenes.
+    Ref<ConnectionLostController> connectionLost;
+    Ref<Node> reconnectingWindow;
 
     // Screen objects of the menu and lobby, registered at every menu start.
     Ref<Node> FacebookLinkButton;

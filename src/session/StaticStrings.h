@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -51,9 +52,33 @@ struct StaticStrings {
     static constexpr bool isFourPlayerModeEnabled = true;
     static constexpr bool hideCoinsTabInShop = false;
 
+    // The chat window's basic phrases, offered in this order.
+    static inline const std::array<std::string, 18> chatMessages{
+        "Please don't kill", "Play Fast", "I will eat you", "You are good", "Well played", "Today is your day",
+        "Hehehe", "Unlucky", "Thanks", "Yeah", "Remove Blockade", "Good Game",
+        "Oops", "Today is my day", "All the best", "Hi", "Hello", "Nice move"};
+
     // The free-spin reminder.
     static inline const std::string notificationTitle = "Kestrova";
     static inline const std::string notificationMessage = "Get your FREE fortune spin!";
+
+    // The shop: six phrase packs, pack by pack, and the emoji packs 1 to 5
+    // (entry i of emojisPrices is pack i + 1's price; pack 0 is free).
+    static inline const std::array<std::string, 6> chatNames{"Motivate", "Emoticons", "Cheers",
+                                                             "Gags",     "Laughing",  "Talking"};
+    static constexpr std::array<std::int64_t, 6> chatPrices{1000, 5000, 10000, 50000, 100000, 250000};
+    static inline const std::array<std::array<std::string, 6>, 6> chatMessagesExtended{{
+        {"Never give up", "You can do it", "I know you have it in you!", "You play like a pro!", "You can win now!",
+         "You're great!"},
+        {":)", ":(", ":o", ";D", ":P", ":|"},
+        {"Keep it going", "Go opponents!", "Fabulastic", "You're awesome", "Best shot ever", "That was amazing"},
+        {"OMG", "LOL", "ROFL", "O'RLY?!", "CYA", "YOLO"},
+        {"Hahaha!!!", "Ho ho ho!!!", "Mwhahahaa", "Jejeje", "Booooo!", "Muuuuuuuhhh!"},
+        {"Yes", "No", "I don't know", "Maybe", "Definitely", "Of course"},
+    }};
+    static constexpr std::array<std::int64_t, 5> emojisPrices{1000, 5000, 10000, 50000, 100000};
+    static constexpr int emojiPerPack = 12;
+    static constexpr int emojiPacksCount = 6;
 };
 
 }  // namespace kestrova

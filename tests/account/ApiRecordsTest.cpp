@@ -149,6 +149,35 @@ TEST(ApiAnswers, ASignOutAnswerMapsStrictly) {
         EXPECT_THROW(apiresponse::parseSignoutData(bad), apiresponse::MappingError) << bad;
 }
 
+TEST(ApiAnswers, AWheelAnswerMapsItsSectorsAndRefusesASectorOffTheWheel) {
+    const auto d = apiresponse::parseWheelData(
+        R"({"spin":{"sector":1,"reward":250},"wheel":{"sectors":[{"label":"100","reward":100},{"label":"250","reward":250}],)"
+        R"("turn_cost":300,"next_free_turn_in":10},"user":{"coins":10250}})");
+    EXPECT_EQ(d.spin.sector, 1);
+    EXPECT_EQ(d.spin.reward, 250);
+    ASSERT_EQ(d.wheel.sectors.size(), 2u);
+    EXPECT_EQ(d.wheel.sectors[1].label, "250");
+    EXPECT_EQ(d.wheel.turn_cost, 300);
+    EXPECT_EQ(d.wheel.next_free_turn_in, 10);
+    EXPECT_EQ(d.user.coins, 10250);
+    EXPECT_EQ(apiresponse::parseWheelData(R"({"wheel":{"sectors":[]}})").spin.sector, -1) << "no spin in a state answer";
+    for (const char* bad : {R"({"spin":{"sector":2},"wheel":{"sectors":[{"label":"1"}]}})",
+                            R"({"spin":{"sector":-2}})", R"({"wheel":{"sectors":{}}})", R"({"wheel":{"sectors":[3]}})",
+                            R"({"wheel":{"turn_cost":"300"}})", R"({"spin":{"reward":0.5}})"})
+        EXPECT_THROW(apiresponse::parseWheelData(bad), apiresponse::MappingError) << bad;
+}
+
+TEST(ApiAnswers, AShopAnswerMapsTheOwnedPacks) {
+    const auto d = apiresponse::parseShopData(R"({"owned":{"chat":[0,3],"emoji":[2]},"user":{"coins":40}})");
+    EXPECT_EQ(d.owned.chat, (std::vector<std::int64_t>{0, 3}));
+    EXPECT_EQ(d.owned.emoji, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(d.user.coins, 40);
+    EXPECT_TRUE(apiresponse::parseShopData(R"({"owned":{}})").owned.chat.empty());
+    for (const char* bad : {R"({"owned":{"chat":{}}})", R"({"owned":{"emoji":["1"]}})", R"({"owned":[]})",
+                            R"({"owned":{"chat":[1.5]}})"})
+        EXPECT_THROW(apiresponse::parseShopData(bad), apiresponse::MappingError) << bad;
+}
+
 TEST(ApiAnswers, AnErrorAnswerGivesItsReason) {
     const auto e = apiresponse::parseErrorMsg(R"({"error":{"code":401,"message":"invalid_credentials","reason":"Wrong e-mail or password"}})");
     EXPECT_EQ(e.error.code, 401);
@@ -231,7 +260,9 @@ TEST(ApiSettings, EndpointsFollowTheRootAndTheEnvironmentOverridesTheDefault) {
     EXPECT_EQ(Constant::endpoints("http://h:1/api/v1/"),
               (Endpoints{"http://h:1/api/v1/users/auth/sign_in", "http://h:1/api/v1/users/auth/sign_up",
                          "http://h:1/api/v1/users/auth/update_profile", "http://h:1/api/v1/users/auth/me",
-                         "http://h:1/api/v1/users/auth/social_sign_in", "", "http://h:1/api/v1/users/auth/sign_out"}));
+                         "http://h:1/api/v1/users/auth/social_sign_in", "", "http://h:1/api/v1/users/auth/sign_out",
+                         "http://h:1/api/v1/users/wheel", "http://h:1/api/v1/users/wheel/spin",
+                         "http://h:1/api/v1/users/shop", "http://h:1/api/v1/users/shop/buy"}));
     for (const char* bad : {"ftp://h/api/v1/", "http://h/api/v2/", "http://h/api/v1", "http:///api/v1/", "h/api/v1/",
                             "http://h /api/v1/"})
         EXPECT_TRUE(Constant::checkApiUrl(bad).has_value()) << bad;

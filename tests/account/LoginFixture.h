@@ -115,6 +115,14 @@ protected:
         return answer.at("token").get<std::string>();
     }
     static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
+    // The balance the backend holds for the account of `token`.
+    static std::int64_t backendCoins(const std::string& token) {
+        net::CurlHttpClient http;
+        HttpRequest request;
+        request.url = server().apiUrl() + "users/auth/me";
+        request.headers = {{"Authorization", token}};
+        return nlohmann::json::parse(http.perform(request).body).at("user").at("coins").get<std::int64_t>();
+    }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
     // The game's Facebook app: the local Graph server's, unless a test says otherwise.

@@ -34,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (signup) __builtin_trap();
     }
     try {
+        const auto wheel = apiresponse::parseWheelData(text);
+        if (wheel.spin.sector >= static_cast<std::int64_t>(wheel.wheel.sectors.size())) __builtin_trap();
+    } catch (const apiresponse::MappingError&) {
+    }
+    try {
+        apiresponse::parseShopData(text);
+    } catch (const apiresponse::MappingError&) {
+    }
+    try {
         apiresponse::parseErrorMsg(text);
     } catch (const apiresponse::MappingError&) {
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "SentEvents.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
@@ -20,6 +21,7 @@
 #include "session/GameManager.h"
 
 using namespace kestrova;
+using kestrova::testing::LogCapture;
 using kestrova::testing::SentEvents;
 
 namespace {
@@ -32,28 +34,6 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     if (!text.empty() && text.back() == separator) parts.emplace_back();
     return parts;
 }
-
-// The lines the game logs while it lives.
-class LogCapture {
-public:
-    LogCapture() : path_(::testing::TempDir() + "kestrova-playfab-test.log") {
-        std::remove(path_.c_str());
-        Log::setFile(path_);
-        Log::setStderr(false);
-    }
-    ~LogCapture() {
-        Log::setStderr(true);
-        Log::setFile("");
-        std::remove(path_.c_str());
-    }
-    std::string text() const {
-        std::ifstream in(path_);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string path_;
-};
 
 class PlayFab : public ::testing::Test {
 protected:

@@ -1,9 +1,10 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button|
+//                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
-// The menu's player is made up on the spot; no server is needed.
+// The menu's player is made up on the spot, and so is the wheel's turn; no server is needed.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "account/EditProfileController.h"
 #include "app/OfflineMatch.h"
+#include "menu/FortuneWheelManager.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
@@ -81,17 +83,36 @@ void madeUpPlayer() {
     gm.fourPlayerWinValue = 1;
 }
 
+// The wheel opened, and a free turn granted as the server would: sector 4 ("2K").
+std::vector<Step> wheelTurn(double after) {
+    return {{1.2, [](Engine& e) { tap(e, "WheelButton"); }},
+            {0.8,
+             [](Engine& e) {
+                 apiresponse::WheelData turn;
+                 const char* labels[] = {"100", "250", "500", "1K", "2K", "5K", "10K", "50K"};
+                 const std::int64_t rewards[] = {100, 250, 500, 1000, 2000, 5000, 10000, 50000};
+                 for (int k = 0; k < 8; ++k) turn.wheel.sectors.push_back({labels[k], rewards[k]});
+                 turn.wheel.turn_cost = 300;
+                 turn.wheel.next_free_turn_in = 10;
+                 turn.spin = {4, 2000};
+                 turn.user.coins = GameManager::Instance().coinsCount + 2000;
+                 e.find("FortuneWheelWindow")->get<FortuneWheelManager>()->takeTurn(true, turn);
+             }},
+            {after, nothing}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
                                            "statistics", "settings",   "tables", "change-name",
-                                           "screenshot-button"};
+                                           "screenshot-button", "wheel-spin", "wheel-reward",
+                                           "shop-phrases", "shop-emoji"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
                      "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
-                     "screenshot-button [desktop options]\n",
+                     "screenshot-button|wheel-spin|wheel-reward|shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
     }
@@ -131,6 +152,16 @@ int main(int argc, char** argv) {
         steps = {{1.2, [](Engine& e) { tap(e, "SettingsButton"); }}, {1.0, nothing}};
     } else if (moment == "tables") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }}, {1.0, nothing}};
+    } else if (moment == "wheel-spin") {
+        steps = wheelTurn(10);
+    } else if (moment == "wheel-reward") {
+        steps = wheelTurn(10);
+    } else if (moment == "shop-phrases") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }}, {1.0, nothing}};
+    } else if (moment == "shop-emoji") {
+        steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }},
+                 {0.6, [](Engine& e) { tap(e, "EmojiTab"); }},
+                 {1.0, nothing}};
     } else if (moment == "screenshot-button") {
         steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
     } else {

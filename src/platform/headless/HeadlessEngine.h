@@ -36,7 +36,16 @@ struct RecordedShare : ShareSheet {
 };
 
 struct RecordedNotifications : Notifications {
+    struct Scheduled {
+        int id;
+        std::string title, message;
+        double secondsFromNow;
+    };
+    std::vector<Scheduled> scheduled;
     std::vector<int> cancelled;
+    void schedule(int id, const std::string& title, const std::string& message, double secondsFromNow) override {
+        scheduled.push_back({id, title, message, secondsFromNow});
+    }
     void cancel(int id) override { cancelled.push_back(id); }
 };
 

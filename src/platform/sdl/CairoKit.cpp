@@ -117,4 +117,36 @@ void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bott
     cairo_stroke(cr);
 }
 
+void badge(cairo_t* cr, Rgb light, Rgb dark) {
+    circle(cr, 48, 52, 44);
+    setColor(cr, dark.shade(-0.5));
+    cairo_fill(cr);
+    circle(cr, 48, 47, 44);
+    fillRadial(cr, 48, 47, 52, 34, 28, light, dark);
+    cairo_save(cr);
+    cairo_translate(cr, 48, 25);
+    cairo_scale(cr, 27, 12);
+    circle(cr, 0, 0, 1);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
+    cairo_fill(cr);
+    circle(cr, 48, 47, 43);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+}
+
+
+void unpremultiply(std::uint32_t* px, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = px[i];
+        const std::uint32_t a = p >> 24;
+        if (a == 0 || a == 255) continue;
+        const std::uint32_t r = std::min(255u, ((p >> 16) & 0xFF) * 255 / a);
+        const std::uint32_t g = std::min(255u, ((p >> 8) & 0xFF) * 255 / a);
+        const std::uint32_t b = std::min(255u, (p & 0xFF) * 255 / a);
+        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
 }  // namespace kestrova::sdl

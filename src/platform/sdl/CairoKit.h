@@ -1,6 +1,8 @@
 #pragma once
 #include <cairo.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -43,6 +45,11 @@ void fillRadial(cairo_t* cr, double cx, double cy, double r, double fx, double f
 void softShadow(cairo_t* cr, double cx, double cy, double rx, double ry, double alpha);
 // Glossy pill or rounded box filling (0, 0, w, h): drop shadow, body gradient, top shine, rim.
 void glossyBox(cairo_t* cr, double w, double h, double radius, Rgb top, Rgb bottom, Rgb rim);
+// Cairo keeps premultiplied colour; SDL blends straight alpha. In place, on ARGB32 pixels.
+void unpremultiply(std::uint32_t* px, std::size_t count);
+// A round badge in a 96 x 96 box: shadow, gradient body, shine and rim; the
+// glyph is drawn over it in white.
+void badge(cairo_t* cr, Rgb light, Rgb dark);
 // Bold text centred on (cx, cy) at `size` units, with an optional dark outline.
 void centredText(cairo_t* cr, std::string_view text, double cx, double cy, double size, Rgb fill,
                  double outline = 0, Rgb outlineColor = palette::kInk);

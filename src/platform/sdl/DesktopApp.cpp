@@ -15,6 +15,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/sdl/AppIcon.h"
 #include "platform/sdl/DesktopAudio.h"
 #include "platform/sdl/DesktopDevice.h"
 #include "platform/sdl/DesktopInput.h"
@@ -141,13 +142,14 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     const SDL_Point size = windowSize(!options.screenshotPath.empty());
-    SDL_Window* window = SDL_CreateWindow("Kestrova Ludo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+    SDL_Window* window = SDL_CreateWindow("Kestrova", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
                                           size.y, SDL_WINDOW_RESIZABLE);
     if (!window) {
         Log::error("No window could be opened: ", SDL_GetError());
         return 1;
     }
     SDL_SetWindowMinimumSize(window, 270, 480);
+    setWindowIcon(window);
     SDL_Renderer* renderer = nullptr;
     if (!x11) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

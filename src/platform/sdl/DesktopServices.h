@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,20 @@ private:
     double (*clock_)();
 };
 
-// The desktop program schedules no local notifications (there is no
-// notification daemon it could rely on), so cancelling only notes it in the log.
+// Local notifications while the program runs: each pending one waits on a
+// thread of its own and is then shown over the session bus's notification
+// service (org.freedesktop.Notifications). Without a session bus it is only
+// noted in the log. Nothing outlives the program.
 class DesktopNotifications : public Notifications {
 public:
+    DesktopNotifications();
+    ~DesktopNotifications() override;
+    void schedule(int id, const std::string& title, const std::string& message, double secondsFromNow) override;
     void cancel(int id) override;
+
+private:
+    struct Pending;
+    std::unique_ptr<Pending> pending_;
 };
 
 // Writes the window's picture, drawn afresh, to a PNG file; the program's

@@ -24,27 +24,6 @@ void whiteFill(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-// A round badge in a 96 x 96 box: shadow, gradient body, shine and rim; the
-// glyph is drawn over it in white.
-void badge(cairo_t* cr, Rgb light, Rgb dark) {
-    circle(cr, 48, 52, 44);
-    setColor(cr, dark.shade(-0.5));
-    cairo_fill(cr);
-    circle(cr, 48, 47, 44);
-    fillRadial(cr, 48, 47, 52, 34, 28, light, dark);
-    cairo_save(cr);
-    cairo_translate(cr, 48, 25);
-    cairo_scale(cr, 27, 12);
-    circle(cr, 0, 0, 1);
-    cairo_restore(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.28);
-    cairo_fill(cr);
-    circle(cr, 48, 47, 43);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.75);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
-}
-
 void paintClose(cairo_t* cr) {
     badge(cr, Rgb::bytes(255, 120, 110), Rgb::bytes(190, 20, 40));
     cairo_move_to(cr, 33, 32);
@@ -403,6 +382,33 @@ void paintLogo(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+// The program's icon (window, desktop menu, package): the four yards around a
+// white cross with a gold pawn in the middle, on a rounded square.
+void paintAppIcon(cairo_t* cr) {
+    roundedRect(cr, 4, 6, 248, 248, 52);
+    setColor(cr, palette::kInk, 0.45);
+    cairo_fill(cr);
+    roundedRect(cr, 4, 2, 248, 248, 52);
+    cairo_save(cr);
+    cairo_clip(cr);
+    const Rgb yards[4] = {palette::kGreen, palette::kRed, palette::kYellow, palette::kBlue};  // top-left, clockwise
+    for (int q = 0; q < 4; ++q) {
+        const double x = q == 0 || q == 3 ? 4 : 128, y = q < 2 ? 2 : 126;
+        cairo_rectangle(cr, x, y, 124, 124);
+        fillRadial(cr, x + 62, y + 62, 90, x + 40, y + 40, yards[q].shade(0.35), yards[q].shade(-0.2));
+    }
+    cairo_rectangle(cr, 100, 2, 56, 248);
+    cairo_rectangle(cr, 4, 98, 248, 56);
+    setColor(cr, Rgb{1, 1, 1});
+    cairo_fill(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 4, 2, 248, 248, 52);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_set_line_width(cr, 5);
+    cairo_stroke(cr);
+    pawnFigure(cr, 128, 176, 1.25, palette::kGold);
+}
+
 void paintSparkle(cairo_t* cr) {
     cairo_pattern_t* glow = cairo_pattern_create_radial(48, 48, 2, 48, 48, 46);
     cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.95, 0.7, 0.7);
@@ -455,6 +461,7 @@ void addMenuArt(SpriteTable& table) {
                                 })};
     table["menu_logo"] = {{620, 420}, paintLogo};
     table["menu_sparkle"] = {{96, 96}, paintSparkle};
+    table["app_icon"] = {{256, 256}, paintAppIcon};
 }
 
 }  // namespace kestrova::sdl

@@ -10,6 +10,8 @@ const SpriteTable& spriteTable() {
         addAvatarArt(t);
         addInterfaceArt(t);
         addMenuArt(t);
+        addWheelArt(t);
+        addShopArt(t);
         return t;
     }();
     return table;

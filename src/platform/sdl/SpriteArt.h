@@ -40,5 +40,7 @@ void addPieceArt(SpriteTable& table);
 void addAvatarArt(SpriteTable& table);
 void addInterfaceArt(SpriteTable& table);
 void addMenuArt(SpriteTable& table);
+void addWheelArt(SpriteTable& table);
+void addShopArt(SpriteTable& table);
 
 }  // namespace kestrova::sdl

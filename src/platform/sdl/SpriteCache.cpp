@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/sdl/CairoKit.h"
 #include "platform/sdl/SpriteArt.h"
 
 namespace kestrova::sdl {
@@ -13,19 +14,6 @@ namespace kestrova::sdl {
 namespace {
 constexpr int kMaxSide = 4096;
 constexpr std::string_view kMissing = "ui_missing";
-
-// Cairo keeps premultiplied colour; SDL blends straight alpha.
-void unpremultiply(std::uint32_t* px, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = px[i];
-        const std::uint32_t a = p >> 24;
-        if (a == 0 || a == 255) continue;
-        const std::uint32_t r = std::min(255u, ((p >> 16) & 0xFF) * 255 / a);
-        const std::uint32_t g = std::min(255u, ((p >> 8) & 0xFF) * 255 / a);
-        const std::uint32_t b = std::min(255u, (p & 0xFF) * 255 / a);
-        px[i] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-}
 }  // namespace
 
 SpriteCache::~SpriteCache() { clear(); }

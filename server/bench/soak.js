@@ -190,6 +190,8 @@ async function playTable() {
   } catch (e) {
     const why = e.message.replace(/; got .*/, '').replace(/[0-9a-f-]{36}|\d+/g, '#').slice(0, 80);
     count(figures.broken, why);
+    // not straight back at a process that has just refused (a database outage)
+    await sleep(200);
   } finally {
     for (const m of members) {
       if (room && m.socket.connected) seen.get(room)?.left.add(m.id);

@@ -104,14 +104,25 @@ const onLine = (name, line) => {
   if (level) count(logCounts, `${level[1]} ${level[2]}`);
 };
 
+const figures = { crashes: 0, attempts: 0, started: 0, completed: 0, broken: new Map(), purchases: 0, purchaseUnknown: 0 };
 let serial = 0;
 const servers = [];
 const live = () => servers.filter((s) => !s.gone && !s.paused);
 const launch = async () => {
   const s = await startServerProcess(env, { name: `server${++serial}`, onLine });
   servers.push(s);
-  s.child.once('exit', () => { s.gone = true; });
+  s.child.once('exit', (code, signal) => {
+    s.gone = true;
+    if (s.stopping) return;
+    figures.crashes++;
+    console.log(`${clock()} ${s.name} exited by itself (${code ?? signal}):\n  ${s.lines.slice(-8).join('\n  ')}`);
+  });
   return s;
+};
+// a stop the bench asked for
+const stop = (s, signal) => {
+  s.stopping = true;
+  return s.stop(signal);
 };
 await Promise.all(Array.from({ length: PROCESSES }, launch));
 const pg0 = () => { const c = new pg.Client({ connectionString: databaseUrl }); c.on('error', () => {}); return c; };
@@ -132,7 +143,6 @@ const waitIdle = async (k) => {
 // What the bench saw of each match, by room: its members, who left or lost
 // the connection, and, for one played to its end, the rules' places.
 const seen = new Map();
-const figures = { attempts: 0, started: 0, completed: 0, broken: new Map(), purchases: 0, purchaseUnknown: 0 };
 let attemptNo = 0;
 let ending = false;
 
@@ -232,11 +242,11 @@ const ACTIONS = {
     await postgres.up();
   },
   'SIGTERM a process': async () => {
-    await pick(live()).stop('SIGTERM');
+    await stop(pick(live()), 'SIGTERM');
     await launch();
   },
   'kill -9 a process': async () => {
-    await pick(live()).stop('SIGKILL');
+    await stop(pick(live()), 'SIGKILL');
     await launch();
   },
   'SIGSTOP a process past its time-to-live': async () => {
@@ -273,11 +283,11 @@ console.log(`${clock()} play ended; stopping every process`);
 
 // Every process stops cleanly; one more then closes the matches of those that
 // died (their heartbeats have expired by then).
-await Promise.all(servers.map((s) => s.stop('SIGTERM')));
+await Promise.all(servers.map((s) => stop(s, 'SIGTERM')));
 await sleep(TTL_MS + 500);
 const last = await launch();
 await sleep(1000);
-await last.stop('SIGTERM');
+await stop(last, 'SIGTERM');
 
 // ---------------------------------------------------------------- audit
 
@@ -336,7 +346,7 @@ await Promise.all([redis.stop(), postgres.stop()]);
 
 const line = (k, v) => console.log(`${k.padEnd(34)} ${v}`);
 console.log('\n# soak audit');
-line('run', `${(RUN_MS / 60000).toFixed(1)} min, ${serial} server processes started in all`);
+line('run', `${(RUN_MS / 60000).toFixed(1)} min, ${serial} server processes started in all, ${figures.crashes} exited by themselves`);
 line('chaos steps', [...chaos].map(([k, v]) => `${k} ×${v}`).join(', '));
 line('table attempts', `${figures.attempts} (${figures.started} started, ${figures.completed} played to the end)`);
 line('matches in the ledger', `${matches.length} (${matches.filter((m) => m.recovered === 1).length} closed as abandoned)`);

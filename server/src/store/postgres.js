@@ -80,6 +80,27 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
   // fails the start at once when the database is unreachable
   await pool.query('SELECT 1');
 
+  // The pool takes its error listener off a client while it is checked out:
+  // a connection lost between two statements (PostgreSQL restarting) would
+  // then be an unhandled error that ends the process. Here the next
+  // statement fails instead, and the client is not given back to the pool.
+  const checkout = async () => {
+    const client = await pool.connect();
+    let lost = false;
+    const onError = (e) => {
+      lost = true;
+      log?.warn('database connection lost', { err: e.message });
+    };
+    client.on('error', onError);
+    return {
+      client,
+      release: (broken = false) => {
+        client.off('error', onError);
+        client.release(broken || lost);
+      },
+    };
+  };
+
   return {
     dialect: 'postgres',
     query: guarded(direct.query),
@@ -87,7 +108,7 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
     run: guarded(direct.run),
     transaction: guarded(async (fn) => {
       for (let attempt = 1; ; attempt++) {
-        const client = await pool.connect();
+        const { client, release } = await checkout();
         let broken = false;
         try {
           await client.query('BEGIN ISOLATION LEVEL READ COMMITTED');
@@ -105,7 +126,7 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
           // collide again in step
           await new Promise((r) => setTimeout(r, Math.random() * 5 * attempt));
         } finally {
-          client.release(broken);
+          release(broken);
         }
       }
     }),
@@ -136,14 +157,14 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
       await hold();
     },
     ownerAlive: async (owner) => {
-      const client = await pool.connect();
+      const { client, release } = await checkout();
       try {
         const { rows } = await client.query('SELECT pg_try_advisory_lock(hashtextextended($1, 0)) AS free', [owner]);
         if (!rows[0].free) return true;
         await client.query('SELECT pg_advisory_unlock(hashtextextended($1, 0))', [owner]);
         return false;
       } finally {
-        client.release();
+        release();
       }
     },
     close: async () => {

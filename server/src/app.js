@@ -133,8 +133,9 @@ export async function startServer(config, { logSink } = {}) {
     // answer, or Redis lost its data) and gave it a new id: what it ran
     // under the old one is ended, and its devices reconnect.
     rooms.onLost = async (oldId) => {
+      const before = game.connections();
       await shared.follow(oldId);
-      await game.endAll();
+      await game.endAll(before);
     };
     await rooms.start();
   }

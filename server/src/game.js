@@ -514,7 +514,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // process, are told by the end of their connection, rather than left in a
   // match nobody referees; then this process's own connections end (their
   // devices reconnect, here or elsewhere) and their departures are written.
-  const endAll = async () => {
+  // `before`: the connections to end (by default all), so that those made
+  // after the store lost this process are kept.
+  const endAll = async (before = null) => {
     for (const { roomId, matchId, unwritten } of await payouts.release()) {
       refereeing.drop(roomId);
       const closed = await closeMatch(matchId, 'process stops').catch((e) => {
@@ -523,13 +525,16 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       log.info('match ended with its process', { room: roomId, match: matchId, closed: Boolean(closed), unwritten });
       io.in(chan(roomId)).disconnectSockets(true);
     }
-    io.local.disconnectSockets(true);
+    if (before) for (const socket of before) socket.disconnect(true);
+    else io.local.disconnectSockets(true);
     await drain();
   };
 
   return {
     announceReaped,
     endAll,
+    // this process's connections now
+    connections: () => [...io.of('/').sockets.values()],
     // a clean stop: nothing new is taken, then everything is ended
     stop: async () => {
       stopping = true;

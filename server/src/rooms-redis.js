@@ -312,10 +312,12 @@ export class RedisRoomStore {
     if (!(await this.#beat(false))) {
       const old = this.procId;
       this.procId = randomUUID();
-      await this.#beat(true);
       this.#log?.warn('this process was unknown to Redis (taken for dead, or Redis lost its data): it goes on under a new id', { old, id: this.procId });
-      // not awaited: the heartbeat goes on while the old id's matches end
+      // called before anything is awaited, so that it can tell what came
+      // before the loss; not awaited: the heartbeat goes on while the old
+      // id's matches end
       this.#onLost(old).catch((e) => this.#log?.error('ending what ran under the old id failed', { err: e?.message }));
+      await this.#beat(true);
     }
     await this.#sweep();
   }

@@ -214,9 +214,13 @@ describe('stops and outages', { skip: !(BACKEND.redis && BACKEND.postgres) && 'r
     try {
       const ps = [await a.player(`r${++n}@example.com`), await b.player(`r${++n}@example.com`)];
       const room = await started(ps, 800);
+      const ids = async () => Promise.all([a, b].map(async (t) => (await t.api('GET', 'health')).json.process.id));
+      const before = await ids();
       const told = ps.map((p) => closed(p.socket, 5000));
       await redis.restart({ downMs: 500 });
       for (const reason of await Promise.all(told)) assert.equal(reason, 'io server disconnect', 'each member is told');
+      // both processes have noticed (and go on under new ids) before the players come back
+      await until(async () => (await ids()).every((id, i) => id && id !== before[i]), 'both processes start over');
       await until(async () => (await coins(db, ps)).every((c) => c === START), 'both bids came back');
       const { rows } = await db.query('SELECT recovered FROM matches WHERE room_id = $1', [room]);
       assert.deepEqual(rows, [{ recovered: 1 }]);

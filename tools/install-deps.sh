@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libcairo2-dev libdbus-1-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libcurl4-openssl-dev libboost-dev libpcre2-dev libcpp-httplib-dev
+  libssl-dev
   redis-server postgresql
   xvfb xauth
   clang libclang-rt-dev

@@ -23,8 +23,10 @@
 #include "app/OfflineMatch.h"
 #include "menu/InitMenuScript.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "platform/net/NetServices.h"
 #include "session/GameManager.h"
 
 using namespace kestrova;
@@ -46,6 +48,7 @@ enum class SignIn { Stored, SignUp, Email, Guest };
 struct Options {
     SignIn signIn = SignIn::Stored;
     std::string email, password, nick;
+    bool help = false;
 };
 
 void emit(const nlohmann::ordered_json& line) {
@@ -62,13 +65,24 @@ public:
         engine().loadScene("LoginSplash");
         headless_.settle();
         emit({{"event", "scene"}, {"name", engine().sceneName()}});
-        waitFor([this] { return menuStarted() || liveNode("LoginCanvas"); }, "neither the menu nor the login canvas");
+        // A stored token the backend refuses (an expired session) brings the
+        // e-mail sign-in dialog with the backend's reason.
+        waitFor([this] { return menuStarted() || liveNode("LoginCanvas") || liveNode("IdLoginDialog"); },
+                "the menu or the login screen");
+        const bool refused = !menuStarted() && liveNode("IdLoginDialog");
         if (options.signIn == SignIn::Stored) {
+            if (refused) throw Failed{"the stored sign-in was refused: " + shownText("LoginInvalidEmailorPassword")};
             if (!menuStarted()) throw Failed{"no stored sign-in reached the menu: " + shownText("LoginMessage")};
         } else {
-            if (menuStarted()) {
+            if (refused) {
+                // The sign-in asked for replaces the refused token.
+                emit({{"event", "session_refused"}, {"reason", shownText("LoginInvalidEmailorPassword")}});
+                tap("LoginCloseButton");
+            } else if (menuStarted()) {
                 // Someone is signed in: leave that account as a person would.
                 tap("SwitchUserButton");
+                waitFor([this] { return liveNode("ConfirmYesButton"); }, "the question before switching user");
+                tap("ConfirmYesButton");
                 waitFor([this] { return liveNode("LoginCanvas"); }, "the login canvas after switching user");
             }
             emit({{"event", "login_canvas"}});
@@ -189,6 +203,9 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             o.email = argv[++i];
         } else if (arg == "--password" && left >= 1) {
             o.password = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
         } else if (arg == "--guest") {
             if (!choose(SignIn::Guest)) return false;
         } else if (arg == "--play" && left >= 1) {
@@ -216,6 +233,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-robot: %s (%s)\n", why.c_str(), kUsage);
         return 2;
     }
+    if (options.help) {
+        std::printf("%s\n", kUsage);
+        return 0;
+    }
     if (const auto bad = Constant::load()) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());
         return 2;
@@ -225,11 +246,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());
         return 2;
     }
+    useNetwork(&net::addNetServices);
     // The robot's own lines are its output; the game's diagnostics go to the log file.
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());
     try {
-        Robot robot(std::make_shared<Preferences>(home));
+        auto prefs = std::make_shared<Preferences>(home);
+        if (!prefs->unwritable().empty())
+            std::fprintf(stderr, "kestrova-robot: preferences cannot be saved (%s): nothing of this run is kept\n",
+                         prefs->unwritable().c_str());
+        Robot robot(prefs);
         robot.run(options);
     } catch (const Failed& f) {
         std::fprintf(stderr, "kestrova-robot: %s\n", f.reason.c_str());

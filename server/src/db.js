@@ -108,6 +108,14 @@ const SQLITE_MIGRATIONS = [
      PRIMARY KEY (user_id, kind, pack)
    );`,
 
+  // an operator's one-time code for a forgotten password, as a hash only
+  `CREATE TABLE password_resets (
+     user_id    INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TEXT NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
+   );`,
+
   // places whose prize went back to the house (a bot's, or a member's who
   // played unpaid), so that closing a match counts what they took from the pot
   `CREATE TABLE house_places (
@@ -193,6 +201,13 @@ const POSTGRES_MIGRATIONS = [
      price      BIGINT NOT NULL,
      created_at TIMESTAMPTZ NOT NULL,
      PRIMARY KEY (user_id, kind, pack)
+   );`,
+
+  `CREATE TABLE password_resets (
+     user_id    BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TIMESTAMPTZ NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
    );`,
 
   `CREATE TABLE house_places (

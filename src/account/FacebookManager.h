@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "account/ApiController.h"
@@ -13,6 +14,8 @@ namespace kestrova {
 // polled until granted or given up), the social sign-in with the backend,
 // the Facebook name and picture, the guest sign-in, and the panel changes
 // of the login screen. It is what the account flows show on (AccountView).
+// Every exchange with the Graph API and every picture download runs on the
+// account worker (ApiHandler), so a slow Graph never holds a frame up.
 // Kept across scenes; a start-up scene built again hands it its new screen
 // objects.
 class FacebookManager : public Behaviour, public AccountView {
@@ -38,7 +41,13 @@ public:
     Ref<InputField> registerPassword;
     Ref<InputField> registerNickname;
     Ref<Node> registerInvalidInput;  // carries a Text
+    // Shown in the sign-in and sign-up dialogs while their request is on its way.
+    Ref<Node> loginWaiting;
+    Ref<Node> registerWaiting;
     Ref<InputField> resetPasswordEmail;
+    // The one-time code the server's host gave, and the new password.
+    Ref<InputField> resetPasswordCode;
+    Ref<InputField> resetPasswordNew;
     Ref<Node> resetPasswordInformationText;  // carries a Text
     // The Login for Devices dialog: the code to type and where to type it.
     Ref<Node> facebookCodeDialog;
@@ -46,6 +55,8 @@ public:
     Ref<Text> facebookAddress;
     // Why the last Facebook or guest sign-in did not go through (on the login canvas).
     Ref<Text> loginMessage;
+    // Shown on the login canvas while a guest sign-in waits for the backend.
+    Ref<Node> signingInText;
 
     bool LoggedIn = false;
 
@@ -69,7 +80,10 @@ public:
     void CloseRegisterDialog();
     void CloseForgetPasswordDialog();
     void showLoadingCanvas();
-    // The forgotten-password dialog's button: says how to get back in.
+    // The forgotten-password dialog's text says where a code comes from.
+    void showResetInstructions();
+    // The forgotten-password dialog's button: with a one-time code, sets the
+    // new password and signs in; without one, says where a code comes from.
     void resetPassword();
 
 
@@ -80,6 +94,8 @@ public:
     // AccountView: the login screen as the account flows change it.
     void showSignInError(const std::string& text) override;
     void showSignUpError(const std::string& text) override;
+    void showSignInWaiting() override;
+    void showSignUpWaiting() override;
     void hideSignInDialog() override;
     void hideSignUpDialog() override;
     void hideLoginScreen() override;
@@ -99,20 +115,38 @@ private:
         FacebookManager& manager_;
     };
 
+    // Runs `work` on the account worker, then `then(result)` on the main
+    // thread while this manager is still there. False (nothing runs) without
+    // an account worker.
+    template <class Work, class Then>
+    bool exchange(Work work, Then then);
+
     void initSession();
+    void loginStarted(int attempt, const std::optional<FacebookDeviceCode>& code, const std::string& error);
     void AuthCallback();
     void pollLogin();
+    void pollAnswered(int attempt, FacebookPollState state, const std::string& error);
     void finishPolling();
+    // Forgets the login under way; the service hears it after any poll already sent.
+    void abandonLogin();
     // The rest of the login sequence once the backend took the Facebook login.
     void afterSignIn();
+    // A guest sign-in that did not go through: the reason on the login
+    // canvas, which comes back unless the player has opened a dialog meanwhile.
+    void guestSignInFailed(const std::string& reason);
     void setLoginButtons(bool interactable);
+    // The login canvas's message; none when `message` is empty.
+    void setLoginMessage(const std::string& message);
     void registerWithAccounts();
 
     Session session_{*this};
     TimerHandle poll_;
     double pollInterval_ = 5;
     double pollUntil_ = 0;
+    int loginAttempt_ = 0;  // answers for an attempt given up are dropped
+    FacebookAccessToken token_;  // the granted login's, as the worker read it
     std::string pictureUrl_;  // downloaded or on its way
+    bool pictureAsked_ = false;  // the Graph is asked for the picture's address
 };
 
 }  // namespace kestrova

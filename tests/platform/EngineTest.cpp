@@ -201,12 +201,58 @@ TEST(Engine, AStepTweenBeginsEveryStepInOrderHoweverLongTheFrame) {
     EXPECT_EQ(begun.size(), 3u);
 }
 
-TEST(Engine, AnInputFieldLimitNeverCutsACharacterInHalf) {
+TEST(Engine, AnInputFieldLimitCountsCharactersAndNeverCutsOneInHalf) {
     HeadlessEngine h;
     InputField& field = h.engine().sceneRoot().addChild("name").add<InputField>();
     field.characterLimit = 4;
-    field.setText("ab\xC3\xA9\xC3\xA9");  // "abéé": the second é would be cut
-    EXPECT_EQ(field.text, "ab\xC3\xA9");
+    field.setText("ab\xC3\xA9\xC3\xA9");  // "abéé": four characters in six bytes
+    EXPECT_EQ(field.text, "ab\xC3\xA9\xC3\xA9");
+    field.setText("\xC3\xA9\xF0\x9F\x98\x80" "abc");  // "é😀abc"
+    EXPECT_EQ(field.text, "\xC3\xA9\xF0\x9F\x98\x80" "ab");
     field.setText("abcdef");
     EXPECT_EQ(field.text, "abcd");
+}
+
+namespace {
+// Adds a component and a child to its own node from each callback, as a
+// controller's fallback does (an Animator made when the node has none).
+struct Adder : Behaviour {
+    int added = 0;
+    void grow() {
+        for (int i = 0; i < 8; ++i) node().add<Text>();
+        node().addChild("made in a callback " + std::to_string(++added));
+    }
+    void onEnable() override { grow(); }
+    void onDisable() override { grow(); }
+    void onDestroy() override { grow(); }
+};
+}  // namespace
+
+// Components and children added while the engine walks a node's own lists
+// (showing, hiding, destroying it) are allowed: each is attached, and every
+// behaviour already there still hears the change exactly once.
+TEST(Engine, ComponentsAddedFromInsideACallbackAreAllowed) {
+    std::vector<std::string> log;
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& window = e.sceneRoot().addChild("window");
+    Adder& adder = window.add<Adder>();
+    window.add<Probe>(&log);
+    window.addChild("inner").add<Probe>(&log);
+    h.settle();
+    log.clear();
+    for (int i = 0; i < 3; ++i) {
+        window.setActive(false);
+        window.setActive(true);
+    }
+    EXPECT_EQ(adder.added, 6);
+    EXPECT_EQ(window.components().size(), 2u + 6 * 8);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.disable"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.enable"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "inner.enable"), 3);
+    EXPECT_TRUE(window.child("made in a callback 6") != nullptr);
+    e.destroy(window);
+    h.settle();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.destroy"), 1);
+    EXPECT_EQ(e.find("window"), nullptr);
 }

@@ -57,9 +57,11 @@ TEST(TextEditing, InsertReplacesSelectionAndKeepsWithinLimitOnWholeCharacters) {
         {"limit cuts input", "abc", 3, 3, "defg", 5, "abcde", 5},
         {"limit full", "abcde", 5, 5, "x", 5, "abcde", 5},
         {"limit counts replaced selection as free", "abcde", 0, 5, "xyz", 5, "xyz", 3},
-        // "é" is two bytes: one byte of room takes none of it, never half.
-        {"no half character", "abcd", 4, 4, "\xC3\xA9", 5, "abcd", 4},
-        {"whole character fits", "abc", 3, 3, "\xC3\xA9z", 5, "abc\xC3\xA9", 5},
+        // The limit counts characters: "é" (two bytes) and "😀" (four) are one each.
+        {"a character is one of the limit", "abcd", 4, 4, "\xC3\xA9z", 5, "abcd\xC3\xA9", 6},
+        {"emoji count once", "abc", 3, 3, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80z", 5,
+         "abc\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 11},
+        {"a selection frees its characters", "\xC3\xA9\xC3\xA9\xC3\xA9", 0, 4, "xyz", 3, "xy\xC3\xA9", 2},
         {"line breaks dropped", "", 0, 0, "a\nb\r\nc", 0, "abc", 3},
     };
     for (const auto& c : cases) {
@@ -273,6 +275,40 @@ bool near(SDL_Color c, int r, int g, int b, int tolerance) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
 }
 
+// A name text of the longest nick name stays in its box (the menu header's,
+// at this window's scale), shortened with an ellipsis; a short one is whole.
+TEST_F(Canvas, ANameTextFitsItsBoxWithAnEllipsisWhereItMust) {
+    const float k = kW / kDesignWidth;
+    const int boxW = static_cast<int>(320 * k), pixels = static_cast<int>(40 * k);
+    std::string emoji;
+    for (int i = 0; i < 20; ++i) emoji += "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string name;
+        bool whole;
+    };
+    for (const Case& c : {Case{std::string(20, 'W'), false}, Case{emoji, false}, Case{"Ada", true},
+                          Case{"Grace Hopper", true}}) {
+        TextRenderer::Style style;
+        style.pixelSize = pixels;
+        style.bold = true;
+        style.align = Align::Left;
+        style.ellipsis = true;
+        const auto* block = text->get(c.name, style, boxW, static_cast<int>(70 * k));
+        ASSERT_NE(block, nullptr) << c.name;
+        const int shadow = std::max(1, pixels / 14);
+        EXPECT_LE(block->w, boxW + shadow) << c.name;
+        if (c.whole) {
+            // Whole, at most a little smaller (laid out word by word: a pixel or two of kerning apart).
+            bool whole = false;
+            for (int px = pixels * 3 / 4; px <= pixels; ++px)
+                whole |= std::abs(block->w - text->measure(c.name, px, true) - shadow) <= 2;
+            EXPECT_TRUE(whole) << c.name << " is drawn whole";
+        } else {
+            EXPECT_GT(block->w, boxW * 3 / 4) << c.name << ": shortened, not shrunk away";
+        }
+    }
+}
+
 TEST_F(Canvas, EverySpriteTheGameNamesHasArtAndTheAvatarsDiffer) {
     std::vector<std::string> names = {"board", "pawn_highlight", "dice_rolling", "dice_background", "dice_shadow",
                                       "dice_arrow", "home_lock", "crown", "avatar_frame", "clock_ring", "panel",
@@ -460,6 +496,74 @@ TEST_F(Canvas, PressedButtonsAndAnimatorStatesChangeHowANodeIsDrawn) {
         anim.stop();
         box.setActive(true);
     }
+}
+
+// Sparkles pulse on their own animator's clock: at the same moment, two at
+// different paces are drawn at different sizes, two at the same pace alike.
+TEST_F(Canvas, SparklesPulseEachAtItsAnimatorsPace) {
+    auto area = [&](Node& n) {
+        draw();
+        long count = 0;
+        const float k = kW / kDesignWidth;
+        const int x0 = static_cast<int>((n.position.x - 200 + kDesignWidth / 2) * k);
+        for (int y = 0; y < kH; ++y)
+            for (int x = std::max(0, x0); x < std::min(kW, x0 + static_cast<int>(400 * k)); ++x) {
+                const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+                if (((p >> 16) & 255) > 60) ++count;
+            }
+        return count;
+    };
+    struct Sparkle {
+        float speed;
+        Node* node;
+    };
+    Sparkle sparkles[] = {{0.1f, nullptr}, {0.3f, nullptr}, {0.1f, nullptr}};
+    float x = -300;
+    for (auto& s : sparkles) {
+        s.node = &picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150});
+        x += 300;
+        auto& anim = s.node->add<Animator>();
+        anim.speed = s.speed;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.8);  // a quarter pulse at the slow pace, three quarters at the fast one
+    std::vector<long> areas;
+    for (auto& s : sparkles) {
+        for (auto& other : sparkles) other.node->setActive(other.node == s.node);
+        areas.push_back(area(*s.node));
+    }
+    ASSERT_GT(areas[0], 1000);
+    EXPECT_GT(areas[0], areas[1] * 1.05) << "the slow one at its largest, the fast one at its smallest";
+    EXPECT_NEAR(static_cast<double>(areas[0]), static_cast<double>(areas[2]), areas[0] * 0.01) << "the same pace";
+}
+
+// A still menu with its sparkles: they change on a grid of steps shared by
+// all of them; between two steps a frame (a timer of the menu's) draws
+// nothing, and the renderer asks for no frame before the next step.
+TEST_F(Canvas, SparklesChangeOnlyOnTheirSharedStepsAndAskForNoFrameBetween) {
+    for (float x : {-300.0f, 0.0f, 300.0f}) {
+        auto& anim = picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150}).add<Animator>();
+        anim.speed = x < 0 ? 0.1f : 0.3f;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.5);
+    double now = 10.01;
+    ASSERT_FALSE(view->render(headless.engine(), now, true).empty());
+    const double wait = view->nextChange(now);
+    EXPECT_GT(wait, 0.05) << "a sparkle alone asks for no frame at once";
+    EXPECT_LT(wait, 0.2) << "but for its next step";
+    // A frame before that step: the game time moved, nothing drawn changed.
+    headless.advance(wait / 2);
+    now += wait / 2;
+    EXPECT_TRUE(view->render(headless.engine(), now, false).empty());
+    // At the step they move, in their own areas only.
+    headless.advance(wait / 2 + 0.001);
+    now += wait / 2 + 0.001;
+    const auto changed = view->render(headless.engine(), now, false);
+    EXPECT_FALSE(changed.empty());
+    long area = 0;
+    for (const auto& r : changed) area += static_cast<long>(r.w) * r.h;
+    EXPECT_LT(area, kW * kH / 2) << "only the sparkles' own areas";
 }
 
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {

@@ -68,9 +68,10 @@ struct SettableLocale : NumberLocale {
 // Remembers where screenshots were asked for; headless draws nothing to write.
 struct RecordedScreenshots : Screenshots {
     std::vector<std::string> paths;
+    bool fails = false;  // a test's stand-in for a folder that takes no file
     bool capture(const std::string& path) override {
         paths.push_back(path);
-        return true;
+        return !fails;
     }
 };
 
@@ -79,7 +80,8 @@ struct RecordedScreenshots : Screenshots {
 class HeadlessEngine {
 public:
     // `network` may carry HTTP, Facebook and picture services of a test's own;
-    // the real network clients stand in for the ones it leaves empty.
+    // the network library's clients stand in for the ones it leaves empty
+    // when the program installed it (platform/Network.h).
     explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr, Platform network = {});
 
     Engine& engine() { return engine_; }

@@ -32,9 +32,11 @@ export const BOT_TABLES = {
 // player objects); `order`: indices into members in the order they race, or
 // null for everyone racing at once; `leaves`: { member, atStep } departures,
 // or { member, placed: true } for one right after the member's own finish;
-// `mode` the game mode the devices play. Returns each member's place in the
-// model (0: none) and the model's finishing order (user ids, 'bot').
-export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000 }) {
+// `mode` the game mode the devices play; `until(placed)`, when given, ends the
+// play early once it holds for the finishing order so far. Returns each
+// member's place in the model (0: none) and the model's finishing order
+// (user ids, 'bot').
+export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false }) {
   const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode] });
   const byId = new Map(members.map((m) => [m.id, m]));
   const present = new Set(members.map((m) => m.id));
@@ -69,7 +71,7 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
   };
 
   await takePlacings();
-  for (let step = 0; !model.decided(); step++) {
+  for (let step = 0; !model.decided() && !until(placed); step++) {
     if (step > maxSteps) throw new Error(`no end after ${maxSteps} steps`);
     for (const l of leaves.filter((x) => x.atStep === step)) {
       await leave(members[l.member]);

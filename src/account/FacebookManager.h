@@ -86,6 +86,11 @@ public:
     // new password and signs in; without one, says where a code comes from.
     void resetPassword();
 
+    // Match entry points of the table screen: the lobby opens, then a random
+    // online table is asked for, or an offline table fills with bots.
+    void startRandomGame();
+    void startOfflineGame();
+
 
     // Shows the login canvas again, both sign-in buttons usable, with a
     // reason in its message text (none when `message` is empty).

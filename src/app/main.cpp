@@ -23,6 +23,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "rules/LudoRules.h"
 #include "session/GameManager.h"
@@ -205,16 +206,6 @@ int refuse(const std::string& what) {
     std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), usage().c_str());
     return 2;
 }
-
-
-bool parseMode(const std::string& text, MyGameMode& mode) {
-    for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
-        if (text == toString(m)) {
-            mode = m;
-            return true;
-        }
-    return false;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,6 +268,11 @@ int main(int argc, char** argv) {
     if (seedGiven) return refuse("--seed is for --headless only");
     const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data(), usage());
     if (!options) return 2;
+    // Only the window goes online: the headless game above never loads the network stack.
+    if (const auto why = loadNetworkLibrary()) {
+        std::fprintf(stderr, "kestrova: %s\n", why->c_str());
+        return 1;
+    }
     return sdl::runDesktop(*options, [match, seats, mode](Engine& engine) {
         if (!match) {
             engine.loadScene("LoginSplash");

@@ -5,6 +5,7 @@
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
 #include "rules/LudoPathObjectController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -58,8 +59,8 @@ void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
     if (!c.takeMove(playerIndex, index, c.steps)) return;
-    gm.sendEvent("51", std::to_string(index) + ";" + std::to_string(gui()->GetCurrentPlayerIndex()) + ";" +
-                           std::to_string(c.steps));
+    gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
+                                   std::to_string(c.steps)}));
     gm.diceShot = true;
     myTurn = true;
     c.Unhighlight();

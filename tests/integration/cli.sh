@@ -51,6 +51,8 @@ done
 
 expect 2 'bad value for --seed: "-1" \(a whole number from 0 to 18446744073709551615\)' "$bench" --seed -1
 expect 2 'bad value for --matches: "0" \(a whole number from 1 to ' "$bench" --matches 0
+expect 2 'bad value for --mode: "Fast" \(Classic, Master or Quick\)' "$bench" --mode Fast
+expect 2 'bad value for --seats: "3" \(2 or 4\)' "$bench" --seats 3
 expect 2 'bad value for --seed: "-1" \(a whole number from 0 to 18446744073709551615\)' "$kestrova" --headless --seed -1
 
 # A record is a file of short lines: a folder, a device or an endless line is refused at once.

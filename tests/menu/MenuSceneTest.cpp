@@ -174,6 +174,7 @@ TEST_F(MenuScene, OfflineTablesHideTheMillAndGoingBackEndsOfflineMode) {
 
 TEST_F(MenuScene, AnOfflineTableStartsTheMatchWithItsSeats) {
     openMenu();
+    ensureSessionObjects(engine());  // left by the start-up scene
     tap("PlayOfflineButton");
     tap("Table_4");
     EXPECT_EQ(session().tableNumber, 4);

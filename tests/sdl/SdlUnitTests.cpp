@@ -313,7 +313,11 @@ TEST_F(Canvas, EverySpriteTheGameNamesHasArtAndTheAvatarsDiffer) {
     std::vector<std::string> names = {"board", "pawn_highlight", "dice_rolling", "dice_background", "dice_shadow",
                                       "dice_arrow", "home_lock", "crown", "avatar_frame", "clock_ring", "panel",
                                       "window", "button", "button_round", "bubble", "badge_prize", "coin",
-                                      "left_room", "tip_panel", "background"};
+                                      "left_room", "tip_panel", "background",
+                                      // The table screen and the lobby.
+                                      "mode_classic", "mode_quick", "mode_master", "icon_minus", "icon_plus",
+                                      "icon_back", "icon_share", "button_red", "lobby_seat", "lobby_spinner",
+                                      "lobby_vs", "room_code_panel"};
     for (const char* c : {"yellow", "green", "red", "blue"}) {
         names.push_back(std::string("pawn_") + c);
         names.push_back(std::string("pawn_") + c + "_multiple");
@@ -535,6 +539,35 @@ TEST_F(Canvas, SparklesPulseEachAtItsAnimatorsPace) {
     ASSERT_GT(areas[0], 1000);
     EXPECT_GT(areas[0], areas[1] * 1.05) << "the slow one at its largest, the fast one at its smallest";
     EXPECT_NEAR(static_cast<double>(areas[0]), static_cast<double>(areas[2]), areas[0] * 0.01) << "the same pace";
+}
+
+// A still menu with its sparkles: they change on a grid of steps shared by
+// all of them; between two steps a frame (a timer of the menu's) draws
+// nothing, and the renderer asks for no frame before the next step.
+TEST_F(Canvas, SparklesChangeOnlyOnTheirSharedStepsAndAskForNoFrameBetween) {
+    for (float x : {-300.0f, 0.0f, 300.0f}) {
+        auto& anim = picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150}).add<Animator>();
+        anim.speed = x < 0 ? 0.1f : 0.3f;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.5);
+    double now = 10.01;
+    ASSERT_FALSE(view->render(headless.engine(), now, true).empty());
+    const double wait = view->nextChange(now);
+    EXPECT_GT(wait, 0.05) << "a sparkle alone asks for no frame at once";
+    EXPECT_LT(wait, 0.2) << "but for its next step";
+    // A frame before that step: the game time moved, nothing drawn changed.
+    headless.advance(wait / 2);
+    now += wait / 2;
+    EXPECT_TRUE(view->render(headless.engine(), now, false).empty());
+    // At the step they move, in their own areas only.
+    headless.advance(wait / 2 + 0.001);
+    now += wait / 2 + 0.001;
+    const auto changed = view->render(headless.engine(), now, false);
+    EXPECT_FALSE(changed.empty());
+    long area = 0;
+    for (const auto& r : changed) area += static_cast<long>(r.w) * r.h;
+    EXPECT_LT(area, kW * kH / 2) << "only the sparkles' own areas";
 }
 
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {

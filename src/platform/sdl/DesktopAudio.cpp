@@ -57,17 +57,34 @@ void quietenAlsa() {
 
 DesktopAudio::DesktopAudio() {
     if (!openDevice()) return;
-    // Loaded as WAV data, so the mixer converts them to whatever format the device opened with.
-    for (const auto& [name, pcm] : synthesizeSounds()) {
-        const std::vector<Uint8> wav = wavFile(pcm);
-        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
-            chunks_[name] = chunk;
-        else
-            Log::warning("Sound \"", name, "\" could not be loaded: ", Mix_GetError());
-    }
+    // Made on a thread of their own while the first frames are drawn; the
+    // first use of a sound waits for them. Loaded as WAV data, so the mixer
+    // converts them to whatever format the device opened with.
+    loader_ = std::thread([this] {
+        for (const auto& [name, pcm] : synthesizeSounds()) {
+            const std::vector<Uint8> wav = wavFile(pcm);
+            if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
+                chunks_[name] = chunk;
+            else
+                failures_.push_back("Sound \"" + name + "\" could not be loaded: " + Mix_GetError());
+        }
+    });
+}
+
+void DesktopAudio::waitForSounds() {
+    if (!loader_.joinable()) return;
+    loader_.join();
+    for (const std::string& failure : failures_) Log::warning(failure);
+    failures_.clear();
+}
+
+bool DesktopAudio::loaded(const std::string& sound) {
+    waitForSounds();
+    return chunks_.count(sound) != 0;
 }
 
 DesktopAudio::~DesktopAudio() {
+    waitForSounds();
     if (!open_) return;
     Mix_HaltChannel(-1);
     for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
@@ -100,6 +117,7 @@ bool DesktopAudio::openDevice() {
 
 void DesktopAudio::play(const std::string& sound) {
     if (!open_) return;
+    waitForSounds();
     auto it = chunks_.find(sound);
     if (it == chunks_.end()) {
         if (warned_.insert(sound).second) Log::warning("No sound is made for \"", sound, "\"");
@@ -110,6 +128,7 @@ void DesktopAudio::play(const std::string& sound) {
 }
 
 void DesktopAudio::stop(const std::string& sound) {
+    waitForSounds();
     auto it = chunks_.find(sound);
     if (it == chunks_.end()) return;
     for (int c = 0; c < kChannels; ++c)

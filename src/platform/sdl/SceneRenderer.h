@@ -54,7 +54,10 @@ private:
     };
 
     void drawNode(Node& node, const Xform& parent, double now, double gameTime);
-    void applyAnimator(const Animator& anim, Xform& x, std::string& sprite) const;
+    // `clock`: the state's time as drawn (an idle effect's, read on its grid).
+    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const;
+    // An endless idle effect's clock as of the last step of its grid; asks for the next step's frame.
+    float idleEffectClock(const Animator& anim, double now);
     void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);
     void drawRadial(SDL_Texture* tex, SDL_FPoint centre, float w, float h, float rot, SDL_Color c, float fill);
     // `clock`: the state's own time, which its animator's speed sets going.
@@ -79,6 +82,12 @@ private:
     double now_ = 0;
     double nextTimed_ = std::numeric_limits<double>::infinity();
     std::unordered_map<const Node*, Motion> motions_;
+    struct IdleSample {
+        std::int64_t tick = -1;
+        float clock = 0;
+        bool seen = false;
+    };
+    std::unordered_map<const Animator*, IdleSample> idleSamples_;
     DisplayList list_;
 };
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -36,6 +37,10 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: kestrova-socket-bench relay|many --api URL --socket URL [--events N] [--warmup N]\n"
+    "                             [--clients N] [--seconds N] [--rate N]\n";
 
 struct Options {
     std::string mode, api, socket;
@@ -286,8 +291,12 @@ private:
 int main(int argc, char** argv) {
     Options options;
     std::string why;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (!parse(argc, argv, options, why)) {
-        std::fprintf(stderr, "kestrova-socket-bench: %s\n", why.c_str());
+        std::fprintf(stderr, "kestrova-socket-bench: %s\n%s", why.c_str(), kUsage);
         return 2;
     }
     Log::setLevel(LogLevel::Warning);

@@ -3,7 +3,9 @@
 # with its usage on standard output and exit 0, and refuses what it cannot
 # take with a reason that says what it would take.
 set -uo pipefail
-kestrova=$1 bench=$2 replay=$3 robot=$4 rules_bench=$5 endings=$6
+# Arguments after the fifth: further tools, each checked for --help only.
+kestrova=$1 bench=$2 replay=$3 robot=$4 rules_bench=$5
+shift 5
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failed=0
@@ -36,7 +38,7 @@ help() {
   fi
 }
 
-for tool in "$kestrova" "$bench" "$replay" "$robot" "$endings"; do
+for tool in "$kestrova" "$bench" "$replay" "$robot" "$@"; do
   help "$tool" --help
   help "$tool" -h
 done

@@ -11,10 +11,12 @@ namespace kestrova::testing {
 struct SentEvents : EventSender {
     std::vector<std::pair<std::string, std::string>> events;
     std::vector<std::string> results;
+    int leaves = 0;       // "leaveGame" requests
+    int disconnects = 0;  // connections closed
     void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
     void sendGameResult(const std::string& id) override { results.push_back(id); }
-    void OnLeaveGame() override {}
-    void disconnectSocket() override {}
+    void OnLeaveGame() override { ++leaves; }
+    void disconnectSocket() override { ++disconnects; }
     std::vector<std::string> codes() const {
         std::vector<std::string> out;
         for (const auto& e : events) out.push_back(e.first);

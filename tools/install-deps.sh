@@ -9,8 +9,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libcairo2-dev libdbus-1-dev
   fonts-dejavu-core fonts-noto-color-emoji
   libcurl4-openssl-dev libboost-dev libpcre2-dev libcpp-httplib-dev
+  libssl-dev
   redis-server postgresql
-  xvfb xauth
+  xvfb xauth jq
   clang libclang-rt-dev
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)

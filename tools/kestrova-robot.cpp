@@ -4,13 +4,28 @@
 // object per line on stdout and exits non-zero with a one-line reason on
 // stderr when something does not go as a person would expect.
 //
-//   kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest] [--play none]
+//   kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]
+//                  [--play none|offline|two|four|private-create|private-join:CODE]
+//                  [--mode classic|quick|master] [--bid N] [--members N] [--seed N]
+//                  [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]
 //
 // With no sign-in option it starts as the game does: a stored sign-in goes
 // straight to the menu. With one, a stored sign-in is left through the
-// menu's switch-user button first. Reads KESTROVA_API_URL,
-// KESTROVA_SOCKET_URL and KESTROVA_HOME.
+// menu's switch-user button first. After the menu it plays one match if
+// asked: through the menu, the table screen and the lobby, with seeded
+// choices at its own seat; a private room's creator presses the lobby's
+// start once --members members (itself included) are in. It prints
+// {"event":"room","code":..} when its private room opens and, after the
+// match, {"event":"result","places":[..],"left":[..],"hash":..,"prize":..,"coins":..}
+// with the seats marked as gone, the prize the result window showed and the
+// balance the server reports back in the menu. --leave-after S leaves the match S game seconds
+// after it began ({"event":"left","coins":..}). Game time runs at real time
+// times --time-scale while peers are involved (--lobby-time-scale until the
+// match begins, so that players who start apart still meet before the
+// wait for players ends); --timeout is in real seconds. Reads KESTROVA_API_URL, KESTROVA_SOCKET_URL and KESTROVA_HOME.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,12 +35,21 @@
 #include <vector>
 
 #include "account/Constant.h"
+#include "app/CommandLine.h"
+#include "app/HeadlessPlayer.h"
 #include "app/OfflineMatch.h"
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
 #include "menu/InitMenuScript.h"
+#include "online/SocketController.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "rules/LudoGameController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
+#include "session/StaticStrings.h"
 
 using namespace kestrova;
 
@@ -33,19 +57,33 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
-    " [--play none]";
-// Game seconds a step may take; the virtual clock waits for answers from the network.
+    " [--play none|offline|two|four|private-create|private-join:CODE] [--mode classic|quick|master] [--bid N]"
+    " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]";
+// Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
+// Game seconds an offline match may take, far beyond any real one.
+constexpr double kOfflineSeconds = 50000;
 
 struct Failed {
     std::string reason;
 };
 
 enum class SignIn { Stored, SignUp, Email, Guest };
+enum class Play { None, Offline, Two, Four, PrivateCreate, PrivateJoin };
 
 struct Options {
     SignIn signIn = SignIn::Stored;
     std::string email, password, nick;
+    Play play = Play::None;
+    std::string code;
+    MyGameMode mode = MyGameMode::Classic;
+    int bid = 500;
+    int members = 2;
+    std::uint64_t seed = 1;
+    double timeScale = 1;
+    double lobbyTimeScale = -1;  // the same as timeScale unless given
+    double timeout = 600;
+    double leaveAfter = -1;
 };
 
 void emit(const nlohmann::ordered_json& line) {
@@ -53,17 +91,27 @@ void emit(const nlohmann::ordered_json& line) {
     std::fflush(stdout);
 }
 
+// A user id as the lines give it: a number when it is one.
+nlohmann::ordered_json idValue(const std::string& id) {
+    long long number = 0;
+    const char* end = id.data() + id.size();
+    if (const auto [at, ec] = std::from_chars(id.data(), end, number); !id.empty() && ec == std::errc() && at == end)
+        return number;
+    return id;
+}
+
 class Robot {
 public:
-    explicit Robot(std::shared_ptr<Preferences> prefs) : headless_(1, std::move(prefs)) {}
+    Robot(std::shared_ptr<Preferences> prefs, const Options& options)
+        : headless_(options.seed, std::move(prefs)), player_(options.seed), options_(options) {}
 
-    void run(const Options& options) {
+    void run() {
         registerScenes();
         engine().loadScene("LoginSplash");
         headless_.settle();
         emit({{"event", "scene"}, {"name", engine().sceneName()}});
         waitFor([this] { return menuStarted() || liveNode("LoginCanvas"); }, "neither the menu nor the login canvas");
-        if (options.signIn == SignIn::Stored) {
+        if (options_.signIn == SignIn::Stored) {
             if (!menuStarted()) throw Failed{"no stored sign-in reached the menu: " + shownText("LoginMessage")};
         } else {
             if (menuStarted()) {
@@ -72,12 +120,21 @@ public:
                 waitFor([this] { return liveNode("LoginCanvas"); }, "the login canvas after switching user");
             }
             emit({{"event", "login_canvas"}});
-            signIn(options);
+            signIn(options_);
         }
+        settleMenu();
         reportMenu();
+        if (options_.play == Play::None) return;
+        started_ = std::chrono::steady_clock::now();
+        const double lobbyScale = options_.lobbyTimeScale > 0 ? options_.lobbyTimeScale : options_.timeScale;
+        engine().timeScale = static_cast<float>(lobbyScale);
+        openTable();
+        playMatch();
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     Engine& engine() { return headless_.engine(); }
 
     Node* liveNode(const std::string& name) {
@@ -100,8 +157,74 @@ private:
         if (!headless_.runUntil(done, kStepSeconds)) throw Failed{"waited in vain for " + what};
     }
 
+    // Game time at real time × the time scale: peers and the server live in
+    // real time, so the clock may not jump to the next timer while waiting
+    // for them. The robot's own seat plays whenever it may.
+    // Offline nobody waits on anybody: the virtual clock jumps ahead.
+    void paced(const std::function<bool()>& done, const std::string& what) {
+        if (options_.play == Play::Offline) {
+            const bool reached = headless_.runUntil(
+                [&] {
+                    if (done()) return true;
+                    player_.act(headless_);
+                    return false;
+                },
+                kOfflineSeconds);
+            if (!reached) throw Failed{"waited in vain for " + what};
+            return;
+        }
+        auto last = Clock::now();
+        while (!done()) {
+            const auto now = Clock::now();
+            if (std::chrono::duration<double>(now - started_).count() > options_.timeout)
+                throw Failed{"timed out (" + std::to_string(static_cast<int>(options_.timeout)) + " s) waiting for " +
+                             what};
+            watchConnection();
+            failOnDialog();
+            const double wake = engine().nextWake();
+            const double scale = std::max(1e-3, static_cast<double>(engine().timeScale));
+            const double realWait = std::min(wake / scale, 0.005);
+            if (realWait > 0) engine().waitForPosted(realWait);
+            const auto after = Clock::now();
+            engine().frame(std::chrono::duration<double>(after - last).count());
+            last = after;
+            player_.act(headless_);
+        }
+    }
+
+    // Each (re)connection and loss of the game server's connection is a line.
+    void watchConnection() {
+        const bool up = connected();
+        if (up == wasConnected_) return;
+        wasConnected_ = up;
+        if (up) emit({{"event", "connected"}, {"count", ++connections_}});
+        else emit({{"event", "connection_lost"}});
+    }
+
+    // The menu's dialogs for what went wrong with the game server. A lost
+    // connection is closed as a person would and waited out (the client
+    // connects again by itself); the others end the run.
+    void failOnDialog() {
+        if (Node* lost = liveNode("NoConnectionDialog"))
+            if (Node* ok = lost->find("OkButton")) headless_.tap(*ok);
+        for (const char* name : {"NoUserDialog", "NoRoomFoundDialog", "PlayingElsewhereDialog"})
+            if (liveNode(name)) throw Failed{std::string("the menu shows ") + name + ": " + dialogText(name)};
+    }
+
+    std::string dialogText(const std::string& dialog) {
+        Node* n = liveNode(dialog);
+        Node* m = n ? n->find("Message") : nullptr;
+        const Text* t = m ? m->get<Text>() : nullptr;
+        return t ? t->text : "";
+    }
+
     void tap(const std::string& name) {
         if (!headless_.tap(name)) throw Failed{"no tappable \"" + name + "\" on the screen"};
+    }
+
+    // Taps as soon as the node is there and may be tapped.
+    void tapWhenReady(const std::string& name) {
+        paced([&] { return headless_.tap(name); }, "\"" + name + "\" to tap");
     }
 
     void type(const std::string& name, const std::string& text) {
@@ -126,6 +249,11 @@ private:
             },
             "the menu");
         if (!refused.empty()) throw Failed{"refused: " + refused};
+    }
+
+    // The menu has started and its balance refresh has come back.
+    void settleMenu() {
+        waitFor([this] { return menuStarted() && engine().backgroundWork() == 0; }, "the menu's balance");
     }
 
     void signIn(const Options& o) {
@@ -157,16 +285,156 @@ private:
 
     void reportMenu() {
         const auto& gm = GameManager::Instance();
-        nlohmann::ordered_json id = gm.UserID;
-        long long number = 0;
-        const char* end = gm.UserID.data() + gm.UserID.size();
-        if (const auto [at, ec] = std::from_chars(gm.UserID.data(), end, number); ec == std::errc() && at == end)
-            id = number;
-        emit({{"event", "menu"}, {"user_id", id}, {"name", gm.nameMy}, {"coins", gm.coinsCount}});
+        emit({{"event", "menu"}, {"user_id", idValue(gm.UserID)}, {"name", gm.nameMy}, {"coins", gm.coinsCount}});
+    }
+
+    bool connected() {
+        const auto& client = SocketController::socketController;
+        return client && client->isScoketConnected;
+    }
+
+    // The table screen as a person uses it: the mode's toggle, the bid
+    // stepped up to the one asked for, then the start of the chosen table.
+    void chooseModeAndBid() {
+        static const char* const kModeToggles[] = {"ClassicToggle", "MasterToggle", "QuickToggle"};
+        tapWhenReady(kModeToggles[static_cast<int>(options_.mode)]);
+        const auto& bids = StaticStrings::bidValues;
+        const auto at = std::find(bids.begin(), bids.end(), options_.bid);
+        if (at == bids.end()) throw Failed{"--bid " + std::to_string(options_.bid) + " is not a bid of the table screen"};
+        for (auto steps = at - bids.begin(); steps > 0; --steps) tapWhenReady("PlusButton");
+        const auto& gm = GameManager::Instance();
+        if (gm.payoutCoins != options_.bid || gm.mode != options_.mode)
+            throw Failed{"the table screen did not take the bid and mode"};
+    }
+
+    void openTable() {
+        // The connection first: a person taps once the menu is there, and the
+        // client is up within moments.
+        if (options_.play != Play::Offline) paced([this] { return connected(); }, "the game server's connection");
+        switch (options_.play) {
+            case Play::Offline:
+                tapWhenReady("PlayOfflineButton");
+                tapWhenReady(options_.members >= 4 ? "Table_4" : "Table_2");
+                break;
+            case Play::Two:
+            case Play::Four:
+                tapWhenReady(options_.play == Play::Two ? "TwoPlayerMenuButton" : "FourPlayerMenuButton");
+                chooseModeAndBid();
+                tapWhenReady("PlayOnlineButton");
+                emit({{"event", "searching"}});
+                break;
+            case Play::PrivateCreate: {
+                tapWhenReady("PrivateRoomMenuButton");
+                chooseModeAndBid();
+                tapWhenReady("CreateRoomButton");
+                std::string code;
+                paced(
+                    [&] {
+                        Node* n = liveNode("RoomIDText");
+                        const Text* t = n ? n->get<Text>() : nullptr;
+                        if (!t || t->text.empty() || t->text == "Fetching...") return false;
+                        code = t->text;
+                        return true;
+                    },
+                    "the room code");
+                emit({{"event", "room"}, {"code", code}});
+                paced([this] { return GameManager::Instance().currentPlayersCount >= options_.members; },
+                      std::to_string(options_.members) + " members in the room");
+                tapWhenReady("StartPrivateButton");
+                break;
+            }
+            case Play::PrivateJoin:
+                tapWhenReady("PrivateRoomMenuButton");
+                paced([this] { return liveNode("RoomCodeInput") != nullptr; }, "the room-code field");
+                type("RoomCodeInput", options_.code);
+                tapWhenReady("JoinRoomButton");
+                break;
+            case Play::None:
+                break;
+        }
+    }
+
+    GameGUIController* match() {
+        auto& gm = GameManager::Instance();
+        return engine().sceneName() == "GameScene" ? gm.gameGUIController.get() : nullptr;
+    }
+
+    void playMatch() {
+        paced([this] { return match() && match()->started(); }, "the match to start");
+        engine().timeScale = static_cast<float>(options_.timeScale);
+        emit({{"event", "match"}, {"seats", static_cast<int>(match()->playerObjects.size())}});
+        const double begun = engine().time();
+        paced(
+            [&] {
+                GameGUIController* gui = match();
+                if (!gui) throw Failed{"the match scene went before the match ended"};
+                if (options_.leaveAfter >= 0 && engine().time() - begun >= options_.leaveAfter) return true;
+                return gui->FinishWindowActive;
+            },
+            "the end of the match");
+        if (!match()->FinishWindowActive) return leaveMatch();
+        reportResult();
+    }
+
+    void leaveMatch() {
+        tapWhenReady("LeaveMatchButton");
+        tapWhenReady("LeaveYesButton");
+        paced([this] { return menuStarted() && engine().backgroundWork() == 0; }, "the menu after leaving");
+        emit({{"event", "left"}, {"coins", GameManager::Instance().coinsCount}});
+    }
+
+    void reportResult() {
+        GameGUIController& gui = *match();
+        const auto& gm = GameManager::Instance();
+        const auto& referee = gm.ludoGameController->referee;
+        nlohmann::ordered_json places = nlohmann::ordered_json::array();
+        // The seats whose panel shows the left-the-match marker.
+        nlohmann::ordered_json left = nlohmann::ordered_json::array();
+        for (const auto& seat : gui.playerObjects) {
+            const auto& panel = seat->AvatarObject;
+            if (panel && panel->leftRoomObject && panel->leftRoomObject->activeInHierarchy())
+                left.push_back(idValue(seat->id));
+        }
+        int myPlace = 0;
+        for (int seat : referee.finishingOrder()) {
+            const auto& id = gui.playerObjects[static_cast<std::size_t>(seat)]->id;
+            places.push_back(idValue(id));
+            if (seat == gui.myIndex) myPlace = static_cast<int>(places.size());
+        }
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(referee.hash()));
+        // The prize the result window shows the local player (none beyond second place).
+        long long prize = 0;
+        if (auto& window = gui.GameFinishWindow; window && myPlace >= 1 && myPlace <= 2) {
+            const auto i = static_cast<std::size_t>(myPlace - 1);
+            const auto& object = window->PrizeMainObjects[i];
+            const auto& text = window->prizeText[i];
+            if (object && object->activeInHierarchy() && text) parseWhole(text->text, prize);
+        }
+        const std::string hashText = hash;
+        // The result window's way out.
+        tapWhenReady("LeaveButton");
+        paced([this] { return menuStarted() && engine().backgroundWork() == 0; }, "the menu after the match");
+        emit({{"event", "result"},
+              {"places", places},
+              {"left", left},
+              {"hash", hashText},
+              {"prize", prize},
+              {"coins", GameManager::Instance().coinsCount}});
     }
 
     HeadlessEngine headless_;
+    HeadlessPlayer player_;
+    Options options_;
+    Clock::time_point started_ = Clock::now();
+    bool wasConnected_ = false;
+    int connections_ = 0;
 };
+
+template <class T>
+bool number(const char* text, T& out) {
+    return parseWhole(text, out);
+}
 
 bool parse(int argc, char** argv, Options& o, std::string& why) {
     bool chosen = false;
@@ -175,6 +443,10 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
         chosen = true;
         o.signIn = s;
         return why.empty();
+    };
+    auto bad = [&](const std::string& option, const char* value) {
+        why = "bad value for " + option + ": \"" + value + "\"";
+        return false;
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -192,10 +464,38 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
         } else if (arg == "--guest") {
             if (!choose(SignIn::Guest)) return false;
         } else if (arg == "--play" && left >= 1) {
-            if (std::string(argv[++i]) != "none") {
-                why = "--play takes only \"none\" in this version";
-                return false;
-            }
+            const std::string play = argv[++i];
+            static const std::string kJoin = "private-join:";
+            if (play == "none") o.play = Play::None;
+            else if (play == "offline") o.play = Play::Offline;
+            else if (play == "two") o.play = Play::Two;
+            else if (play == "four") o.play = Play::Four;
+            else if (play == "private-create") o.play = Play::PrivateCreate;
+            else if (play.rfind(kJoin, 0) == 0 && play.size() > kJoin.size()) {
+                o.play = Play::PrivateJoin;
+                o.code = play.substr(kJoin.size());
+            } else return bad(arg, argv[i]);
+        } else if (arg == "--mode" && left >= 1) {
+            const std::string mode = argv[++i];
+            if (mode == "classic") o.mode = MyGameMode::Classic;
+            else if (mode == "quick") o.mode = MyGameMode::Quick;
+            else if (mode == "master") o.mode = MyGameMode::Master;
+            else return bad(arg, argv[i]);
+        } else if (arg == "--bid" && left >= 1) {
+            if (!number(argv[++i], o.bid)) return bad(arg, argv[i]);
+        } else if (arg == "--members" && left >= 1) {
+            if (!number(argv[++i], o.members) || o.members < 2 || o.members > 4) return bad(arg, argv[i]);
+        } else if (arg == "--seed" && left >= 1) {
+            if (!number(argv[++i], o.seed)) return bad(arg, argv[i]);
+        } else if ((arg == "--time-scale" || arg == "--lobby-time-scale" || arg == "--timeout" ||
+                    arg == "--leave-after") &&
+                   left >= 1) {
+            float value = 0;
+            if (!readReal(argv[++i], value) || value <= 0) return bad(arg, argv[i]);
+            if (arg == "--time-scale") o.timeScale = value;
+            else if (arg == "--lobby-time-scale") o.lobbyTimeScale = value;
+            else if (arg == "--timeout") o.timeout = value;
+            else o.leaveAfter = value;
         } else {
             why = "not understood: " + arg;
             return false;
@@ -229,8 +529,8 @@ int main(int argc, char** argv) {
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());
     try {
-        Robot robot(std::make_shared<Preferences>(home));
-        robot.run(options);
+        Robot robot(std::make_shared<Preferences>(home), options);
+        robot.run();
     } catch (const Failed& f) {
         std::fprintf(stderr, "kestrova-robot: %s\n", f.reason.c_str());
         return 1;

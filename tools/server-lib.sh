@@ -1,9 +1,11 @@
 # Sourced by scripts that need the reference server: starts it in the
 # background on a free port of 127.0.0.1 and stops it with the script.
 #
-#   kestrova_start_server DATABASE_FILE LOG_FILE
+#   kestrova_start_server DATABASE_FILE LOG_FILE [PORT]
 #
-# sets KESTROVA_SERVER_PID and exports KESTROVA_API_URL and
+# PORT 0 (the default) takes a free one. KESTROVA_SERVER_HOST (default
+# 127.0.0.1) is the address it listens on: 0.0.0.0 lets other machines in.
+# Sets KESTROVA_SERVER_PID and exports KESTROVA_API_URL and
 # KESTROVA_SOCKET_URL for the server it started. The caller stops it with
 # kestrova_stop_server (an EXIT trap).
 
@@ -16,12 +18,12 @@ kestrova_stop_server() {
 }
 
 kestrova_start_server() {
-  local db=$1 log=$2 server fifo line
+  local db=$1 log=$2 port=${3:-0} server fifo line
   server="$(cd "$(dirname "${BASH_SOURCE[0]}")/../server" && pwd)"
   fifo=$(mktemp -u)
   mkfifo -m 600 "$fifo"
   # The database holds password and token hashes: owner-only, like the preferences.
-  (umask 077 && PORT=0 HOST=127.0.0.1 KESTROVA_DB="$db" LOG_LEVEL="${LOG_LEVEL:-warn}" \
+  (umask 077 && PORT=$port HOST="${KESTROVA_SERVER_HOST:-127.0.0.1}" KESTROVA_DB="$db" LOG_LEVEL="${LOG_LEVEL:-warn}" \
     exec node "$server/src/main.js" >"$fifo" 2>>"$log") &
   KESTROVA_SERVER_PID=$!
   # The first line the server prints is "listening HOST:PORT".

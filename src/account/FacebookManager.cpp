@@ -8,6 +8,8 @@
 
 #include "account/ApiController.h"
 #include "menu/InitMenuScript.h"
+#include "online/PlayFabManager.h"
+#include "online/SetMyData.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -397,6 +399,31 @@ void FacebookManager::resetPassword() {
     // The backend has no reset request: say what the player can do instead.
     setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
     show(resetPasswordInformationText, true);
+}
+
+namespace {
+// The lobby's header and opening, on the session's lobby object.
+void openLobby() {
+    auto& gm = GameManager::Instance();
+    SetMyData* lobby = gm.matchPlayerObject ? gm.matchPlayerObject->get<SetMyData>() : nullptr;
+    if (!lobby) return Log::warning("No lobby in this scene: the table starts without one");
+    lobby->MatchPlayer();
+    lobby->setBackButton(true);
+}
+}  // namespace
+
+void FacebookManager::startRandomGame() {
+    openLobby();
+    auto& gm = GameManager::Instance();
+    gm.isOfflineMode = false;
+    if (gm.playfabManager) gm.playfabManager->JoinRoomAndStartGame();
+}
+
+void FacebookManager::startOfflineGame() {
+    openLobby();
+    auto& gm = GameManager::Instance();
+    gm.isOfflineMode = true;
+    if (gm.playfabManager) gm.playfabManager->StartGameWithBotsOffline();
 }
 
 }  // namespace kestrova

@@ -72,6 +72,11 @@ public:
     // The forgotten-password dialog's button: says how to get back in.
     void resetPassword();
 
+    // Match entry points of the table screen: the lobby opens, then a random
+    // online table is asked for, or an offline table fills with bots.
+    void startRandomGame();
+    void startOfflineGame();
+
 
     // Shows the login canvas again, both sign-in buttons usable, with a
     // reason in its message text (none when `message` is empty).

@@ -1,12 +1,18 @@
 #include "app/GameScene.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/SceneKit.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/UpdatePlayerTimer.h"
+#include "menu/ChatWindowController.h"
+#include "session/GameManager.h"
+#include "session/StaticStrings.h"
 #include "rules/BoardData.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
@@ -17,6 +23,7 @@ namespace kestrova {
 
 namespace {
 
+using scene::button;
 using scene::child;
 using scene::kScreenHeight;
 using scene::kScreenWidth;
@@ -147,13 +154,16 @@ void buildPanel(Node& root, Built& b, int slot) {
     rolling.node().add<DiceController2>().mainDice = dice;
 
     // The chat bubble over the panel.
-    Image& bubble = picture(root, "ChatBubble_" + n, "bubble", kPanelAt[slot] + Vec2{0, slot == 0 || slot == 3 ? -230.0f : 230.0f},
-                            {360, 140});
+    // Above the bottom panels, below the top ones, its tail towards the speaker.
+    const bool below = slot == 1 || slot == 2;
+    Image& bubble = picture(root, "ChatBubble_" + n, below ? "bubble_up" : "bubble",
+                            kPanelAt[slot] + Vec2{0, below ? 230.0f : -230.0f}, {360, 140});
     bubble.node().setActive(false);
     auto& bubbleAnimation = bubble.node().add<Animator>();
-    Text& bubbleText = label(bubble.node(), "Text", "", {0, 0}, {330, 110}, 34);
+    const Vec2 middle{0, below ? 12.0f : -12.0f};  // of the bubble without its tail
+    Text& bubbleText = label(bubble.node(), "Text", "", middle, {330, 100}, 34);
     bubbleText.color = Color{40, 40, 40, 255};
-    Image& bubbleImage = picture(bubble.node(), "Image", "", {0, 0}, {100, 100});
+    Image& bubbleImage = picture(bubble.node(), "Image", "", middle, {96, 96});
     bubbleImage.node().setActive(false);
 
     auto& gui = *b.gui;
@@ -229,10 +239,96 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
     label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;
-    Image& menu = picture(window.node(), "MenuButton", "button_blue", {200, 545}, {340, 100});
-    menu.node().add<Button>().onClick.add([&result] { result.backToMenu(); });
-    label(menu.node(), "Label", "MENU", {0, 0}, {300, 80}, 44).bold = true;
+    Image& leave = picture(window.node(), "LeaveButton", "button_blue", {200, 545}, {340, 100});
+    leave.node().add<Button>().onClick.add([&gui] { gui.LeaveGame(true); });
+    label(leave.node(), "Label", "LEAVE", {0, 0}, {300, 80}, 44).bold = true;
     gui.GameFinishWindow = result;
+}
+
+// The leave button (top left) with its question.
+void buildLeaving(Node& root, GameGUIController& gui) {
+    button(root, "LeaveMatchButton", "button_orange", {-430, -905}, {200, 84}, "LEAVE", 38, [&gui] { gui.AskToLeave(); });
+    Node& ask = scene::messagePanel(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
+    button(ask, "LeaveYesButton", "button_orange", {-170, 190}, {300, 110}, "LEAVE", 46, [&gui] { gui.LeaveGame(false); });
+    button(ask, "LeaveNoButton", "button", {170, 190}, {300, 110}, "STAY", 46, [&ask] { ask.setActive(false); });
+    gui.leaveConfirmation = ask;
+}
+
+// Over everything of the match, the result window included.
+void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
+    Node& lost = scene::messagePanel(root, "DisconnectedPanel", "CONNECTION LOST",
+                             "The connection to the game server was lost. The match cannot go on.");
+    button(lost, "DisconnectedOkButton", "button", {0, 190}, {320, 110}, "OK", 46, [&gui] { gui.onDisconnectionOkay(); });
+    gui.disconnectedPanel = lost;
+}
+
+// A row of "<", "1 / n", ">" that turns the pages of a chat list.
+Text& pager(Node& parent, const std::string& name, Vec2 at, std::function<void(int)> turn) {
+    Node& row = child(parent, name, at, {400, 90});
+    button(row, "Previous", "button_round", {-150, 0}, {84, 84}, "<", 44, [turn] { turn(-1); });
+    button(row, "Next", "button_round", {150, 0}, {84, 84}, ">", 44, [turn] { turn(1); });
+    return label(row, "Page", "", {0, 0}, {200, 70}, 36);
+}
+
+// The chat button (bottom right) and its window: every phrase, the free emoji
+// pack and the emoji packs the account owns, a page at a time. A tap sends it
+// and shows it in the local seat's bubble.
+void buildChat(Node& root, GameGUIController& gui) {
+    Node& chatButton = button(root, "ChatButton", "button", {420, 905}, {200, 84}, "CHAT", 38, [&gui] { gui.ShowHideChatWindow(); });
+    gui.ChatButton = chatButton.find("Label")->get<Text>();
+
+    const Vec2 size{1000, 1280};
+    Node& window = scene::panel(root, "ChatWindow", size, "CHAT");
+    scene::closeButton(window, "ChatCloseButton", size, [&gui] { gui.ShowHideChatWindow(); });
+    auto& chat = window.add<ChatWindowController>();
+    chat.chatWindow = window;
+    chat.ChatButton = gui.ChatButton;
+    chat.myChatBubble = gui.PlayersChatBubbles[0];
+    chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
+    chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
+
+    // The basic phrases first, then each pack's, eighteen to a page.
+    std::vector<std::string> phrases(StaticStrings::chatMessages.begin(), StaticStrings::chatMessages.end());
+    for (const auto& pack : StaticStrings::chatMessagesExtended) phrases.insert(phrases.end(), pack.begin(), pack.end());
+    Node& grid = child(window, "GridView", {0, -170}, {940, 640});
+    chat.gridView = grid;
+    constexpr std::size_t kColumns = 3, kPerPage = 18;
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        if (i % kPerPage == 0) chat.phrasePages.push_back(child(grid, "PhrasePage_" + std::to_string(i / kPerPage), {0, 0}, {940, 640}));
+        const std::size_t k = i % kPerPage;
+        const float x = -310.0f + 310.0f * static_cast<float>(k % kColumns);
+        const float y = -265.0f + 106.0f * static_cast<float>(k / kColumns);
+        const std::string phrase = phrases[i];
+        button(*chat.phrasePages.back(), "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, phrase, 28,
+               [&chat, phrase] { chat.SendMessageEvent(phrase); });
+    }
+    chat.phrasePageText = pager(window, "PhrasePager", {0, 185}, [&chat](int step) { chat.turnPhrasePage(step); });
+
+    // The free pack, then the packs bought in the shop; a pack to a page.
+    Node& emoji = child(window, "HorizontalEmojiView", {0, 380}, {940, 240});
+    chat.horizontalEmojiView = emoji;
+    std::vector<int> packs{0};
+    for (int pack : GameManager::Instance().ownedEmojiPacks)
+        if (pack > 0 && pack < chat.packsCount && std::find(packs.begin(), packs.end(), pack) == packs.end())
+            packs.push_back(pack);
+    std::sort(packs.begin(), packs.end());
+    for (int pack : packs) {
+        Node& page = child(emoji, "EmojiPage_" + std::to_string(pack), {0, 0}, {940, 240});
+        chat.emojiPages.push_back(page);
+        for (int j = 0; j < chat.emojiPerPack; ++j) {
+            const int entry = pack * chat.emojiPerPack + j;
+            if (entry >= static_cast<int>(chat.emojiSprites.size())) break;
+            const float x = -400.0f + 160.0f * static_cast<float>(j % 6);
+            const float y = -65.0f + 130.0f * static_cast<float>(j / 6);
+            button(page, "Emoji_" + std::to_string(entry), chat.emojiSprites[static_cast<std::size_t>(entry)], {x, y},
+                   {110, 110}, "", 0, [&chat, entry] { chat.SendMessageEventEmoji(entry); });
+        }
+    }
+    chat.emojiPageText = pager(window, "EmojiPager", {0, 565}, [&chat](int step) { chat.turnEmojiPage(step); });
+    chat.turnPhrasePage(0);
+    chat.turnEmojiPage(0);
+    window.setActive(false);
+    gui.ChatWindow = window;
 }
 
 }  // namespace
@@ -251,7 +347,10 @@ void buildGameScene(Engine&, Node& root) {
     for (int slot = 0; slot < 4; ++slot) buildPanel(root, b, slot);
     buildPrizes(root, *b.gui);
     buildTip(root, *b.gui);
+    buildChat(root, *b.gui);
+    buildLeaving(root, *b.gui);
     buildFinishWindow(root, *b.gui);
+    buildDisconnectedPanel(root, *b.gui);
     b.rules->gUIController = *b.gui;
 }
 

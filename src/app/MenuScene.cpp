@@ -8,7 +8,7 @@
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
-#include "app/OfflineMatch.h"
+#include "app/ConnectionWindows.h"
 #include "app/SceneKit.h"
 #include "menu/AddChatBubbles.h"
 #include "menu/AddEmojiBubbles.h"
@@ -22,6 +22,12 @@
 #include "menu/ShopOwnership.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "menu/WindowTransitionController.h"
+#include "online/ControlAvatars.h"
+#include "online/EnterPrivateCodeDialogController.h"
+#include "online/GameConfigrationController.h"
+#include "online/SelectedTabluButtonClicked.h"
+#include "online/SetMyData.h"
+#include "online/SocketController.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -130,7 +136,7 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
     iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.QuitApp(); });
 }
 
-void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
+void buildTablesCanvas(Node& root, InitMenuScript& menu) {
     Node& canvas = child(root, "TablesCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
     menu.tablesCanvas = canvas;
     goldLabel(canvas, "Title", "CHOOSE A TABLE", {0, -640}, {1000, 110}, 80);
@@ -146,22 +152,183 @@ void buildTablesCanvas(Node& root, Engine& engine, InitMenuScript& menu) {
                                {"Table_4", "4 PLAYERS", "table_card_4", 4, 2000, -30},
                                {"TheMillButton", "THE MILL", "table_card_mill", 4, 1000000, 310}};
     for (const auto& t : tables) {
-        Node& card = button(canvas, t.name, t.sprite, {0, t.y}, {860, 300}, "", 0, [&engine, &menu, t] {
-            menu.startQuickGameTableNumer(t.seats, t.fee);
-            // Until the lobby exists, only the offline tables play.
-            auto& gm = GameManager::Instance();
-            if (gm.offlineMode) startOfflineMatch(engine, t.seats, gm.mode);
-        });
+        Node& card = button(canvas, t.name, t.sprite, {0, t.y}, {860, 300}, "", 0, [] {});
         Text& caption = label(card, "Caption", t.caption, {160, -50}, {520, 90}, 64);
         caption.bold = true;
         caption.align = Align::Left;
-        Text& fee = label(card, "Fee", "Entry " + std::to_string(t.fee), {160, 45}, {520, 60}, 40);
+        Text& fee = label(card, "Fee", "", {160, 45}, {520, 60}, 40);
         fee.align = Align::Left;
         fee.color = kSoft;
+        auto& table = card.add<SelectedTabluButtonClicked>();
+        table.tableNumber = t.seats;
+        table.fee = t.fee;
+        table.feeText = fee;
     }
     menu.TheMillButton = canvas.find("TheMillButton");
     button(canvas, "BackButton", "button_purple", {0, 660}, {420, 120}, "BACK", 52,
            [&menu] { menu.backToMenuFromTableSelect(); });
+    canvas.setActive(false);
+}
+
+// The table screen: the mode, the bid and the ways to a table. Its controls
+// for two and four players (online and offline start) and for a private room
+// (create, or join with a code) share the window; the controller shows the
+// ones of the chosen type.
+void buildTableScreen(Node& windows, InitMenuScript& menu) {
+    const Vec2 size{940, 1400};
+    Node& screen = window(windows, "GameConfigurationScreen", size, "TABLE");
+    auto& controller = screen.add<GameConfigrationController>();
+    controller.TitleText = screen.child("Title")->get<Text>();
+    menu.GameConfigurationScreen = screen;
+
+    label(screen, "ModeCaption", "GAME MODE", {0, -492}, {760, 50}, 36).color = kSoft;
+    struct ModeDef {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        const char* sprite;
+    };
+    const ModeDef modes[] = {{"ClassicToggle", "CLASSIC", "The full race", "mode_classic"},
+                             {"QuickToggle", "QUICK", "First pawn home wins", "mode_quick"},
+                             {"MasterToggle", "MASTER", "Joints and captures", "mode_master"}};
+    for (int i = 0; i < 3; ++i) {
+        Image& card = picture(screen, modes[i].name, modes[i].sprite, {(i - 1) * 275.0f, -330}, {255, 220});
+        auto& toggle = card.node().add<Toggle>();
+        card.node().add<Button>().onClick.add([&toggle] { toggle.setIsOn(true); });
+        label(card.node(), "Caption", modes[i].caption, {0, 62}, {240, 50}, 38).bold = true;
+        label(card.node(), "Hint", modes[i].hint, {0, 142}, {260, 40}, 26).color = kSoft;
+        controller.Toggles[static_cast<std::size_t>(i)] = toggle;
+    }
+
+    label(screen, "BidCaption", "ENTRY FEE", {0, -105}, {760, 50}, 36).color = kSoft;
+    Node& bid = child(screen, "BidSelector", {0, -15}, {760, 130});
+    picture(bid, "Background", "coin_pill", {0, 0}, {400, 120});
+    picture(bid, "Coin", "coin", {-140, 0}, {84, 84});
+    Text& bidText = goldLabel(bid, "BidText", "500", {25, 0}, {260, 90}, 64);
+    controller.bidText = bidText;
+    controller.MinusButton =
+        button(bid, "MinusButton", "icon_minus", {-300, 0}, {120, 120}, "", 0, [&controller] { controller.DecreaseBid(); })
+            .get<Button>();
+    controller.PlusButton =
+        button(bid, "PlusButton", "icon_plus", {300, 0}, {120, 120}, "", 0, [&controller] { controller.IncreaseBid(); })
+            .get<Button>();
+
+    // Two and four players.
+    controller.startButton = button(screen, "PlayOnlineButton", "button", {0, 165}, {660, 150}, "PLAY ONLINE", 58,
+                                    [&controller] { controller.startGame(); });
+    Node& offline = button(screen, "ConfigPlayOfflineButton", "button_purple", {0, 340}, {660, 150}, "PLAY OFFLINE",
+                           58, [&controller] { controller.startOfflineGame(); });
+    label(offline, "Hint", "Free, against bots", {0, 118}, {600, 44}, 30).color = kSoft;
+    controller.offlineButton = offline;
+
+    // A private room: made here, or a friend's joined by its code.
+    controller.createRoomButton = button(screen, "CreateRoomButton", "button", {0, 150}, {660, 150}, "CREATE ROOM", 58,
+                                         [&controller] {
+                                             controller.setCreatedProvateRoom();
+                                             controller.startGame();
+                                         });
+    Node& join = child(screen, "PrivateRoomJoin", {0, 440}, {800, 420});
+    picture(join, "Background", "panel", {0, 0}, {800, 410});
+    label(join, "Caption", "JOIN A FRIEND'S ROOM", {0, -150}, {720, 50}, 36).bold = true;
+    auto& code = child(join, "RoomCodeInput", {0, -60}, {620, 110}).add<InputField>();
+    code.placeholder = "Room code";
+    code.characterLimit = 32;
+    Text& hint = label(join, "ConfirmationText", "Room codes have 8 characters or more.", {0, 25}, {740, 44}, 28);
+    hint.color = kWarning;
+    Node& joinButton = button(join, "JoinRoomButton", "button_blue", {0, 115}, {440, 120}, "JOIN", 52, [] {});
+    auto& dialog = join.add<EnterPrivateCodeDialogController>();
+    dialog.inputField = code;
+    dialog.confirmationText = hint.node();
+    dialog.joinButton = joinButton.get<Button>();
+    dialog.GameConfiguration = controller;
+    dialog.failedDialog = messageDialog(windows, "JoinNoCoinsDialog", "NO COINS",
+                                        "You do not have enough coins for this bid. Choose a lower bid to join.");
+    joinButton.get<Button>()->onClick.add([&dialog] { dialog.JoinByRoomID(); });
+    controller.privateRoomJoin = join;
+    join.setActive(false);
+}
+
+// One opponent position of the lobby: the waiting spinner, the invitation
+// placeholder and the frame with the player's picture and name.
+void buildLobbySeat(Node& parent, ControlAvatars& lobby, int i, float x) {
+    const auto slot = static_cast<std::size_t>(i);
+    Node& seat = child(parent, "Seat_" + std::to_string(i), {x, 190}, {310, 400});
+    picture(seat, "Background", "lobby_seat", {0, 0}, {310, 400});
+    lobby.OppoProgressBar[slot] = picture(seat, "OppoProgressBar_" + std::to_string(i), "lobby_spinner", {0, -50},
+                                          {200, 200})
+                                      .node();
+    lobby.InviteToJoinButtons[slot] = button(seat, "InviteToJoinButton_" + std::to_string(i), "button_blue", {0, 130},
+                                             {240, 90}, "INVITE", 40, [&lobby] { lobby.ShareCode(); });
+    Node& frame = child(seat, "OppoAvatar_" + std::to_string(i), {0, 0}, {310, 400});
+    lobby.OppoAvatarImage[slot] = picture(frame, "OppoAvatarImage_" + std::to_string(i), "avatar_0", {0, -50}, {190, 190});
+    picture(frame, "Frame", "avatar_frame", {0, -50}, {206, 206});
+    Text& name = label(frame, "OppoAvatarName_" + std::to_string(i), "", {0, 125}, {290, 60}, 38);
+    name.bold = true;
+    lobby.OppoAvatarName[slot] = name;
+    lobby.OppoAvatar[slot] = frame;
+    frame.setActive(false);
+}
+
+// The lobby, over the whole menu: the header with the local player, the
+// three opponent positions (slot 0 in the middle, so a two-seat table shows
+// one), the room code with its share button, the start and cancel buttons.
+void buildLobby(Node& windows, InitMenuScript& menu) {
+    Node& canvas = child(windows, "MatchPlayersCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
+    picture(canvas, "Background", "background", {0, 0}, {kScreenWidth, kScreenHeight}).raycastTarget = true;
+    auto& lobby = canvas.add<ControlAvatars>();
+    lobby.matchPlayersCanvas = canvas;
+    menu.MatchPlayersCanvas = canvas;
+
+    Node& header = child(canvas, "MatchPlayer", {0, -860}, {1060, 170});
+    auto& me = header.add<SetMyData>();
+    me.controlAvatars = lobby;
+    menu.matchPlayer = header;
+    picture(header, "Background", "top_bar", {0, 0}, {1060, 170});
+    Node& back = button(header, "BackButtonMatchPlayers", "icon_back", {-440, 0}, {120, 120}, "", 0,
+                        [&lobby] { lobby.cancelMatching(); });
+    me.backButton = back;
+    menu.backButtonMatchPlayers = back;
+    lobby.titleText = goldLabel(header, "Title", "LOBBY", {0, 0}, {640, 90}, 64);
+
+    Image& avatar = picture(canvas, "MyAvatar", "avatar_0", {0, -530}, {250, 250});
+    picture(canvas, "MyAvatarFrame", "avatar_frame", {0, -530}, {272, 272});
+    me.avatar = avatar;
+    Text& name = label(canvas, "MyName", "", {0, -360}, {700, 70}, 48);
+    name.bold = true;
+    me.name = name;
+    picture(canvas, "Versus", "lobby_vs", {0, -235}, {170, 130});
+    Text& status = label(canvas, "StatusText", "", {0, -115}, {980, 60}, 40);
+    status.color = kSoft;
+    lobby.statusText = status;
+
+    buildLobbySeat(canvas, lobby, 0, 0);
+    buildLobbySeat(canvas, lobby, 1, -345);
+    buildLobbySeat(canvas, lobby, 2, 345);
+
+    Node& room = child(canvas, "RoomIDObject", {0, 505}, {860, 190});
+    picture(room, "Background", "room_code_panel", {0, 0}, {860, 190});
+    label(room, "Caption", "ROOM CODE", {-70, -50}, {560, 44}, 32).color = kSoft;
+    lobby.RoomIDText = goldLabel(room, "RoomIDText", "", {-70, 22}, {600, 90}, 72);
+    button(room, "ShareCodeButton", "icon_share", {330, 0}, {130, 130}, "", 0, [&lobby] { lobby.ShareCode(); });
+    lobby.RoomIDObject = room;
+    Node& stake = child(canvas, "StakePanel", {0, 505}, {520, 120});
+    picture(stake, "Background", "coin_pill", {0, 0}, {520, 120});
+    picture(stake, "Coin", "coin", {-195, 0}, {90, 90});
+    lobby.stakeText = goldLabel(stake, "StakeText", "", {35, 0}, {380, 80}, 52);
+    lobby.stakePanel = stake;
+
+    lobby.startButtonPrivate = button(canvas, "StartPrivateButton", "button", {0, 690}, {560, 140}, "START", 60,
+                                      [&lobby] { lobby.StartGamePrivate(); })
+                                   .get<Button>();
+    lobby.cancelGameButton = button(canvas, "CancelGameButton", "button_red", {0, 850}, {460, 120}, "CANCEL", 52,
+                                    [&lobby] { lobby.cancelMatching(); });
+    lobby.CancelButton = button(canvas, "CancelPrivateButton", "button_red", {0, 850}, {460, 120}, "LEAVE ROOM", 52,
+                                [&lobby] { lobby.cancelMatching(); });
+
+    Node& failed = messageDialog(windows, "FailedToJoinRoomDialog", "CANNOT JOIN", "");
+    lobby.FailedToJoinRoomWindow = failed;
+    lobby.FailedToJoinRoomText = failed.child("Message")->get<Text>();
+    lobby.RoomClosedWindow = messageDialog(windows, "RoomClosedDialog", "ROOM CLOSED", ControlAvatars::kRoomClosedText);
     canvas.setActive(false);
 }
 
@@ -401,7 +568,7 @@ void buildShop(Node& shop, InitMenuScript& menu) {
 
 }  // namespace
 
-void buildMenuScene(Engine& engine, Node& root) {
+void buildMenuScene(Engine&, Node& root) {
     root.size = {kScreenWidth, kScreenHeight};
     picture(root, "Background", "background", {0, 0}, {kScreenWidth, kScreenHeight});
     auto& menu = child(root, "MenuScript", {0, 0}, {0, 0}).add<InitMenuScript>();
@@ -411,14 +578,9 @@ void buildMenuScene(Engine& engine, Node& root) {
 
     buildTitle(screen, menu);
     buildMenuCanvas(screen, menu);
-    buildTablesCanvas(screen, engine, menu);
+    buildTablesCanvas(screen, menu);
 
     // Screens of later parts of the menu, registered in the session from the start.
-    Node& lobby = child(screen, "MatchPlayersCanvas", {0, 0}, {kScreenWidth, kScreenHeight});
-    menu.MatchPlayersCanvas = lobby;
-    menu.matchPlayer = child(lobby, "MatchPlayer", {0, 0}, {kScreenWidth, kScreenHeight});
-    menu.backButtonMatchPlayers = child(lobby, "BackButtonMatchPlayers", {0, 800}, {400, 120});
-    lobby.setActive(false);
     Node& friends = child(screen, "FacebookFriendsMenu", {0, 0}, {kScreenWidth, kScreenHeight});
     label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
     friends.setActive(false);
@@ -427,16 +589,8 @@ void buildMenuScene(Engine& engine, Node& root) {
     buildShop(shop, menu);
     iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop] { showWindow(shop); });
 
-    Node& configuration = window(windows, "GameConfigurationScreen", {900, 900}, "ONLINE TABLE");
-    label(configuration, "Message", "Online tables open with the matchmaking lobby. Until then, play offline against bots.",
-          {0, -40}, {740, 300}, 42)
-        .color = kSoft;
-    button(configuration, "ConfigPlayOfflineButton", "button", {0, 270}, {520, 130}, "PLAY OFFLINE", 50,
-           [&menu, &configuration] {
-               hideWindow(configuration);
-               menu.playOffline();
-           });
-    menu.GameConfigurationScreen = configuration;
+    buildLobby(windows, menu);
+    buildTableScreen(windows, menu);
 
     Node& wheelWindow = window(windows, "FortuneWheelWindow", {960, 1460}, "FORTUNE WHEEL");
     buildFortuneWheel(wheelWindow, wheelWindow.add<FortuneWheelManager>());
@@ -497,11 +651,18 @@ void buildMenuScene(Engine& engine, Node& root) {
                   "The game server does not know this account. Please sign in again.");
     messageDialog(holder, "NoRoomFoundDialog", "NO ROOM", "No open room has this code. Check the code and try again.");
     messageDialog(holder, "OpponentLeftDialog", "OPPONENT LEFT", "Your opponent left the game.");
+    messageDialog(holder, "PlayingElsewhereDialog", "PLAYING ELSEWHERE",
+                  "This account is playing a match in another window. Finish it there first.");
     Node& kept = DialogGUIController::instance ? DialogGUIController::instance->node() : holder;
     menu.disDialog = kept.find("NoConnectionDialog");
     menu.noUserDialog = kept.find("NoUserDialog");
     menu.noRoomFoundDialog = kept.find("NoRoomFoundDialog");
     menu.oppoDisDialog = kept.find("OpponentLeftDialog");
+    buildConnectionWindows(root);
+
+    // The game-server client: the first one is kept for the run, a later
+    // menu's makes it connect again and goes.
+    child(root, "SocketController", {0, 0}, {0, 0}).add<SocketController>();
 }
 
 }  // namespace kestrova

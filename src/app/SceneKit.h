@@ -66,6 +66,14 @@ inline Node& panel(Node& parent, const std::string& name, Vec2 size, const std::
     return p;
 }
 
+// A small panel with a message under its title, hidden; its buttons are the caller's.
+inline Node& messagePanel(Node& parent, const std::string& name, const std::string& title, const std::string& message) {
+    Node& p = panel(parent, name, {860, 600}, title);
+    label(p, "Message", message, {0, -30}, {720, 220}, 40).color = kSoft;
+    p.setActive(false);
+    return p;
+}
+
 // The close button in the top right corner of a panel of `size`.
 inline Node& closeButton(Node& panel, const std::string& name, Vec2 size, std::function<void()> onClick) {
     return button(panel, name, "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 0, std::move(onClick));

@@ -36,11 +36,6 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
     }
 }
 
-void GameFinishWindowController::backToMenu() {
-    GameManager::Instance().resetAllData();
-    engine().loadScene("MenuScene");
-}
-
 void GameFinishWindowController::hideSecondPrize() {
     if (!PrizeMainObjects[1]->active()) return;
     PrizeMainObjects[1]->setActive(false);

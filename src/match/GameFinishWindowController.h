@@ -27,8 +27,6 @@ public:
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
                     const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int firstPlacePrize,
                     int secondPlacePrize);
-    // The result window's way out: the match's data is cleared and the menu opens.
-    void backToMenu();
 
 private:
     void showRow(int row, const PlayerObject& seat);

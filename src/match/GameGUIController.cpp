@@ -119,32 +119,6 @@ void GameGUIController::placeSeats() {
     auto& gm = GameManager::Instance();
     const int n = static_cast<int>(playerObjects.size());
     ActivePlayersInRoom = n;
-    std::vector<int> panels;
-    std::vector<int> hidden;
-    if (n >= 4) {
-        panels = {0, 1, 2, 3};
-    } else if (n == 3) {
-        panels = {0, 1, 2};
-        hidden = {3};
-    } else if (SecondPlayerOnDiagonal) {
-        panels = {0, 2};
-        hidden = {1, 3};
-    } else {
-        panels = {0, 1};
-        hidden = {2, 3};
-    }
-    if (n < 2) {
-        panels = {0};
-        hidden = {1, 2, 3};
-    }
-    for (int slot : hidden) {
-        const auto s = static_cast<std::size_t>(slot);
-        if (Players[s]) Players[s]->node().setActive(false);
-        for (auto& p : PlayersPawns[s])
-            if (p) p->node().setActive(false);
-    }
-    ActivePlayers.clear();
-    for (int slot : panels) ActivePlayers.push_back(Players[static_cast<std::size_t>(slot)]);
 
     myIndex = 0;
     for (int i = 0; i < n; ++i)
@@ -154,12 +128,29 @@ void GameGUIController::placeSeats() {
         }
     gm.myPlayerIndex = myIndex;
 
+    // Every device puts seat i on the same yard of the ring and only turns the
+    // ring so that its own seat is on slot 0: the distances between starting
+    // squares, and so every capture, are the same everywhere.
+    const std::array<int, 4> ring = rules::ringSlots(n, SecondPlayerOnDiagonal);
+    auto slotOf = [&](int seatIndex) {
+        return (ring[static_cast<std::size_t>(seatIndex)] - ring[static_cast<std::size_t>(myIndex)] + 4) % 4;
+    };
+    std::array<bool, 4> used{};
+    for (int i = 0; i < n; ++i) used[static_cast<std::size_t>(slotOf(i))] = true;
+    for (std::size_t s = 0; s < 4; ++s) {
+        if (used[s]) continue;
+        if (Players[s]) Players[s]->node().setActive(false);
+        for (auto& p : PlayersPawns[s])
+            if (p) p->node().setActive(false);
+    }
+
     auto& rulesController = *gm.ludoGameController;
     rulesController.board = BoardState();
+    ActivePlayers.clear();
     for (int k = 0; k < n; ++k) {
         const int seatIndex = (myIndex + k) % n;
         PlayerObject& seat = *playerObjects[static_cast<std::size_t>(seatIndex)];
-        const int slot = n == 2 && k == 1 && SecondPlayerOnDiagonal ? 2 : k;
+        const int slot = slotOf(seatIndex);
         const auto s = static_cast<std::size_t>(slot);
         seat.timer = PlayersTimers[s];
         seat.ChatBubble = PlayersChatBubbles[s];
@@ -178,8 +169,10 @@ void GameGUIController::placeSeats() {
                 const std::string id = seat.id;
                 button->onClick.add([this, id] { ButtonClick(id); });
             }
-        if (static_cast<std::size_t>(k) < ActivePlayers.size() && ActivePlayers[static_cast<std::size_t>(k)]) {
-            seat.AvatarObject = ActivePlayers[static_cast<std::size_t>(k)];
+        // The panels in use, in the order the seats are placed.
+        ActivePlayers.push_back(Players[s]);
+        if (Players[s]) {
+            seat.AvatarObject = Players[s];
             auto& avatarPanel = *seat.AvatarObject;
             if (avatarPanel.Name) avatarPanel.Name->text = seat.name;
             if (avatarPanel.Avatar && !seat.avatar.empty()) avatarPanel.Avatar->sprite = seat.avatar;
@@ -259,8 +252,11 @@ void GameGUIController::SendFinishTurn() {
         BotDelay();
         return;
     }
+    // The board as this turn leaves it, for the others to compare before they pass it.
+    const BoardHashReport report = turnEndReport();
     // Only the local player's own turn is ended from here.
     if (!setCurrentPlayerIndex(myIndex)) return;
+    gm.sendEvent("179", boardHashContent(report));
     gm.sendEvent("172", std::to_string(myIndex));
     SetTurn();
     gm.isMyTurn = false;
@@ -281,6 +277,12 @@ bool GameGUIController::setCurrentPlayerIndex(int current) {
         Log::warning("Refused to end the turn of seat ", current, ": ", o.reason);
         return false;
     }
+    takePass(o);
+    return true;
+}
+
+void GameGUIController::takePass(const rules::Outcome& o) {
+    auto& gm = GameManager::Instance();
     if (o.homeRuleLifted) {
         Log::info("The match is stuck: pawns may now enter home without a capture");
         gm.needToKillOpponentToEnterHome = false;
@@ -289,7 +291,6 @@ bool GameGUIController::setCurrentPlayerIndex(int current) {
     }
     currentPlayerIndex = o.currentSeat;
     gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-    return true;
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
@@ -314,8 +315,31 @@ std::string GameGUIController::boardHashText() const {
     return rules::hashText(rules::boardHash(rulesController->board, rulesController->canEnterHome(), currentPlayerIndex));
 }
 
+BoardHashReport GameGUIController::turnEndReport() const {
+    const auto& rulesController = GameManager::Instance().ludoGameController;
+    if (!rulesController) return {0, currentPlayerIndex, 0};
+    const rules::MatchReferee& referee = rulesController->referee;
+    return {referee.turnNumber(), currentPlayerIndex, referee.hash()};
+}
+
 void GameGUIController::logTurnEnd() const {
-    if (Log::enabled(LogLevel::Info)) Log::info("Turn end of seat ", currentPlayerIndex, ", board ", boardHashText());
+    if (!Log::enabled(LogLevel::Info)) return;
+    const BoardHashReport r = turnEndReport();
+    Log::info("Turn ", r.turn, " end of seat ", r.seat, ", board ", rules::hashText(r.hash));
+}
+
+void GameGUIController::compareBoardHash(const std::string& content) const {
+    BoardHashReport theirs;
+    if (!readBoardHash(content, theirs)) {
+        Log::warning("Ignored a board hash event that is malformed: \"", content, "\"");
+        return;
+    }
+    // The report comes before that turn's "172": this referee stands where the sender's stood.
+    const BoardHashReport mine = turnEndReport();
+    if (theirs.turn == mine.turn && theirs.seat == mine.seat && theirs.hash == mine.hash) return;
+    Log::warning("Boards differ: at the end of turn ", theirs.turn, " of seat ", theirs.seat, " another device has board ",
+                 rules::hashText(theirs.hash), ", this device is at turn ", mine.turn, " of seat ", mine.seat,
+                 " with board ", rules::hashText(mine.hash));
 }
 
 void GameGUIController::OnEvent(const std::string& eventcode, const std::string& content) {
@@ -331,6 +355,8 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         }
         logTurnEnd();
         if (setCurrentPlayerIndex(seat[0])) SetTurn();
+    } else if (eventcode == "179") {
+        compareBoardHash(content);
     } else if (eventcode == "175" || eventcode == "176") {
         showChatBubble(content, eventcode == "176");
     } else if (eventcode == "178") {
@@ -499,7 +525,99 @@ void GameGUIController::ShareScreenShot() {
     engine().share().share(link, "I finished game in Kestrova. Join me and download Kestrova : " + link);
 }
 
+// ---- Leaving and disconnection ----
+
+void GameGUIController::AskToLeave() {
+    // With the result up the match is over here: leave as the window's own button does.
+    if (FinishWindowActive)
+        LeaveGame(true);
+    else if (leaveConfirmation)
+        leaveConfirmation->setActive(true);
+    else
+        LeaveGame(false);
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+    if (leaveConfirmation) leaveConfirmation->setActive(false);
+    if (iFinished && !finishWindow) {
+        // Finished already: the match ends here and the result window stays to be left from.
+        StopTimers();
+        ShowGameFinishWindow();
+        return;
+    }
+    leaveToMenu(true);
+}
+
+void GameGUIController::onDisconnectionOkay() {
+    // The server is gone: nothing to tell it, but the match is over for this device all the same.
+    leaveToMenu(false);
+}
+
+void GameGUIController::leaveToMenu(bool tellServer) {
+    auto& gm = GameManager::Instance();
+    if (gm.eventSender) {
+        if (tellServer && !gm.isOfflineMode) gm.eventSender->OnLeaveGame();
+        gm.eventSender->disconnectSocket();
+    }
+    engine().loadScene("MenuScene");
+    gm.roomOwner = false;
+    gm.resetAllData();
+}
+
+void GameGUIController::OnPhotonPlayerDisconnected(const std::string& id) {
+    const int seat = GetPlayerPosition(id);
+    // Only another device's player can leave this match: this device's own
+    // player leaves by its own buttons, and bots never leave.
+    if (seat >= 0 && !isRemotePerson(seat)) {
+        Log::warning("Ignored a departure naming a seat that no other device plays: \"", id, "\"");
+        return;
+    }
+    if (seat >= 0) setPlayerDisconnected(seat);
+    CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::setPlayerDisconnected(int i) {
+    if (FinishWindowActive || i < 0 || i >= static_cast<int>(playerObjects.size())) return;
+    const auto s = static_cast<std::size_t>(i);
+    // Each departure counts once, however often it is reported.
+    if (left_[s]) return;
+    left_[s] = true;
+    auto& gm = GameManager::Instance();
+    PlayerAvatarController* p = panel(i);
+    if (p && !p->finished && gm.ludoGameController && gm.ludoGameController->referee.finish(i).accepted) {
+        // Its last pawn came home before it left, without its finish report: it finished all the same.
+        finishSeat(i, false);
+        if (FinishWindowActive) return;
+    }
+    const bool finished = p && p->finished;
+    if (!finished) --ActivePlayersInRoom;
+    const int before = currentPlayerIndex;
+    rules::Outcome o;
+    if (gm.ludoGameController) {
+        o = gm.ludoGameController->referee.leave(i);
+        // The pawns leave the board as the referee takes them off (not once the match is decided there).
+        if (!o.accepted)
+            Log::warning("The referee refused the departure of seat ", i, ": ", o.reason);
+        else if (!finished)
+            gm.ludoGameController->seatLeft(i);
+    }
+    if (p) p->PlayerLeftRoom();
+    if (auto& die = playerObjects[s]->dice) die->node().setActive(false);
+    // The referee passes the turn of a seat that leaves in it, on every device at once.
+    if (o.accepted && i == before && o.currentSeat != before && ActivePlayersInRoom > 1) {
+        takePass(o);
+        SetTurn();
+    }
+}
+
 // ---- Chat ----
+
+void GameGUIController::ShowHideChatWindow() {
+    if (!ChatWindow) return;
+    const bool show = !ChatWindow->active();
+    ChatWindow->setActive(show);
+    if (ChatButton) ChatButton->text = show ? "X" : "CHAT";
+}
 
 void GameGUIController::showChatBubble(const std::string& content, bool emoji) {
     const std::vector<std::string> fields = splitFields(content);

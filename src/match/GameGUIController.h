@@ -6,6 +6,8 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Components.h"
+#include "rules/MatchReferee.h"
+#include "session/EventContent.h"
 
 namespace kestrova {
 
@@ -55,6 +57,12 @@ public:
     Ref<Node> TIPObject;
     Ref<Node> firstPrizeObject, SecondPrizeObject;
     Ref<Text> firstPrizeText, secondPrizeText;
+    // Shown when this device has lost the game server.
+    Ref<Node> disconnectedPanel;
+    // The leave button's question, and the chat window with its button's label.
+    Ref<Node> leaveConfirmation;
+    Ref<Node> ChatWindow;
+    Ref<Text> ChatButton;
 
     // State.
     std::vector<std::string> PlayersIDs;
@@ -114,6 +122,17 @@ public:
     void TIPButton();
     void ShareScreenShot();
 
+    // Leaving and disconnection. `finishWindow`: the result window's button.
+    void LeaveGame(bool finishWindow);
+    // The in-match leave button: asks before leaving.
+    void AskToLeave();
+    void OnPhotonPlayerDisconnected(const std::string& id);
+    void setPlayerDisconnected(int i);
+    void onDisconnectionOkay();
+
+    // The chat button.
+    void ShowHideChatWindow();
+
 private:
     void buildSeats();
     void placeSeats();
@@ -124,10 +143,20 @@ private:
     void logTurnEnd() const;
     // The board hash as the match record and the log give it, with the current seat.
     std::string boardHashText() const;
+    // The referee's turn count, the current seat and the referee's board hash:
+    // what a turn end logs and event 179 carries.
+    BoardHashReport turnEndReport() const;
+    void compareBoardHash(const std::string& content) const;
+    // Applies a turn the referee has passed: its current seat and the capture rule it lifted.
+    void takePass(const rules::Outcome& o);
+    // The clean-up of leaving the match scene; `tellServer` sends "leaveGame" first.
+    void leaveToMenu(bool tellServer);
     PlayerAvatarController* panel(int seat) const;
     std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
 
     bool endReported_ = false;
+    // Seats whose departure has been processed, by seat index.
+    std::array<bool, 4> left_{};
 };
 
 }  // namespace kestrova

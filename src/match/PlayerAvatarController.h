@@ -25,6 +25,9 @@ public:
 
     // Shows the place badge of place `index` (1 = first).
     void setPositionSprite(int index);
+    // The seat has left: it takes no more turns and its panel says so. A
+    // finished seat keeps its panel as it is.
+    void PlayerLeftRoom();
 };
 
 }  // namespace kestrova

@@ -76,7 +76,11 @@ void InitMenuScript::ShowGameConfiguration(int index) {
     if (index == 0) gm.type = MyGameType::TwoPlayer;
     if (index == 1) gm.type = MyGameType::FourPlayer;
     if (index == 2) gm.type = MyGameType::Private;
-    if (GameConfigurationScreen) showWindow(*GameConfigurationScreen);
+    if (!GameConfigurationScreen) return;
+    // A screen still on its way out is closed at once, so that it opens anew
+    // for the chosen type (its controller sets itself up on every opening).
+    if (GameConfigurationScreen->active()) GameConfigurationScreen->setActive(false);
+    showWindow(*GameConfigurationScreen);
 }
 
 void InitMenuScript::showSelectTableScene(bool challengeFriend) {

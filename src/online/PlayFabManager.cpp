@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "account/StaticGameVariablesController.h"
+#include "online/ControlAvatars.h"
+#include "online/SocketController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "rules/BotTable.h"
 #include "rules/LudoGameController.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
+#include "session/StaticStrings.h"
 
 namespace kestrova {
 
@@ -52,15 +55,17 @@ std::string PlayFabManager::generateBotMoves() {
 bool PlayFabManager::extractBotMoves(const std::string& data) {
     auto& gm = GameManager::Instance();
     rules::BotTable table;
-    const bool read = rules::parseBotTable(data, table);
-    // A match under way plays its bots from the table read last (none after an unreadable one).
+    if (!rules::parseBotTable(data, table)) {
+        // The table already held (none, or the one read before) stays: bots
+        // keep playing from it, or none is seated.
+        Log::error("Refused a bot move table that is empty or malformed (", data.size(),
+                   " characters): bots cannot play without one");
+        return false;
+    }
     if (auto& match = gm.ludoGameController) match->referee.setBotTable(table);
     gm.botDiceValues = std::move(table.values);
     gm.botDelays = std::move(table.delays);
-    if (!read)
-        Log::error("Refused a bot move table that is empty or malformed (", data.size(),
-                   " characters): bots cannot play without one");
-    return read;
+    return true;
 }
 
 void PlayFabManager::LoadBots() {
@@ -71,7 +76,7 @@ void PlayFabManager::LoadBots() {
 
 void PlayFabManager::AddBot(int i) {
     const double wait = i + engine().random().range(0.0f, 0.9f);
-    after(wait, [this, i] {
+    botJoins_.push_back(after(wait, [this, i] {
         auto& gm = GameManager::Instance();
         auto& random = engine().random();
         const auto slot = static_cast<std::size_t>(i);
@@ -85,10 +90,18 @@ void PlayFabManager::AddBot(int i) {
         gm.opponentsNames[slot] = "Guest" + std::to_string(random.range(100000, 999999));
         Log::info("Name: ", gm.opponentsNames[slot]);
         ++gm.currentPlayersCount;
-        // The lobby starts the match when the table is complete; with no
-        // lobby on screen (a headless offline start) the owner does it here.
-        if (!gm.controlAvatars && gm.roomOwner && gm.currentPlayersCount >= gm.requiredPlayers) StartGame();
-    });
+        playerJoined(i, gm.opponentsIDs[slot]);
+    }));
+}
+
+void PlayFabManager::playerJoined(int index, const std::string& id) {
+    auto& gm = GameManager::Instance();
+    if (auto* lobby = gm.controlAvatars.get()) return lobby->PlayerJoined(index, id);
+    // With no lobby on screen (a headless offline start) the owner starts the
+    // complete table here.
+    if (!gm.roomOwner) return;
+    if (gm.currentPlayersCount >= gm.requiredPlayers) StartGame();
+    else WaitForNewPlayer();
 }
 
 int PlayFabManager::GetFirstFreeSlot() const {
@@ -98,9 +111,65 @@ int PlayFabManager::GetFirstFreeSlot() const {
     return 0;
 }
 
+void PlayFabManager::JoinRoomAndStartGame() {
+    if (auto& client = SocketController::socketController) return client->startMatchMaking();
+    Log::warning("No game-server client: no random table can be asked for");
+}
+
+void PlayFabManager::CreatePrivateRoom() {
+    GameManager::Instance().JoinedByID = false;
+    if (auto& client = SocketController::socketController) return client->createPrivateRoom();
+    Log::warning("No game-server client: no private room can be opened");
+}
+
+void PlayFabManager::OnCreatedRoom() {
+    Log::info("OnCreatedRoom");
+    auto& gm = GameManager::Instance();
+    gm.roomOwner = true;
+    gm.currentPlayersCount = 1;
+    if (auto* lobby = gm.controlAvatars.get()) lobby->updateRoomID(gm.roomID);
+    // A random table waits for players so long, then its owner seats bots.
+    if (gm.type != MyGameType::Private && !gm.isOfflineMode) WaitForNewPlayer();
+}
+
+void PlayFabManager::getOpponentData(const std::string& /*name*/, int index, bool /*fbAvatar*/, int avatarIndex,
+                                     const std::string& id) {
+    Log::info("GET OPPONENT DATA: ", avatarIndex);
+    auto& gm = GameManager::Instance();
+    if (avatarSprites.empty()) takeAvatars();
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot < gm.opponentsAvatars.size() && avatarIndex >= 0 &&
+        static_cast<std::size_t>(avatarIndex) < avatarSprites.size())
+        gm.opponentsAvatars[slot] = avatarSprites[static_cast<std::size_t>(avatarIndex)];
+    playerJoined(index, id);
+}
+
 void PlayFabManager::StartGame() {
+    cancel(botWait_);
     cancel(startScene_);
     startScene_ = after(kStartDelay, [this] { startGameScene(); });
+}
+
+void PlayFabManager::WaitForNewPlayer() {
+    cancel(botWait_);
+    const auto& gm = GameManager::Instance();
+    // Online random tables only: a private room starts by its owner's button,
+    // an offline table is filled with bots from the start.
+    if (gm.isOfflineMode || gm.type == MyGameType::Private || gm.startedWithBots) return;
+    botWait_ = after(StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+}
+
+void PlayFabManager::CancelSearch() {
+    cancel(startScene_);
+    cancel(botWait_);
+    for (auto& join : botJoins_) cancel(join);
+    botJoins_.clear();
+    auto& gm = GameManager::Instance();
+    if (auto& client = SocketController::socketController) client->dropWaitingRequests();
+    if (!gm.isOfflineMode && !gm.roomID.empty() && gm.eventSender) gm.eventSender->OnLeaveGame();
+    gm.roomOwner = false;
+    gm.roomID.clear();
+    gm.resetAllData();
 }
 
 void PlayFabManager::startGameScene() {
@@ -118,6 +187,17 @@ void PlayFabManager::LoadGameScene() {
     gm.gameSceneStarted = true;
 }
 
+void PlayFabManager::StartGameWithBots() {
+    auto& gm = GameManager::Instance();
+    if (!gm.roomOwner || gm.gameSceneStarted || gm.startedWithBots) return;
+    if (gm.currentPlayersCount >= gm.requiredPlayers) return;
+    gm.botMoves = generateBotMoves();
+    gm.startedWithBots = true;
+    gm.sendEvent("173", gm.botMoves);
+    extractBotMoves(gm.botMoves);
+    LoadBots();
+}
+
 void PlayFabManager::StartGameWithBotsOffline() {
     auto& gm = GameManager::Instance();
     gm.botMoves = generateBotMoves();
@@ -131,7 +211,11 @@ void PlayFabManager::OnEvent(const std::string& eventcode, const std::string& da
     if (eventcode == "171" || eventcode == "174") {
         LoadGameScene();
     } else if (eventcode == "173") {
-        if (extractBotMoves(data)) LoadBots();
+        if (!extractBotMoves(data)) return;
+        auto& gm = GameManager::Instance();
+        gm.botMoves = data;
+        gm.startedWithBots = true;
+        LoadBots();
     }
 }
 

@@ -25,16 +25,32 @@ public:
     void AddBot(int i);
     int GetFirstFreeSlot() const;
 
+    // Table requests and the server's room replies.
+    void JoinRoomAndStartGame();
+    void CreatePrivateRoom();
+    void OnCreatedRoom();
+    void getOpponentData(const std::string& name, int index, bool fbAvatar, int avatarIndex, const std::string& id);
+
     void StartGame();
+    void WaitForNewPlayer();
     void startGameScene();
     void LoadGameScene();
+    void StartGameWithBots();
     void StartGameWithBotsOffline();
+    // Gives up the table being formed (the search's cancel, back, the lobby's
+    // cancel): stops the pending start, the wait for bots and the bots still
+    // to join, leaves the server's room and clears the match data.
+    void CancelSearch();
 
     void OnEvent(const std::string& eventcode, const std::string& data);
 
 private:
     void takeAvatars();
+    // A member or a bot took slot `index`: the lobby decides what follows.
+    void playerJoined(int index, const std::string& id);
     TimerHandle startScene_;
+    TimerHandle botWait_;
+    std::vector<TimerHandle> botJoins_;
 };
 
 }  // namespace kestrova

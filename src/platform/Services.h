@@ -175,6 +175,13 @@ struct SocketOptions {
     int timeoutMs = 20000;  // opening the connection, up to the namespace's accept
     // The connect packet's auth object, as JSON text ("" sends none): {"token":".."}.
     std::string authJson;
+    // Work a headless virtual clock waits for (Engine::beginBackgroundWork and
+    // endBackgroundWork; either may be empty): begun on the main thread as an
+    // attempt to connect starts (open(), each reconnection), ended when it is
+    // connected or has failed, so game time stands still during a handshake.
+    // A connection that is up and idle holds none.
+    std::function<void()> beginBackgroundWork;
+    std::function<void()> endBackgroundWork;
 };
 
 class SocketConnection {
@@ -183,10 +190,13 @@ public:
     // The first argument of a server event as JSON text ("" when it had none).
     using EventHandler = std::function<void(const std::string& argumentJson)>;
     virtual void onConnect(std::function<void()> handler) = 0;
-    // Engine.IO/Socket.IO reasons: "io server disconnect", "transport close", "ping timeout", ...
+    // Engine.IO/Socket.IO reasons: "io server disconnect" (no reconnection follows), "transport close",
+    // "transport error", "ping timeout", "parse error"; after close(), "io client disconnect".
     virtual void onDisconnect(std::function<void(const std::string& reason)> handler) = 0;
-    // A failed attempt or a refused connect packet (its message).
+    // A failed attempt (reconnection goes on) or a refused connect packet (its
+    // message; not retried: open() again to try anew).
     virtual void onError(std::function<void(const std::string& message)> handler) = 0;
+    // One handler per event name (a second replaces the first), as for the three above.
     virtual void on(const std::string& event, EventHandler handler) = 0;
     virtual void open() = 0;
     // Deliberate: no reconnection follows.

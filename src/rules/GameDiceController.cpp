@@ -4,6 +4,7 @@
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "rules/LudoGameController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -28,7 +29,8 @@ void GameDiceController::RollDice() {
     setTappable(false);
     if (arrowObject) arrowObject->setActive(false);
     RollDiceStart(value);
-    GameManager::Instance().sendEvent("50", std::to_string(value) + ";" + std::to_string(gui().GetCurrentPlayerIndex()));
+    GameManager::Instance().sendEvent("50",
+                                      joinFields({std::to_string(value), std::to_string(gui().GetCurrentPlayerIndex())}));
 }
 
 void GameDiceController::RollDiceStart(int value) {

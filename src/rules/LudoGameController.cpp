@@ -36,6 +36,18 @@ void LudoGameController::seatOnSlot(int seat, int slot) {
     board.seats = std::max(board.seats, seat + 1);
 }
 
+void LudoGameController::seatLeft(int seat) {
+    std::erase_if(queued_, [seat](const QueuedMove& q) { return q.seat == seat; });
+    for (int p = 0; p < 4; ++p) {
+        if (board.position[seat][p] == BoardState::kYard) continue;
+        // Off its square and out of any joint, so it counts in no blockade,
+        // capture or bot score any more.
+        std::array<std::uint8_t, 2> home{};
+        const int n = rules::sendHome(board, seat, p, home.data());
+        for (int k = 0; k < n; ++k) pawn(seat, BoardState::pawnOf(home[static_cast<std::size_t>(k)])).GoToInitPosition();
+    }
+}
+
 void LudoGameController::startReferee(const std::vector<bool>& bots) {
     const auto& gm = GameManager::Instance();
     referee = rules::MatchReferee(gm.mode, board.seats, bots, rules::BotTable{gm.botDiceValues, gm.botDelays},

@@ -58,6 +58,9 @@ public:
 
     // Seats the pawns of a screen slot for a seat (match set-up).
     void seatOnSlot(int seat, int slot);
+    // A seat left without finishing: its pawns leave the board for their yard
+    // and its moves still to be shown are dropped.
+    void seatLeft(int seat);
     // The match's referee, once the seats are placed.
     void startReferee(const std::vector<bool>& bots);
     // A roll or a move of `seat` put to the referee; false (and a log line) when refused.

@@ -5,6 +5,7 @@
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
 #include "rules/LudoPathObjectController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -58,11 +59,10 @@ void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
     if (!c.takeMove(playerIndex, index, c.steps)) return;
-    gm.sendEvent("51", std::to_string(index) + ";" + std::to_string(gui()->GetCurrentPlayerIndex()) + ";" +
-                           std::to_string(c.steps));
+    gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
+                                   std::to_string(c.steps)}));
     gm.diceShot = true;
     myTurn = true;
-    gui()->PauseTimers();
     c.Unhighlight();
     startMoving();
 }
@@ -74,6 +74,9 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::startMoving() {
     auto& c = *ludoController;
+    // Whoever moves (this device, a bot, another device), the clock of the
+    // turn stands still while the pawn walks.
+    gui()->PauseTimers();
     const int dieValue = c.steps;
     if (auto& observer = GameManager::Instance().matchObserver) observer->moveStarted(playerIndex, index, dieValue);
     if (pawnInJoint()) c.steps /= 2;
@@ -84,6 +87,7 @@ void LudoPawnController::startMoving() {
         auto& mover = c.pawn(playerIndex, m.movers[k].pawn);
         mover.myTurn = myTurn;
         mover.moving_ = true;
+        mover.walkingMove_ = true;
         mover.isOnBoard = true;
         if (m.movers[k].from == BoardState::kYard)
             mover.GoToStartPosition();
@@ -98,7 +102,7 @@ void LudoPawnController::MoveBySteps(int steps) {
     RepositionPawns(path[from]->count(), from);
     lift();
     // One square after another, each in singlePathSpeed with its own step sound.
-    engine().stepTween(
+    walk_ = engine().stepTween(
         *this, steps, singlePathSpeed, [this](int) { playStepSound(); },
         [this, from](int i, float k) {
             UpdatePosition(lerp(path[from + i]->node().position, path[from + i + 1]->node().position, k));
@@ -112,6 +116,12 @@ void LudoPawnController::GoToStartPosition() {
 }
 
 void LudoPawnController::GoToInitPosition() {
+    if (walkingMove_) {
+        // Its seat left while it walked: the walk ends here, counted as arrived.
+        engine().cancelTween(walk_);
+        walkingMove_ = false;
+        ludoController->arrivalProcessed();
+    }
     engine().audio().play(killedPawnSound);
     isOnBoard = false;
     showJointTop(false);
@@ -127,7 +137,7 @@ void LudoPawnController::lift() {
 
 void LudoPawnController::TimedStep(Vec2 from, Vec2 to, float duration, bool withSound) {
     if (withSound) playStepSound();
-    engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); }, [this] { MoveFinished(); });
+    walk_ = engine().tween(*this, from, to, duration, [this](Vec2 p) { UpdatePosition(p); }, [this] { MoveFinished(); });
 }
 
 void LudoPawnController::playStepSound() {
@@ -139,6 +149,7 @@ void LudoPawnController::playStepSound() {
 void LudoPawnController::MoveFinished() {
     resetScale();
     moving_ = false;
+    walkingMove_ = false;
     auto& c = *ludoController;
     if (currentPosition() == BoardState::kYard) return;  // back in the yard after a capture
 

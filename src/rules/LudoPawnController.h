@@ -5,6 +5,7 @@
 
 #include "platform/Behaviour.h"
 #include "platform/Components.h"
+#include "platform/Engine.h"
 #include "rules/BoardData.h"
 
 namespace kestrova {
@@ -71,6 +72,9 @@ private:
     void conclude(bool mayConclude);
 
     bool moving_ = false;
+    // A move's walk (not a way home) is under way: `walk_` is its tween.
+    bool walkingMove_ = false;
+    TweenHandle walk_;
     Button* button_ = nullptr;  // this node's own: lives as long as the pawn
 };
 

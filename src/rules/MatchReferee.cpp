@@ -7,11 +7,6 @@ namespace kestrova::rules {
 
 namespace {
 
-std::array<int, 4> defaultSlots(int seats) {
-    if (seats == 2) return {0, 2, 1, 3};
-    return {0, 1, 2, 3};
-}
-
 // A pawn here or further on can no longer be captured.
 constexpr int kHomeColumn = board::kPathLength - board::kHomeSquares - 1;
 
@@ -30,6 +25,11 @@ bool anyMove(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome)
 
 }  // namespace
 
+std::array<int, 4> ringSlots(int seats, bool opposite) {
+    if (seats == 2 && opposite) return {0, 2, 1, 3};
+    return {0, 1, 2, 3};
+}
+
 const char* toString(Phase phase) {
     switch (phase) {
         case Phase::Roll: return "roll";
@@ -42,7 +42,7 @@ const char* toString(Phase phase) {
 
 MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
                            bool needKillToEnterHome)
-    : MatchReferee(mode, seats, bots, std::move(table), needKillToEnterHome, defaultSlots(seats)) {}
+    : MatchReferee(mode, seats, bots, std::move(table), needKillToEnterHome, ringSlots(seats)) {}
 
 MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
                            bool needKillToEnterHome, const std::array<int, 4>& slots)

@@ -78,7 +78,7 @@ struct Outcome {
 class MatchReferee {
 public:
     // `slots`: the screen slot (yard) of each seat, which sets its path; by
-    // default 0, 1, 2, 3 (and 0, 2 with two seats: the opponent sits opposite).
+    // default the ring (`ringSlots`), which any device's turned ring plays alike.
     MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
                  bool needKillToEnterHome);
     MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
@@ -185,5 +185,11 @@ private:
 };
 
 const char* toString(Phase phase);
+
+// The yard (ring position 0..3) of each seat, the same on every device and on
+// the server: two seats on opposite yards (side by side when `opposite` is
+// false), three on 0, 1, 2 (yard 3 stays empty), four on 0..3. A device turns
+// the ring only to draw its own seat at the bottom left.
+std::array<int, 4> ringSlots(int seats, bool opposite = true);
 
 }  // namespace kestrova::rules

@@ -18,6 +18,8 @@ enum class EnumPhoton : int {
     SendChatEmojiMessage = 176,
     AddFriend = 177,
     FinishedGame = 178,
+    // A device's board hash at the end of its own seat's turn; optional, for agreement checks.
+    BoardHash = 179,
 };
 
 const char* toString(MyGameMode mode);

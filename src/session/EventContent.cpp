@@ -62,4 +62,27 @@ bool readReal(std::string_view text, float& out) {
     return ec == std::errc() && next == end && std::isfinite(out);
 }
 
+std::string boardHashContent(const BoardHashReport& report) {
+    char hex[17];
+    auto [end, ec] = std::to_chars(hex, hex + 16, report.hash, 16);
+    std::string digits(hex, ec == std::errc() ? end : hex);
+    return std::to_string(report.turn) + ";" + std::to_string(report.seat) + ";" +
+           std::string(16 - digits.size(), '0') + digits;
+}
+
+bool readBoardHash(std::string_view content, BoardHashReport& out) {
+    const std::size_t cut = content.rfind(';');
+    if (cut == std::string_view::npos) return false;
+    std::array<int, 2> head{};
+    if (!readIntFields(content.substr(0, cut), head)) return false;
+    const std::string_view hex = content.substr(cut + 1);
+    if (hex.size() != 16) return false;
+    for (char c : hex)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    std::uint64_t hash = 0;
+    std::from_chars(hex.data(), hex.data() + hex.size(), hash, 16);
+    out = {head[0], head[1], hash};
+    return true;
+}
+
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,17 @@ bool readIntFields(std::string_view content, std::array<int, N>& out) {
 std::string formatReal(double value);
 // Reads such a number (any plain decimal with "."); false on anything else.
 bool readReal(std::string_view text, float& out);
+
+// "179", sent just before "172" by the device whose own seat's turn ends:
+// "turn;seat;hash", the referee's count of turns handed out, the seat whose
+// turn ends and the referee's board hash before the pass as 16 lower-case hex
+// digits. Optional: a receiver only compares it with its own and logs.
+struct BoardHashReport {
+    int turn = 0;
+    int seat = 0;
+    std::uint64_t hash = 0;
+};
+std::string boardHashContent(const BoardHashReport& report);
+bool readBoardHash(std::string_view content, BoardHashReport& out);
 
 }  // namespace kestrova

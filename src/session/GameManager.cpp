@@ -14,6 +14,7 @@ void GameManager::recreate() { create(); }
 
 void GameManager::resetAllData() {
     gameSceneStarted = false;
+    startedWithBots = false;
     opponentsIDs.assign(3, std::string());
     opponentsNames.assign(3, std::string());
     opponentsAvatars.assign(3, std::string());

@@ -14,6 +14,8 @@
 namespace kestrova {
 
 class ApiController;
+class ConnectionLostController;
+class ControlAvatars;
 class EditProfileController;
 class FacebookManager;
 class GameGUIController;
@@ -74,6 +76,8 @@ public:
     bool roomOwner = false;
     std::string UserID;
     bool gameSceneStarted = false;
+    // The owner completed the table with bots (event 173): nobody new is seated.
+    bool startedWithBots = false;
 
     // Account and menu values.
     std::string token;
@@ -117,7 +121,10 @@ public:
     Ref<FacebookManager> facebookManager;
     Ref<InitMenuScript> initMenuScript;
     Ref<EditProfileController> profileController;
-    Ref<Object> controlAvatars;
+    Ref<ControlAvatars> controlAvatars;
+    // The no-internet dialog and the reconnecting window, kept across scenes.
+    Ref<ConnectionLostController> connectionLost;
+    Ref<Node> reconnectingWindow;
 
     // Screen objects of the menu and lobby, registered at every menu start.
     Ref<Node> FacebookLinkButton;

@@ -52,6 +52,26 @@ struct StaticStrings {
     static constexpr bool isFourPlayerModeEnabled = true;
     static constexpr bool hideCoinsTabInShop = false;
 
+    // The bids of the table screen, lowest first, and how the screen writes them.
+    static constexpr std::array<int, 8> bidValues{500, 2000, 10000, 50000, 250000, 1000000, 2000000, 5000000};
+    static inline const std::array<std::string, 8> bidValuesStrings{"500", "2000", "10k", "50k",
+                                                                    "250k", "1M", "2M", "5M"};
+
+    // The room-code invitation: the first message, the code, the second
+    // message and the store page of this package.
+    static inline const std::string SharePrivateLinkMessage = "Join me in Kestrova. My PRIVATE ROOM CODE is:";
+    static inline const std::string SharePrivateLinkMessage2 = "Download Kestrova from:";
+    static inline const std::string AndroidPackageName = "com.olvarin.kestrova";
+
+    // The chat window's basic phrases, offered in this order.
+    static inline const std::array<std::string, 18> chatMessages{
+        "Please don't kill", "Play Fast", "I will eat you", "You are good", "Well played", "Today is your day",
+        "Hehehe", "Unlucky", "Thanks", "Yeah", "Remove Blockade", "Good Game",
+        "Oops", "Today is my day", "All the best", "Hi", "Hello", "Nice move"};
+
+    // Seconds an online table's owner waits for players before bots take the empty seats.
+    static constexpr float WaitTimeUntilStartWithBots = 15;
+
     // The free-spin reminder.
     static inline const std::string notificationTitle = "Kestrova";
     static inline const std::string notificationMessage = "Get your FREE fortune spin!";

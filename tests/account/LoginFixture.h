@@ -12,6 +12,7 @@
 #include "account/ReferenceServer.h"
 #include "app/OfflineMatch.h"
 #include "menu/InitMenuScript.h"
+#include "online/FakeSocket.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -72,6 +73,8 @@ protected:
         Platform network;
         network.http = std::make_shared<net::CurlHttpClient>();
         network.facebook = std::make_shared<net::GraphFacebook>(network.http, facebookSettings);
+        // The menu's game-server client talks to no server of the machine's.
+        network.sockets = std::make_shared<testing::FakeSockets>();
         headless = std::make_unique<HeadlessEngine>(1, prefs, network);
         engine().loadScene("LoginSplash");
         headless->settle();

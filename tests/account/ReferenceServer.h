@@ -22,7 +22,11 @@ namespace kestrova::test {
 class ReferenceServer {
 public:
     // `settings`: environment values for the server (FB_GRAPH_URL, ...).
-    explicit ReferenceServer(const std::map<std::string, std::string>& settings = {}) {
+    // `script`: another Node.js program under the source tree that answers
+    // the same way (a "listening HOST:PORT" line first), such as a proxy in
+    // front of the server.
+    explicit ReferenceServer(const std::map<std::string, std::string>& settings = {},
+                             const std::string& script = "server/src/main.js") {
         std::map<std::string, std::string> env{{"PORT", "0"},          {"HOST", "127.0.0.1"}, {"KESTROVA_DB", ":memory:"},
                                                {"LOG_LEVEL", "silent"}, {"SCRYPT_N", "1024"},  {"REST_RATE", "100000"}};
         for (const auto& [k, v] : settings) env[k] = v;
@@ -38,8 +42,8 @@ public:
 
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the server");
-        std::string node = "node", script = std::string(KESTROVA_SOURCE_DIR) + "/server/src/main.js";
-        char* argv[] = {node.data(), script.data(), nullptr};
+        std::string node = "node", program = std::string(KESTROVA_SOURCE_DIR) + "/" + script;
+        char* argv[] = {node.data(), program.data(), nullptr};
         const pid_t parent = getpid();
         pid_ = fork();
         if (pid_ == 0) {
@@ -70,6 +74,14 @@ public:
     ReferenceServer(const ReferenceServer&) = delete;
     ReferenceServer& operator=(const ReferenceServer&) = delete;
 
+    // Ends the server the way a crash or a pulled cable would: no goodbye to
+    // its connections (a stop tells every Socket.IO client "io server disconnect").
+    void crash() {
+        if (pid_ > 0) kill(pid_, SIGKILL);
+        stop();
+    }
+
+    const std::string& address() const { return address_; }  // "HOST:PORT"
     std::string apiUrl() const { return "http://" + address_ + "/api/v1/"; }
     std::string socketUrl() const { return "http://" + address_; }
 

@@ -1,6 +1,7 @@
 // Relayed match events from other clients are outside input: whatever their
 // content, a receiving board must stay consistent and nothing may crash.
-// Input: events separated by '\n', each "<code>:<content>".
+// Input: events separated by '\n', each "<code>:<content>"; the code "leave"
+// stands for the game server's report that the player of that id has left.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,10 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t colon = event.find(':');
         const std::string code(event.substr(0, colon));
         const std::string content(colon == std::string_view::npos ? std::string_view() : event.substr(colon + 1));
-        // The receivers in the order the game-server client hands them over.
-        if (gm.gameGUIController) gm.gameGUIController->OnEvent(code, content);
-        if (gm.ludoGameController) gm.ludoGameController->OnEvent(code, content);
-        if (gm.playfabManager) gm.playfabManager->OnEvent(code, content);
+        if (code == "leave") {
+            if (gm.gameGUIController) gm.gameGUIController->OnPhotonPlayerDisconnected(content);
+        } else {
+            // The receivers in the order the game-server client hands them over.
+            if (gm.gameGUIController) gm.gameGUIController->OnEvent(code, content);
+            if (gm.ludoGameController) gm.ludoGameController->OnEvent(code, content);
+            if (gm.playfabManager) gm.playfabManager->OnEvent(code, content);
+        }
         h.advance(0.4);
         from = end + 1;
     }

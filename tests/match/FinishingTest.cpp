@@ -47,7 +47,7 @@ TEST_F(MatchFixture, TheFirstFinisherWatchesUntilTheLastOneReports) {
     start({.me = "1", .opponents = {"2", "3", "4"}});
     ASSERT_EQ(current(), 0);
     finishHere(0);  // my last pawn is home
-    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"51", "178", "172"}));
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"51", "178", "179", "172"}));
     EXPECT_EQ(sent->results, (std::vector<std::string>{"1"}));
     EXPECT_TRUE(node("TIPButton").active());
     EXPECT_EQ(h.audio().count("win"), 1u);

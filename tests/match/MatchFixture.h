@@ -68,6 +68,18 @@ protected:
         h.settle();  // and started: seats, first turn
     }
 
+    // A two-seat match scene on an engine of its own, set up (stored values,
+    // the device) before the scene starts; the fixture's own engine is left untouched.
+    static void startOn(HeadlessEngine& fresh) {
+        auto& gm = GameManager::Instance();
+        gm.UserID = "1";
+        gm.opponentsIDs[0] = "2";
+        registerScenes();
+        ensureSessionObjects(fresh.engine());
+        fresh.engine().loadScene("GameScene");
+        fresh.settle();
+    }
+
     static GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
     static LudoGameController& rules() { return *GameManager::Instance().ludoGameController; }
     static PlayerObject& seat(int i) { return *GameManager::Instance().playerObjects[static_cast<std::size_t>(i)]; }

@@ -205,16 +205,18 @@ TEST_F(MatchFixture, OnlyAJointCanMoveSoItMovesAtOnceThroughItsOtherPawn) {
     EXPECT_EQ(b.partner[1][0], 1);
 }
 
-TEST_F(MatchFixture, AnUnreadableBotTableArrivingWhileABotPausesPassesItsTurnOn) {
+TEST_F(MatchFixture, AnUnreadableBotTableArrivingWhileABotPausesKeepsTheTableHeld) {
     start({.me = "1", .opponents = {"_BOT0"}, .online = false});
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 1);
+    const auto delays = GameManager::Instance().botDelays;
+    const auto values = GameManager::Instance().botDiceValues;
+    ASSERT_FALSE(delays.empty());
     GameManager::Instance().playfabManager->OnEvent("173", "not a table");
-    EXPECT_TRUE(GameManager::Instance().botDelays.empty());
-    h.advance(4);  // the pause, then 1 s: no roll, no move, the turn comes back
-    EXPECT_EQ(current(), 0);
-    EXPECT_TRUE(recorded("roll").empty());
-    EXPECT_TRUE(recorded("move").empty());
+    EXPECT_EQ(GameManager::Instance().botDelays, delays);
+    EXPECT_EQ(GameManager::Instance().botDiceValues, values);
+    h.advance(2.6);  // the bot rolls from the table it holds, after its pause
+    EXPECT_EQ(recorded("roll").size(), 1u);
 }
 
 TEST_F(MatchFixture, NoEventSpeaksForABotSeat) {

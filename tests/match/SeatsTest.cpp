@@ -55,8 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SeatCase{"two, me first, diagonal", "100", {"200"}, true, {"100", "200"}, 0, {0, 2}},
         SeatCase{"two, me second, diagonal", "200", {"100"}, true, {"100", "200"}, 1, {2, 0}},
-        SeatCase{"two, side by side", "200", {"100"}, false, {"100", "200"}, 1, {1, 0}},
-        SeatCase{"three", "2", {"1", "3"}, true, {"1", "2", "3"}, 1, {2, 0, 1}},
+        // Side by side on the ring (yards 0, 1): the lower id's device has the
+        // opponent on its right, the other's on its left, one yard ahead either way.
+        SeatCase{"two, side by side", "200", {"100"}, false, {"100", "200"}, 1, {3, 0}},
+        // Three seats keep the ring's yards 0, 1, 2, turned for display: yard 3
+        // stays empty, here screen slot 2.
+        SeatCase{"three", "2", {"1", "3"}, true, {"1", "2", "3"}, 1, {3, 0, 1}},
         SeatCase{"four, me on seat 2", "3", {"4", "1", "2"}, true, {"1", "2", "3", "4"}, 2, {2, 3, 0, 1}},
         // Ids compare as text: "10" sorts before "9".
         SeatCase{"ids as text", "9", {"10"}, true, {"10", "9"}, 1, {2, 0}},
@@ -113,8 +117,10 @@ TEST_F(MatchFixture, EndingTheLocalTurnSendsItsSeatAndBotTurnsPassLocally) {
     start({.me = "1", .opponents = {"_BOT0", "2"}});
     // Seats: "1" (me), "2", "_BOT". My turn first.
     ASSERT_EQ(current(), 0);
+    // Before the turn passes, the board as it leaves it, for the others to compare.
+    const std::string report = boardHashContent({rules().referee.turnNumber(), 0, rules().referee.hash()});
     gui().SendFinishTurn();
-    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"172", "0"}}));
+    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"179", report}, {"172", "0"}}));
     EXPECT_EQ(current(), 1);
     EXPECT_FALSE(GameManager::Instance().isMyTurn);
     gui().OnEvent("172", "1");
@@ -187,5 +193,35 @@ TEST_F(MatchFixture, ChatBubblesShowOnEverySeatOfThatName) {
     for (const char* bad : {"no separator", "-3;P2", "x;P2", ";"}) {
         gui().OnEvent("176", bad);
         EXPECT_FALSE(seat(1).ChatBubble->playing()) << bad;
+    }
+}
+
+// Three members of a private room: every device turns the same ring, so any
+// two pawns meet on a square on one device exactly when they meet on every
+// other device and on the server's referee (which uses the ring unturned).
+TEST_F(MatchFixture, ThreeSeatsStandOnTheSameRingOnEveryDevice) {
+    const BoardState server = rules::MatchReferee(MyGameMode::Classic, 3, {}, {}, false).board();
+    for (const std::string me : {"1", "2", "3"}) {
+        GameManager::recreate();
+        std::vector<std::string> others;
+        for (const std::string id : {"1", "2", "3"})
+            if (id != me) others.push_back(id);
+        start({.me = me, .opponents = others});
+        SCOPED_TRACE("device of " + me);
+        const BoardState& here = rules().board;
+        const BoardState& refereed = rules().referee.board();
+        // The empty yard is ring position 3, turned like the rest.
+        const int mine = GameManager::Instance().myPlayerIndex;
+        const int empty = (3 - mine + 4) % 4;
+        for (int slot = 0; slot < 4; ++slot)
+            EXPECT_EQ(node("Player_" + std::to_string(slot)).active(), slot != empty) << slot;
+        for (int a = 0; a < 3; ++a)
+            for (int b = a + 1; b < 3; ++b)
+                for (int i = 0; i < BoardState::kGoal; ++i)
+                    for (int j = 0; j < BoardState::kGoal; ++j) {
+                        const bool meet = server.squareAt(a, i) == server.squareAt(b, j);
+                        ASSERT_EQ(here.squareAt(a, i) == here.squareAt(b, j), meet) << a << "@" << i << " " << b << "@" << j;
+                        ASSERT_EQ(refereed.squareAt(a, i) == refereed.squareAt(b, j), meet);
+                    }
     }
 }

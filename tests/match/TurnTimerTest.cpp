@@ -23,7 +23,8 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     h.advance(4.8);
     EXPECT_TRUE(sent->events.empty());
     h.advance(0.2);
-    EXPECT_EQ(sent->events, (std::vector<std::pair<std::string, std::string>>{{"172", "0"}}));
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"179", "172"}));
+    EXPECT_EQ(sent->events.back().second, "0");
     EXPECT_EQ(recorded("timeout"), (std::vector<std::string>{R"({"t":"timeout","seat":0})"}));
     EXPECT_EQ(current(), 1);
     // The roll left unmade cannot be made in the next seat's turn.
@@ -41,7 +42,7 @@ TEST_F(MatchFixture, AnIdleLocalTurnWarnsAtFifteenSecondsAndEndsAtTwenty) {
     ASSERT_EQ(current(), 0);
     h.advance(20.1);
     EXPECT_EQ(h.audio().count("time_warning"), 1u);
-    EXPECT_EQ(sent->events.size(), 2u);
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"179", "172", "179", "172"}));
 }
 
 TEST_F(MatchFixture, ARemoteClockRunsOutWithoutEndingTheTurn) {
@@ -90,18 +91,37 @@ TEST_F(MatchFixture, TheLocalDieVibratesUnlessVibrationsAreSwitchedOff) {
         GameManager::recreate();
         HeadlessEngine fresh(3);
         if (stored >= 0) fresh.engine().prefs().setInt("EnableVibrations", stored);
-        // Build the scene on this engine: the fixture's own is left untouched.
-        auto& gm = GameManager::Instance();
-        gm.UserID = "1";
-        gm.opponentsIDs[0] = "2";
-        registerScenes();
-        ensureSessionObjects(fresh.engine());
-        fresh.engine().loadScene("GameScene");
-        fresh.settle();
+        startOn(fresh);
         fresh.settle();
         EXPECT_EQ(fresh.vibration().count, stored == 1 ? 0 : 1) << stored;
         EXPECT_EQ(fresh.audio().count("my_turn"), 1u) << stored;
         EXPECT_TRUE(fresh.engine().find("Dice_0")->child("Arrow")->active()) << stored;
+        GameManager::recreate();
+    }
+}
+
+// Whoever moves, the clock of the turn stands still while the pawn walks:
+// another device's relayed move and a bot's move as well as the local one.
+TEST_F(MatchFixture, EverySeatsClockStandsStillWhileItsPawnWalks) {
+    for (const std::string opponent : {"2", "_BOT0"}) {
+        GameManager::recreate();
+        start({.me = "1", .opponents = {opponent}, .botTable = "5,5,5,5;2,2,2,2"});
+        SCOPED_TRACE(opponent);
+        place(1, 0, 3);  // a five moves this pawn alone, five squares
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1);
+        if (!seat(1).isBot) {
+            rules().OnEvent("50", "5;1");
+            h.advance(0.7);
+            rules().OnEvent("51", "0;1;5");
+        }
+        for (int i = 0; i < 200 && !pawn(1, 0).moving(); ++i) h.advance(0.05);
+        ASSERT_TRUE(pawn(1, 0).moving());
+        const float atStart = clockFill(1);
+        ASSERT_GT(atStart, 0.5f);
+        h.advance(0.4);  // five steps take 0.65 s
+        ASSERT_TRUE(pawn(1, 0).moving());
+        EXPECT_FLOAT_EQ(clockFill(1), atStart);
         GameManager::recreate();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "account/StaticGameVariablesController.h"
 #include "app/OfflineMatch.h"
+#include "online/FakeSocket.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
@@ -14,14 +15,16 @@
 namespace kestrova::testing {
 
 // "MenuScene" on the headless engine, with the shared picture container the
-// start-up scene would have left, and preferences kept in memory unless a
-// test gives a folder.
+// start-up scene would have left, preferences kept in memory unless a test
+// gives a folder, and the game-server client on a connection the test plays
+// (none opens unless the test accepts it, so no server near by is reached).
 class MenuFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::setLevel(LogLevel::Error);
         GameManager::recreate();
         registerScenes();
+        network.sockets = sockets;
     }
     void TearDown() override {
         headless.reset();
@@ -32,7 +35,7 @@ protected:
     // Builds the engine (once) and loads the menu.
     void openMenu() {
         if (!headless) {
-            headless = std::make_unique<HeadlessEngine>(1, prefs);
+            headless = std::make_unique<HeadlessEngine>(1, prefs, network);
             Node& container = engine().persistentRoot().addChild("StaticGameVariablesContainer");
             container.add<StaticGameVariablesController>();
         }
@@ -65,6 +68,9 @@ protected:
     bool tap(const std::string& name) { return tap(node(name)); }
 
     std::shared_ptr<Preferences> prefs = std::make_shared<Preferences>("");
+    // Network services of a test's own; the real clients stand in for the ones left empty.
+    Platform network;
+    std::shared_ptr<FakeSockets> sockets = std::make_shared<FakeSockets>();
     std::unique_ptr<HeadlessEngine> headless;
 };
 

@@ -141,6 +141,7 @@ TEST_F(MenuScene, OfflineTablesHideTheMillAndGoingBackEndsOfflineMode) {
 
 TEST_F(MenuScene, AnOfflineTableStartsTheMatchWithItsSeats) {
     openMenu();
+    ensureSessionObjects(engine());  // left by the start-up scene
     tap("PlayOfflineButton");
     tap("Table_4");
     EXPECT_EQ(session().tableNumber, 4);
@@ -214,7 +215,7 @@ TEST_F(MenuScene, TheDialogHolderIsKeptOnceAcrossMenuLoads) {
 }
 
 // The match's result window leads back to the menu with the match's data cleared.
-TEST_F(MenuScene, ResultWindowMenuButtonClearsTheMatchAndOpensTheMenu) {
+TEST_F(MenuScene, ResultWindowLeaveButtonClearsTheMatchAndOpensTheMenu) {
     headless = std::make_unique<HeadlessEngine>(5, prefs);
     Node& container = engine().persistentRoot().addChild("StaticGameVariablesContainer");
     container.add<StaticGameVariablesController>();
@@ -222,7 +223,7 @@ TEST_F(MenuScene, ResultWindowMenuButtonClearsTheMatchAndOpensTheMenu) {
     ASSERT_TRUE(playOfflineMatch(*headless, player, 2, MyGameMode::Quick));
     ASSERT_TRUE(session().gameSceneStarted);
     ASSERT_TRUE(session().offlineMode);
-    ASSERT_TRUE(headless->tap("MenuButton"));
+    ASSERT_TRUE(headless->tap("LeaveButton"));
     headless->settle();
     EXPECT_EQ(engine().sceneName(), "MenuScene");
     EXPECT_FALSE(session().gameSceneStarted);

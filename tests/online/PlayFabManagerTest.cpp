@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "SentEvents.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
@@ -20,6 +21,7 @@
 #include "session/GameManager.h"
 
 using namespace kestrova;
+using kestrova::testing::LogCapture;
 using kestrova::testing::SentEvents;
 
 namespace {
@@ -32,28 +34,6 @@ std::vector<std::string> splitAt(const std::string& text, char separator) {
     if (!text.empty() && text.back() == separator) parts.emplace_back();
     return parts;
 }
-
-// The lines the game logs while it lives.
-class LogCapture {
-public:
-    LogCapture() : path_(::testing::TempDir() + "kestrova-playfab-test.log") {
-        std::remove(path_.c_str());
-        Log::setFile(path_);
-        Log::setStderr(false);
-    }
-    ~LogCapture() {
-        Log::setStderr(true);
-        Log::setFile("");
-        std::remove(path_.c_str());
-    }
-    std::string text() const {
-        std::ifstream in(path_);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string path_;
-};
 
 class PlayFab : public ::testing::Test {
 protected:
@@ -150,7 +130,7 @@ TEST_F(PlayFab, ExtractAcceptsAnyEqualNonEmptyLengths) {
     }
 }
 
-TEST_F(PlayFab, ExtractRefusesMalformedTablesAndLeavesNoBotData) {
+TEST_F(PlayFab, ExtractRefusesMalformedTablesAndKeepsTheTableHeld) {
     const char* malformed[] = {
         "",               // empty
         "1,2,3",          // no ";"
@@ -183,8 +163,8 @@ TEST_F(PlayFab, ExtractRefusesMalformedTablesAndLeavesNoBotData) {
         ASSERT_TRUE(manager().extractBotMoves("4,1,6;2.1,2.25,2"));
         LogCapture log;
         EXPECT_FALSE(manager().extractBotMoves(text)) << '"' << text << '"';
-        EXPECT_TRUE(gm().botDiceValues.empty()) << '"' << text << '"';
-        EXPECT_TRUE(gm().botDelays.empty()) << '"' << text << '"';
+        EXPECT_EQ(gm().botDiceValues, (std::vector<int>{4, 1, 6})) << '"' << text << '"';
+        EXPECT_EQ(gm().botDelays, (std::vector<float>{2.1f, 2.25f, 2.0f})) << '"' << text << '"';
         const std::string lines = log.text();
         EXPECT_NE(lines.find("[error]"), std::string::npos) << '"' << text << '"';
         EXPECT_NE(lines.find("bot move table"), std::string::npos) << lines;
@@ -438,3 +418,130 @@ TEST_P(PlayFabOfflineStart, BotsJoinThenTheMatchSceneLoadsThreeSecondsAfterTheLa
 INSTANTIATE_TEST_SUITE_P(PlayFab, PlayFabOfflineStart, ::testing::Values(2, 4));
 
 }  // namespace
+
+// ---- Online tables: the wait for players, bots, cancelling ----
+
+class PlayFabOnline : public PlayFabSceneStart {
+protected:
+    void SetUp() override {
+        PlayFabSceneStart::SetUp();
+        gm().isOfflineMode = false;
+        gm().roomID = "R1";
+    }
+    std::size_t count(const std::string& code) const {
+        return static_cast<std::size_t>(
+            std::count_if(sent->events.begin(), sent->events.end(), [&](const auto& e) { return e.first == code; }));
+    }
+};
+
+TEST_F(PlayFabOnline, TheOwnerCompletesATableStillShortAfterTheWaitWithBots) {
+    manager().OnCreatedRoom();
+    EXPECT_TRUE(gm().roomOwner);
+    h.advance(14.9);
+    EXPECT_EQ(count("173"), 0u);
+    h.advance(0.2);
+    ASSERT_EQ(count("173"), 1u);
+    EXPECT_EQ(sent->events[0].second, gm().botMoves);
+    EXPECT_EQ(splitAt(splitAt(gm().botMoves, ';')[0], ',').size(), 100u);
+    EXPECT_TRUE(gm().startedWithBots);
+    h.advance(3);
+    EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
+    EXPECT_EQ(gm().currentPlayersCount, 4);
+    h.advance(3.1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(count("174"), 1u);
+}
+
+TEST_F(PlayFabOnline, AJoinStartsTheWaitAgainAndAFullTableNeedsNoBots) {
+    manager().OnCreatedRoom();
+    h.advance(10);
+    gm().opponentsIDs[0] = "300";
+    gm().currentPlayersCount = 2;
+    manager().getOpponentData("Bea", 0, false, 1, "300");
+    h.advance(14.9);
+    EXPECT_EQ(count("173"), 0u) << "the wait counts from the last join";
+    gm().opponentsIDs[1] = "301";
+    gm().opponentsIDs[2] = "302";
+    gm().currentPlayersCount = 4;
+    manager().getOpponentData("Cy", 1, false, 1, "301");
+    manager().getOpponentData("Di", 2, false, 1, "302");
+    h.advance(30);
+    EXPECT_EQ(count("173"), 0u);
+    EXPECT_EQ(count("174"), 1u);
+    EXPECT_EQ(loads, 1);
+}
+
+TEST_F(PlayFabOnline, OnlyARandomTableOfTheOwnerWaitsForBots) {
+    struct Case {
+        MyGameType type;
+        bool offline, owner;
+    };
+    for (const Case& c : {Case{MyGameType::Private, false, true}, Case{MyGameType::FourPlayer, true, true},
+                          Case{MyGameType::FourPlayer, false, false}}) {
+        gm().resetAllData();
+        sent->events.clear();
+        gm().type = c.type;
+        gm().isOfflineMode = c.offline;
+        manager().OnCreatedRoom();
+        gm().roomOwner = c.owner;  // a "gameJoined" names the owner after this
+        h.advance(20);
+        EXPECT_EQ(count("173"), 0u) << static_cast<int>(c.type) << c.offline << c.owner;
+        EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"", "", ""}));
+    }
+}
+
+TEST_F(PlayFabOnline, CancellingTheSearchStopsEverythingPendingAndLeavesTheRoom) {
+    // Each pending step: the wait for bots, bots joining, the scene start.
+    const std::vector<std::function<void()>> pending{
+        [] { manager().OnCreatedRoom(); },
+        [] {
+            manager().OnCreatedRoom();
+            manager().StartGameWithBots();
+        },
+        [] {
+            gm().currentPlayersCount = 4;
+            manager().StartGame();
+        },
+    };
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        SCOPED_TRACE(i);
+        gm().resetAllData();
+        gm().roomID = "R1";
+        sent->events.clear();
+        sent->leaves = 0;
+        pending[i]();
+        h.advance(0.5);
+        const auto before = sent->events.size();
+        manager().CancelSearch();
+        EXPECT_EQ(sent->leaves, 1) << "the server's room is left";
+        EXPECT_FALSE(gm().roomOwner);
+        EXPECT_TRUE(gm().roomID.empty());
+        EXPECT_FALSE(gm().startedWithBots);
+        h.advance(30);
+        EXPECT_EQ(sent->events.size(), before) << "nothing more is sent";
+        EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"", "", ""})) << "no bot joins";
+        EXPECT_EQ(gm().currentPlayersCount, 0);
+        EXPECT_EQ(loads, 0);
+    }
+    gm().isOfflineMode = true;
+    gm().roomID = "R1";
+    manager().CancelSearch();
+    EXPECT_EQ(sent->leaves, 1) << "offline there is no room to leave";
+}
+
+TEST_F(PlayFabOnline, ARefusedBotTableLeavesTheTableHeldUntouched) {
+    manager().OnEvent("173", "4,1,6;2.1,2.25,2");
+    h.advance(3);
+    const auto ids = gm().opponentsIDs;
+    ASSERT_EQ(ids, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
+    const std::string held = gm().botMoves;
+    for (const char* refused : {"", "4,1;2", "4,9,6;2,2,2"}) {
+        manager().OnEvent("173", refused);
+        h.advance(3);
+        EXPECT_EQ(gm().botDiceValues, (std::vector<int>{4, 1, 6})) << refused;
+        EXPECT_EQ(gm().botDelays, (std::vector<float>{2.1f, 2.25f, 2.0f})) << refused;
+        EXPECT_EQ(gm().botMoves, held) << refused;
+        EXPECT_EQ(gm().opponentsIDs, ids) << refused;
+        EXPECT_EQ(gm().currentPlayersCount, 3) << refused;
+    }
+}

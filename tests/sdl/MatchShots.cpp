@@ -1,17 +1,24 @@
 // Plays an offline match in the desktop window, faster than real time, with
 // the local seat played by taps the way a person makes them, and ends at a
 // chosen moment so that --screenshot catches it:
-//   kestrova-sdl-shots start|capture|joint|result [Classic|Master|Quick] [--screenshot FILE] ...
+//   kestrova-sdl-shots start|capture|joint|result|online [Classic|Master|Quick] [--screenshot FILE] ...
+// "online" is a four-person match as a device sees it online: the other
+// three devices' rolls, moves and turn ends arrive as relayed events, and
+// chat bubbles come and go.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/OfflineMatch.h"
+#include "match/GameGUIController.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/sdl/DesktopApp.h"
 #include "platform/sdl/DesktopInput.h"
 #include "rules/BoardState.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 #include "session/MatchObserver.h"
 
@@ -45,6 +52,74 @@ public:
 private:
     float wait_ = 0.4f;
 };
+
+// The other devices of an online match: when it is one of their seats'
+// turn, its roll, its move (the first pawn offered) and its turn end arrive
+// as the relay hands them over, a moment apart.
+class RemoteDevices : public Behaviour {
+public:
+    RemoteDevices() { wantsUpdate = true; }
+    void update(float dt) override {
+        wait_ -= dt;
+        if (wait_ > 0) return;
+        wait_ = 0.8f;
+        auto& gm = GameManager::Instance();
+        if (!gm.gameGUIController || !gm.ludoGameController) return;
+        GameGUIController& gui = *gm.gameGUIController;
+        LudoGameController& rules = *gm.ludoGameController;
+        const rules::MatchReferee& referee = rules.referee;
+        const int seat = referee.currentSeat();
+        if (gui.FinishWindowActive || !gui.isRemotePerson(seat)) return;
+        for (const auto& s : gm.playerObjects)
+            for (const auto& p : s->pawns)
+                if (p && p->moving()) return;
+        const std::string who = std::to_string(seat);
+        if (referee.phase() == rules::Phase::Roll)
+            rules.OnEvent("50", std::to_string(engine().random().range(1, 7)) + ";" + who);
+        else if (referee.phase() == rules::Phase::Choose)
+            rules.OnEvent("51", std::to_string(referee.offered()[0]) + ";" + who + ";" + std::to_string(referee.lastRoll()));
+        else if (referee.phase() == rules::Phase::TurnEnd)
+            gui.OnEvent("172", who);
+    }
+    double nextFrameIn() const override { return wait_ > 0 ? wait_ : 0; }
+
+private:
+    float wait_ = 0.8f;
+};
+
+// The online match's table as the match start leaves it: three people
+// besides the local one, a bid, no bots.
+void startOnlineLookingMatch(Engine& engine) {
+    ensureSessionObjects(engine);
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    gm.isOfflineMode = false;  // nothing goes out all the same: no game-server client here
+    gm.UserID = "1007";
+    gm.nameMy = "Ada";
+    gm.avatarMy = "avatar_4";
+    gm.opponentsIDs = {"1012", "1031", "1044"};
+    gm.opponentsNames = {"Mira", "Jonas", "Kenji"};
+    gm.opponentsAvatars = {"avatar_7", "avatar_2", "avatar_11"};
+    gm.payoutCoins = 1000;
+    gm.type = MyGameType::FourPlayer;
+    gm.requiredPlayers = 4;
+    engine.loadScene("GameScene");
+}
+
+// Some turns into the match, a phrase from one player, an emoji from
+// another and the local player's own phrase from the chat window.
+void chatLater(Engine& engine, Node& owner) {
+    engine.after(owner, 70, [&engine] {
+        auto& gui = *GameManager::Instance().gameGUIController;
+        gui.OnEvent("175", joinFields({"Well played", "Mira"}));
+        gui.OnEvent("176", joinFields({"4", "Kenji"}));
+        if (Node* chat = engine.find("ChatButton")) engine.tap(*chat);
+    });
+    engine.after(owner, 70.4, [&engine] {
+        if (Node* phrase = engine.find("Phrase_13")) engine.tap(*phrase);
+    });
+    engine.after(owner, 71.6, [&engine] { engine.device().quit(); });
+}
 
 // Ends the run a little after the moment asked for.
 class MomentWatcher : public MatchObserver {
@@ -89,7 +164,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s start|capture|joint|result [Classic|Master|Quick] [desktop options]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s start|capture|joint|result|online [Classic|Master|Quick] [desktop options]\n", argv[0]);
         return 2;
     }
     const std::string moment = argv[1];
@@ -106,6 +181,16 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     registerScenes();
     return sdl::runDesktop(*options, [&](Engine& engine) {
+        if (moment == "online") {
+            startOnlineLookingMatch(engine);
+            engine.timeScale = kSpeed;
+            Node& devices = engine.sceneRoot().addChild("Devices");
+            devices.add<AutoPlayer>();
+            devices.add<RemoteDevices>();
+            engine.keepAcrossScenes(devices);
+            chatLater(engine, devices);
+            return;
+        }
         startOfflineMatch(engine, 4, mode);
         engine.timeScale = moment == "result" ? kResultSpeed : kSpeed;
         Node& player = engine.sceneRoot().addChild("AutoPlayer");

@@ -2,9 +2,12 @@
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
 //   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button|
-//                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
+//                           table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|
+//                           shop-phrases|shop-emoji [--screenshot FILE] ...
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
-// The menu's player is made up on the spot, and so is the wheel's turn; no server is needed.
+// The menu's player is made up on the spot, and so is the wheel's turn; no
+// server is needed: the lobby's room code and the friend who joined are told
+// to the lobby the way the game server's replies would.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -14,6 +17,8 @@
 #include "account/EditProfileController.h"
 #include "app/OfflineMatch.h"
 #include "menu/FortuneWheelManager.h"
+#include "online/ControlAvatars.h"
+#include "online/PlayFabManager.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
@@ -70,6 +75,22 @@ void type(Engine& engine, const std::string& name, const std::string& text) {
 
 void nothing(Engine&) {}
 
+// What the server's "gameCreated" and a friend's "gameJoined" would make of a private room.
+void roomWithAFriend(Engine&) {
+    auto& gm = GameManager::Instance();
+    gm.roomID = "K7QX2M9A";
+    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
+    auto* lobby = gm.controlAvatars.get();
+    if (!lobby) return;
+    lobby->setCancelButton();
+    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
+    gm.opponentsIDs[0] = "21";
+    gm.opponentsNames[0] = "Bea";
+    gm.opponentsAvatars[0] = "avatar_9";
+    gm.currentPlayersCount = 2;
+    lobby->PlayerJoined(0, "21");
+}
+
 // A player with a few games behind them.
 void madeUpPlayer() {
     auto& gm = GameManager::Instance();
@@ -104,15 +125,17 @@ std::vector<Step> wheelTurn(double after) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login",    "signup-error", "menu",   "profile",
-                                           "statistics", "settings",   "tables", "change-name",
-                                           "screenshot-button", "wheel-spin", "wheel-reward",
-                                           "shop-phrases", "shop-emoji"};
+    const std::vector<std::string> moments{"login",         "signup-error",  "menu",           "profile",
+                                           "statistics",    "settings",      "tables",         "change-name",
+                                           "screenshot-button", "table-screen", "private-table", "lobby-room-code",
+                                           "lobby-bots",    "wheel-spin",    "wheel-reward",   "shop-phrases",
+                                           "shop-emoji"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
                      "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
-                     "screenshot-button|wheel-spin|wheel-reward|shop-phrases|shop-emoji [desktop options]\n",
+                     "screenshot-button|table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|"
+                     "shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
     }
@@ -152,6 +175,25 @@ int main(int argc, char** argv) {
         steps = {{1.2, [](Engine& e) { tap(e, "SettingsButton"); }}, {1.0, nothing}};
     } else if (moment == "tables") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }}, {1.0, nothing}};
+    } else if (moment == "table-screen") {
+        steps = {{1.2, [](Engine& e) { tap(e, "FourPlayerMenuButton"); }},
+                 {0.6, [](Engine& e) { tap(e, "QuickToggle"); }},
+                 {0.3, [](Engine& e) { tap(e, "PlusButton"); }},
+                 {0.3, [](Engine& e) { tap(e, "PlusButton"); }},
+                 {0.8, nothing}};
+    } else if (moment == "private-table") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PrivateRoomMenuButton"); }},
+                 {0.6, [](Engine& e) { type(e, "RoomCodeInput", "K7QX2M"); }},
+                 {0.8, nothing}};
+    } else if (moment == "lobby-room-code") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PrivateRoomMenuButton"); }},
+                 {0.6, [](Engine& e) { tap(e, "CreateRoomButton"); }},
+                 {0.6, roomWithAFriend},
+                 {0.8, nothing}};
+    } else if (moment == "lobby-bots") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayOfflineButton"); }},
+                 {0.6, [](Engine& e) { tap(e, "Table_4"); }},
+                 {2.2, nothing}};
     } else if (moment == "wheel-spin") {
         steps = wheelTurn(10);
     } else if (moment == "wheel-reward") {

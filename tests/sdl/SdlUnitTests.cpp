@@ -277,7 +277,11 @@ TEST_F(Canvas, EverySpriteTheGameNamesHasArtAndTheAvatarsDiffer) {
     std::vector<std::string> names = {"board", "pawn_highlight", "dice_rolling", "dice_background", "dice_shadow",
                                       "dice_arrow", "home_lock", "crown", "avatar_frame", "clock_ring", "panel",
                                       "window", "button", "button_round", "bubble", "badge_prize", "coin",
-                                      "left_room", "tip_panel", "background"};
+                                      "left_room", "tip_panel", "background",
+                                      // The table screen and the lobby.
+                                      "mode_classic", "mode_quick", "mode_master", "icon_minus", "icon_plus",
+                                      "icon_back", "icon_share", "button_red", "lobby_seat", "lobby_spinner",
+                                      "lobby_vs", "room_code_panel"};
     for (const char* c : {"yellow", "green", "red", "blue"}) {
         names.push_back(std::string("pawn_") + c);
         names.push_back(std::string("pawn_") + c + "_multiple");

@@ -108,3 +108,18 @@ TEST(EventContent, ReadIntFieldsTakesExactlyNUnsignedDecimals) {
 }
 
 }  // namespace
+
+TEST(EventContent, BoardHashTravelsAsTurnSeatAndSixteenHexDigits) {
+    EXPECT_EQ(boardHashContent({12, 1, 0x00ab0000000000cdull}), "12;1;00ab0000000000cd");
+    BoardHashReport r;
+    ASSERT_TRUE(readBoardHash("12;1;00ab0000000000cd", r));
+    EXPECT_EQ(r.turn, 12);
+    EXPECT_EQ(r.seat, 1);
+    EXPECT_EQ(r.hash, 0x00ab0000000000cdull);
+    ASSERT_TRUE(readBoardHash(boardHashContent({0, 3, ~0ull}), r));
+    EXPECT_EQ(r.hash, ~0ull);
+    // Anything else is not a report: too few fields, short or upper-case hex, a sign, a fourth field.
+    for (const char* bad : {"", "12;00ab0000000000cd", "12;1;ab", "12;1;00AB0000000000CD", "-1;1;00ab0000000000cd",
+                            "12;1;00ab0000000000cd;", "12;1;00ab0000000000c+", "1;2;3;00ab0000000000cd"})
+        EXPECT_FALSE(readBoardHash(bad, r)) << bad;
+}

@@ -26,6 +26,7 @@ Platform withNetwork(Platform base, Platform network) {
     base.facebook = std::move(network.facebook);
     base.pictureDecoder = std::move(network.pictureDecoder);
     base.pictures = std::move(network.pictures);
+    base.sockets = std::move(network.sockets);
     return base;
 }
 }  // namespace

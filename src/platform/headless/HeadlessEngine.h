@@ -78,7 +78,7 @@ struct RecordedScreenshots : Screenshots {
 // next moment anything is due, taps are made by node name.
 class HeadlessEngine {
 public:
-    // `network` may carry HTTP, Facebook and picture services of a test's own;
+    // `network` may carry HTTP, Facebook, picture and Socket.IO services of a test's own;
     // the real network clients stand in for the ones it leaves empty.
     explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr, Platform network = {});
 

@@ -3,6 +3,7 @@
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/GraphFacebook.h"
 #include "platform/net/HttpPictureLoader.h"
+#include "platform/net/SocketIoFactory.h"
 
 namespace kestrova::net {
 
@@ -20,6 +21,7 @@ void addNetServices(Platform& platform) {
     if (!platform.pictureDecoder) platform.pictureDecoder = std::make_shared<PictureSignatureDecoder>();
     if (!platform.pictures) platform.pictures = std::make_shared<HttpPictureLoader>(platform.http, platform.pictureDecoder);
     if (!platform.screenshots) platform.screenshots = std::make_shared<NoScreenshots>();
+    if (!platform.sockets) platform.sockets = std::make_shared<SocketIoFactory>();
 }
 
 }  // namespace kestrova::net

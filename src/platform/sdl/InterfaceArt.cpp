@@ -90,6 +90,15 @@ void paintBubble(cairo_t* cr, double w, double h) {
     fillVertical(cr, 2, h, Rgb{1, 1, 1}, Rgb::bytes(232, 236, 248));
 }
 
+// The same bubble with its tail up, for a speaker above it.
+void paintBubbleUp(cairo_t* cr, double w, double h) {
+    cairo_save(cr);
+    cairo_translate(cr, 0, h);
+    cairo_scale(cr, 1, -1);
+    paintBubble(cr, w, h);
+    cairo_restore(cr);
+}
+
 void paintPrizeBadge(cairo_t* cr, double w, double h) {
     // A banner with folded ends.
     const double fold = std::min(h * 0.5, w * 0.12);
@@ -251,6 +260,186 @@ void paintToggle(cairo_t* cr, double w, double h, bool on) {
     fillRadial(cr, kx, h / 2, r, kx - r * 0.3, h / 2 - r * 0.3, Rgb{1, 1, 1}, Rgb::bytes(210, 210, 220));
 }
 
+// The emoji: twelve faces on a 96-unit box, told apart by their eyes, mouth
+// and what they wear.
+enum class Eyes { Dots, Wink, Happy, Hearts, Shades, Wide, Cross };
+enum class Mouth { Smile, Grin, Open, Frown, Flat, Tongue, Kiss, Ooh };
+struct Face {
+    Eyes eyes;
+    Mouth mouth;
+    bool tear = false;   // laughing to tears
+    bool angry = false;  // red face and brows
+};
+constexpr Face kFaces[12] = {
+    {Eyes::Dots, Mouth::Smile},  {Eyes::Happy, Mouth::Grin},  {Eyes::Happy, Mouth::Open, true},
+    {Eyes::Wink, Mouth::Smile},  {Eyes::Hearts, Mouth::Smile}, {Eyes::Shades, Mouth::Smile},
+    {Eyes::Wide, Mouth::Ooh},    {Eyes::Dots, Mouth::Frown},  {Eyes::Dots, Mouth::Frown, false, true},
+    {Eyes::Wink, Mouth::Tongue}, {Eyes::Dots, Mouth::Kiss},   {Eyes::Cross, Mouth::Flat},
+};
+
+void heart(cairo_t* cr, double cx, double cy, double r) {
+    cairo_move_to(cr, cx, cy + r);
+    cairo_curve_to(cr, cx - r * 1.6, cy - r * 0.2, cx - r * 0.7, cy - r * 1.5, cx, cy - r * 0.45);
+    cairo_curve_to(cr, cx + r * 0.7, cy - r * 1.5, cx + r * 1.6, cy - r * 0.2, cx, cy + r);
+    cairo_close_path(cr);
+}
+
+// The skin of each emoji pack: the free yellow one, then the packs the shop
+// sells, each the same twelve faces in its own colours (light, dark).
+struct Skin {
+    Rgb light, dark;
+};
+constexpr Skin kSkins[6] = {
+    {Rgb::bytes(255, 236, 120), Rgb::bytes(245, 170, 20)},  {Rgb::bytes(150, 220, 255), Rgb::bytes(40, 120, 230)},
+    {Rgb::bytes(170, 245, 150), Rgb::bytes(40, 165, 60)},   {Rgb::bytes(255, 190, 225), Rgb::bytes(225, 80, 150)},
+    {Rgb::bytes(215, 185, 255), Rgb::bytes(130, 70, 220)},  {Rgb::bytes(255, 215, 170), Rgb::bytes(200, 110, 50)},
+};
+
+void paintEmoji(cairo_t* cr, const Face& f, const Skin& skin) {
+    const Rgb ink = Rgb::bytes(70, 40, 20);
+    circle(cr, 48, 50, 44);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    circle(cr, 48, 47, 43);
+    if (f.angry)
+        fillRadial(cr, 48, 47, 48, 36, 30, Rgb::bytes(255, 150, 90), Rgb::bytes(225, 50, 30));
+    else
+        fillRadial(cr, 48, 47, 48, 36, 30, skin.light, skin.dark);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    setColor(cr, ink);
+    cairo_set_line_width(cr, 5);
+    for (int side = 0; side < 2; ++side) {
+        const double x = side == 0 ? 33 : 63, y = 38;
+        const bool wink = f.eyes == Eyes::Wink && side == 1;
+        if (f.eyes == Eyes::Happy || wink) {
+            cairo_move_to(cr, x - 8, y + 3);
+            cairo_curve_to(cr, x - 4, y - 6, x + 4, y - 6, x + 8, y + 3);
+            cairo_stroke(cr);
+        } else if (f.eyes == Eyes::Hearts) {
+            heart(cr, x, y, 9);
+            cairo_set_source_rgb(cr, 0.9, 0.1, 0.2);
+            cairo_fill(cr);
+            setColor(cr, ink);
+        } else if (f.eyes == Eyes::Wide) {
+            circle(cr, x, y, 8);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill_preserve(cr);
+            setColor(cr, ink);
+            cairo_set_line_width(cr, 3);
+            cairo_stroke(cr);
+            circle(cr, x, y + 1, 4);
+            cairo_fill(cr);
+            cairo_set_line_width(cr, 5);
+        } else if (f.eyes == Eyes::Cross) {
+            cairo_move_to(cr, x - 6, y - 6);
+            cairo_line_to(cr, x + 6, y + 6);
+            cairo_move_to(cr, x + 6, y - 6);
+            cairo_line_to(cr, x - 6, y + 6);
+            cairo_stroke(cr);
+        } else if (f.eyes != Eyes::Shades) {
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, 1, 1.4);
+            circle(cr, 0, 0, 5);
+            cairo_restore(cr);
+            cairo_fill(cr);
+        }
+        if (f.angry) {
+            cairo_move_to(cr, side == 0 ? x - 10 : x + 10, y - 14);
+            cairo_line_to(cr, side == 0 ? x + 7 : x - 7, y - 8);
+            cairo_stroke(cr);
+        }
+    }
+    if (f.eyes == Eyes::Shades) {
+        roundedRect(cr, 18, 30, 26, 16, 6);
+        roundedRect(cr, 52, 30, 26, 16, 6);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.15);
+        cairo_fill(cr);
+        cairo_move_to(cr, 44, 36);
+        cairo_line_to(cr, 52, 36);
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+        cairo_set_line_width(cr, 5);
+    }
+    if (f.tear)
+        for (double x : {14.0, 82.0}) {
+            cairo_move_to(cr, x, 44);
+            cairo_curve_to(cr, x - 7, 54, x - 5, 62, x, 62);
+            cairo_curve_to(cr, x + 5, 62, x + 7, 54, x, 44);
+            cairo_set_source_rgb(cr, 0.35, 0.7, 1);
+            cairo_fill(cr);
+        }
+    setColor(cr, ink);
+    switch (f.mouth) {
+        case Mouth::Smile:
+            cairo_move_to(cr, 30, 60);
+            cairo_curve_to(cr, 38, 72, 58, 72, 66, 60);
+            cairo_stroke(cr);
+            break;
+        case Mouth::Grin:
+        case Mouth::Open:
+            cairo_move_to(cr, 26, 56);
+            cairo_curve_to(cr, 30, 82, 66, 82, 70, 56);
+            cairo_close_path(cr);
+            cairo_fill_preserve(cr);
+            cairo_set_line_width(cr, 3);
+            cairo_stroke(cr);
+            cairo_move_to(cr, 29, 58);
+            cairo_line_to(cr, 67, 58);
+            cairo_line_to(cr, 65, 64);
+            cairo_curve_to(cr, 55, 66, 41, 66, 31, 64);
+            cairo_close_path(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill(cr);
+            if (f.mouth == Mouth::Open) {
+                circle(cr, 48, 74, 6);
+                cairo_set_source_rgb(cr, 0.95, 0.35, 0.4);
+                cairo_fill(cr);
+            }
+            break;
+        case Mouth::Frown:
+            cairo_move_to(cr, 32, 70);
+            cairo_curve_to(cr, 40, 60, 56, 60, 64, 70);
+            cairo_stroke(cr);
+            break;
+        case Mouth::Flat:
+            cairo_move_to(cr, 34, 66);
+            cairo_line_to(cr, 62, 66);
+            cairo_stroke(cr);
+            break;
+        case Mouth::Tongue:
+            cairo_move_to(cr, 30, 60);
+            cairo_curve_to(cr, 38, 70, 58, 70, 66, 60);
+            cairo_stroke(cr);
+            roundedRect(cr, 46, 64, 14, 16, 7);
+            cairo_set_source_rgb(cr, 0.95, 0.35, 0.4);
+            cairo_fill(cr);
+            break;
+        case Mouth::Kiss:
+            cairo_move_to(cr, 44, 58);
+            cairo_curve_to(cr, 54, 60, 54, 66, 46, 66);
+            cairo_curve_to(cr, 54, 67, 54, 74, 44, 75);
+            cairo_stroke(cr);
+            heart(cr, 68, 66, 7);
+            cairo_set_source_rgb(cr, 0.9, 0.1, 0.2);
+            cairo_fill(cr);
+            break;
+        case Mouth::Ooh:
+            cairo_save(cr);
+            cairo_translate(cr, 48, 67);
+            cairo_scale(cr, 1, 1.3);
+            circle(cr, 0, 0, 7);
+            cairo_restore(cr);
+            cairo_fill(cr);
+            break;
+    }
+    circle(cr, 48, 47, 42.5);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 void addInterfaceArt(SpriteTable& table) {
@@ -260,9 +449,15 @@ void addInterfaceArt(SpriteTable& table) {
     table["button"] = {{360, 120}, SpriteDef::BoxPainter(paintButton)};
     table["button_round"] = {{96, 96}, paintRoundButton};
     table["bubble"] = {{320, 140}, SpriteDef::BoxPainter(paintBubble)};
+    table["bubble_up"] = {{320, 140}, SpriteDef::BoxPainter(paintBubbleUp)};
     table["badge_prize"] = {{320, 90}, SpriteDef::BoxPainter(paintPrizeBadge)};
     table["coin"] = {{64, 64}, paintCoin};
     table["left_room"] = {{96, 96}, paintLeftRoom};
+    // Emoji entry p * 12 + i: face i in pack p's skin.
+    for (std::size_t p = 0; p < std::size(kSkins); ++p)
+        for (std::size_t i = 0; i < std::size(kFaces); ++i)
+            table["emoji_" + std::to_string(p * std::size(kFaces) + i)] = {
+                {96, 96}, [p, i](cairo_t* cr) { paintEmoji(cr, kFaces[i], kSkins[p]); }};
     table["tip_panel"] = {{400, 100}, SpriteDef::BoxPainter(paintTipPanel)};
     table["background"] = {{1080, 1920}, SpriteDef::BoxPainter(paintBackground)};
     table["ui_missing"] = {{64, 64}, SpriteDef::BoxPainter(paintMissing)};

@@ -198,6 +198,42 @@ void paintDoor(cairo_t* cr) {
     whiteFill(cr);
 }
 
+// The bid's steps: a minus, or a plus when `plus`.
+void paintStep(cairo_t* cr, bool plus) {
+    badge(cr, Rgb::bytes(255, 200, 90), Rgb::bytes(220, 110, 10));
+    cairo_move_to(cr, 28, 47);
+    cairo_line_to(cr, 68, 47);
+    if (plus) {
+        cairo_move_to(cr, 48, 27);
+        cairo_line_to(cr, 48, 67);
+    }
+    whiteStroke(cr, 11);
+}
+
+void paintBack(cairo_t* cr) {
+    badge(cr, Rgb::bytes(200, 120, 255), Rgb::bytes(110, 40, 200));
+    cairo_move_to(cr, 66, 47);
+    cairo_line_to(cr, 32, 47);
+    cairo_move_to(cr, 46, 32);
+    cairo_line_to(cr, 31, 47);
+    cairo_line_to(cr, 46, 62);
+    whiteStroke(cr, 9);
+}
+
+// Three linked dots: the share sign.
+void paintShare(cairo_t* cr) {
+    badge(cr, Rgb::bytes(110, 230, 140), Rgb::bytes(10, 140, 60));
+    const Point dots[3] = {{64, 28}, {32, 47}, {64, 66}};
+    cairo_move_to(cr, dots[0].x, dots[0].y);
+    cairo_line_to(cr, dots[1].x, dots[1].y);
+    cairo_line_to(cr, dots[2].x, dots[2].y);
+    whiteStroke(cr, 5);
+    for (const Point& d : dots) {
+        circle(cr, d.x, d.y, 9);
+        whiteFill(cr);
+    }
+}
+
 // Glossy buttons in the menu's colours (the green one is "button").
 void paintBlueButton(cairo_t* cr, double w, double h) {
     glossyBox(cr, w, h, h / 2, Rgb::bytes(90, 180, 255), Rgb::bytes(20, 80, 210), Rgb::bytes(190, 230, 255));
@@ -207,6 +243,10 @@ void paintOrangeButton(cairo_t* cr, double w, double h) {
 }
 void paintPurpleButton(cairo_t* cr, double w, double h) {
     glossyBox(cr, w, h, h / 2, Rgb::bytes(200, 120, 255), Rgb::bytes(110, 40, 200), Rgb::bytes(230, 200, 255));
+}
+
+void paintRedButton(cairo_t* cr, double w, double h) {
+    glossyBox(cr, w, h, h / 2, Rgb::bytes(255, 120, 110), Rgb::bytes(190, 20, 40), Rgb::bytes(255, 210, 200));
 }
 
 void paintDim(cairo_t* cr, double w, double h) {
@@ -315,6 +355,115 @@ void tableCard(cairo_t* cr, double w, double h, Rgb top, Rgb bottom, int kind) {
             cairo_restore(cr);
         }
     }
+}
+
+// A card lying on the screen: its shadow, then its face filled top to bottom.
+// Leaves the face's path for a clip or a rim.
+void card(cairo_t* cr, double w, double h, double r, Rgb top, Rgb bottom, double alpha = 1) {
+    roundedRect(cr, 4, 10, w - 8, h - 12, r);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.32);
+    cairo_fill(cr);
+    roundedRect(cr, 4, 4, w - 8, h - 12, r);
+    fillVertical(cr, 4, h - 8, top, bottom, alpha);
+}
+
+// A game-mode card of the table screen: its picture on a glossy face, a
+// darker band below for the caption. Off, the renderer dims it.
+void modeCard(cairo_t* cr, double w, double h, Rgb top, Rgb bottom, int mode) {
+    const double r = std::min(34.0, h * 0.16);
+    card(cr, w, h, r, top, bottom);
+    cairo_save(cr);
+    roundedRect(cr, 4, 4, w - 8, h - 12, r);
+    cairo_clip(cr);
+    cairo_rectangle(cr, 0, h * 0.66, w, h);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    circle(cr, w / 2, h * 0.33, h * 0.36);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 6, 6, w - 12, h - 16, r);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+
+    const double k = h / 220;
+    const double cx = w / 2, base = h * 0.56;
+    if (mode == 0) {
+        pawnFigure(cr, cx - 28 * k, base, 0.95 * k, palette::kYellow);
+        pawnFigure(cr, cx + 28 * k, base, 0.95 * k, palette::kGreen);
+    } else if (mode == 1) {
+        // A lightning bolt: the race is short.
+        polygon(cr, {{cx + 12 * k, base - 100 * k},
+                     {cx - 34 * k, base - 30 * k},
+                     {cx - 4 * k, base - 30 * k},
+                     {cx - 16 * k, base + 8 * k},
+                     {cx + 34 * k, base - 58 * k},
+                     {cx + 4 * k, base - 58 * k}});
+        fillVertical(cr, base - 100 * k, base + 8 * k, Rgb::bytes(255, 250, 190), Rgb::bytes(255, 170, 0));
+    } else {
+        // Two pawns as one: the joint, under a crown.
+        pawnFigure(cr, cx - 14 * k, base, 0.9 * k, palette::kRed);
+        pawnFigure(cr, cx + 14 * k, base, 0.9 * k, palette::kRed.shade(0.25));
+        paintCrown(cr, cx, base - 100 * k, 0.32 * k);
+    }
+}
+
+// An opponent position: a dark glass card with the empty chair's ring.
+void paintLobbySeat(cairo_t* cr, double w, double h) {
+    const double r = std::min(36.0, w * 0.12);
+    card(cr, w, h, r, Rgb::bytes(70, 44, 150), Rgb::bytes(30, 18, 80), 0.9);
+    roundedRect(cr, 5, 5, w - 10, h - 14, r);
+    setColor(cr, Rgb::bytes(255, 214, 90), 0.75);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    const double cy = h / 2 - h * 0.125;
+    circle(cr, w / 2, cy, w * 0.33);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_fill(cr);
+    circle(cr, w / 2, cy, w * 0.33);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+}
+
+// Twelve dots fading round a circle; the renderer turns it.
+void paintSpinner(cairo_t* cr) {
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * M_PI / 6 - M_PI / 2;
+        circle(cr, 48 + 34 * std::cos(a), 48 + 34 * std::sin(a), 4 + i * 0.45);
+        setColor(cr, Rgb::bytes(255, 214, 90), 0.15 + i * 0.07);
+        cairo_fill(cr);
+    }
+}
+
+void paintVersus(cairo_t* cr) {
+    // A burst behind the letters.
+    cairo_save(cr);
+    cairo_translate(cr, 85, 65);
+    cairo_move_to(cr, 0, -60);
+    for (int i = 1; i <= 24; ++i) {
+        const double a = i * M_PI / 12 - M_PI / 2;
+        const double rr = i % 2 ? 38 : 62;
+        cairo_line_to(cr, rr * 1.3 * std::cos(a), rr * std::sin(a));
+    }
+    cairo_close_path(cr);
+    fillVertical(cr, -60, 60, Rgb::bytes(255, 120, 90), Rgb::bytes(190, 20, 60));
+    cairo_restore(cr);
+    centredText(cr, "VS", 85, 66, 64, Rgb::bytes(255, 236, 140), 10, Rgb::bytes(90, 10, 40));
+}
+
+// The room code's ticket: a dark band with a dashed gold edge.
+void paintRoomCodePanel(cairo_t* cr, double w, double h) {
+    const double r = std::min(30.0, h * 0.25);
+    card(cr, w, h, r, Rgb::bytes(50, 30, 110), Rgb::bytes(24, 14, 60), 0.95);
+    roundedRect(cr, 14, 14, w - 28, h - 32, r * 0.7);
+    const double dash[] = {14, 9};
+    cairo_set_dash(cr, dash, 2, 0);
+    setColor(cr, Rgb::bytes(255, 214, 90), 0.9);
+    cairo_set_line_width(cr, 3.5);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
 }
 
 // The frame of an avatar cell: a white ring with round corners, so the
@@ -443,6 +592,24 @@ void addMenuArt(SpriteTable& table) {
     table["icon_bell"] = {{96, 96}, paintBell};
     table["icon_friends"] = {{96, 96}, paintFriends};
     table["icon_door"] = {{96, 96}, paintDoor};
+    table["icon_minus"] = {{96, 96}, [](cairo_t* cr) { paintStep(cr, false); }};
+    table["icon_plus"] = {{96, 96}, [](cairo_t* cr) { paintStep(cr, true); }};
+    table["icon_back"] = {{96, 96}, paintBack};
+    table["icon_share"] = {{96, 96}, paintShare};
+    table["button_red"] = {{360, 120}, SpriteDef::BoxPainter(paintRedButton)};
+    table["mode_classic"] = {{255, 220}, SpriteDef::BoxPainter([](cairo_t* cr, double w, double h) {
+                                 modeCard(cr, w, h, Rgb::bytes(90, 180, 255), Rgb::bytes(20, 70, 190), 0);
+                             })};
+    table["mode_quick"] = {{255, 220}, SpriteDef::BoxPainter([](cairo_t* cr, double w, double h) {
+                               modeCard(cr, w, h, Rgb::bytes(255, 190, 80), Rgb::bytes(220, 90, 10), 1);
+                           })};
+    table["mode_master"] = {{255, 220}, SpriteDef::BoxPainter([](cairo_t* cr, double w, double h) {
+                                modeCard(cr, w, h, Rgb::bytes(200, 110, 255), Rgb::bytes(90, 30, 170), 2);
+                            })};
+    table["lobby_seat"] = {{310, 400}, SpriteDef::BoxPainter(paintLobbySeat)};
+    table["lobby_spinner"] = {{96, 96}, paintSpinner};
+    table["lobby_vs"] = {{170, 130}, paintVersus};
+    table["room_code_panel"] = {{860, 190}, SpriteDef::BoxPainter(paintRoomCodePanel)};
     table["button_blue"] = {{360, 120}, SpriteDef::BoxPainter(paintBlueButton)};
     table["button_orange"] = {{360, 120}, SpriteDef::BoxPainter(paintOrangeButton)};
     table["button_purple"] = {{360, 120}, SpriteDef::BoxPainter(paintPurpleButton)};

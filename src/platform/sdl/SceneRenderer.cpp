@@ -165,6 +165,10 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
         x.effect *= k;
         animating_ = true;
     }
+    if (image && image->sprite == "lobby_spinner") {
+        x.rot -= static_cast<float>(std::fmod(now * 240, 360.0));
+        animating_ = true;
+    }
     if (image && image->sprite == "dice_arrow") {
         x.pos.y -= 12 * static_cast<float>(std::abs(std::sin(now * kPi * 1.4)));
         animating_ = true;
@@ -221,7 +225,7 @@ void SceneRenderer::drawSprite(std::string_view sprite, const Xform& x, Vec2 siz
     const bool baked = std::abs(turns - quarter * 90.0f) < 0.05f || std::abs(turns - 360.0f) < 0.05f;
     const int q = baked ? quarter : 0;
 
-    const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_ / effect, q);
+    const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_, q);
     if (!tex.texture) return;
     const SDL_Color mod{mul(color.r, x.tint), mul(color.g, x.tint), mul(color.b, x.tint),
                         static_cast<std::uint8_t>(std::lround(alpha * 255))};
@@ -278,7 +282,7 @@ void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 si
     const float w = size.x * x.scale.x * ppu_, h = size.y * x.scale.y * ppu_;
     if (std::abs(w) < 2 || std::abs(h) < 2) return;
     const float effect = x.effect > 0 ? x.effect : 1;
-    const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_ / effect, 0);
+    const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_, 0);
     if (!tex.texture) return;
     // A light band crossing the picture every 2.4 s, added only where the picture is.
     const double phase = std::fmod(now, 2.4) / 2.4;

@@ -1,0 +1,445 @@
+#include "online/SocketController.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "account/ApiController.h"
+#include "account/Constant.h"
+#include "match/GameGUIController.h"
+#include "menu/DialogGUIController.h"
+#include "menu/InitMenuScript.h"
+#include "menu/WindowTransitionController.h"
+#include "online/ControlAvatars.h"
+#include "online/PlayFabManager.h"
+#include "online/ServerNotices.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "rules/LudoGameController.h"
+#include "session/GameManager.h"
+
+namespace kestrova {
+
+using ordered = nlohmann::ordered_json;
+
+namespace {
+// Seconds before a connection the server ended is opened again.
+constexpr double kReopenDelay = 1.0;
+}  // namespace
+
+// The session's sender while the client lives: it holds the client weakly,
+// so a match that outlives it sends nothing.
+class SocketController::Sender : public EventSender {
+public:
+    explicit Sender(SocketController& client) : client_(client) {}
+    void sendEvent(const std::string& eventCode, const std::string& data) override {
+        if (client_) client_->sendEvent(eventCode, data);
+    }
+    void sendGameResult(const std::string& id) override {
+        if (client_) client_->sendGameResult(id);
+    }
+    void OnLeaveGame() override {
+        if (client_) client_->OnLeaveGame();
+    }
+    void disconnectSocket() override {
+        if (client_) client_->disconnectSocket();
+    }
+
+private:
+    Ref<SocketController> client_;
+};
+
+namespace {
+
+// The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
+// states them: whoever joins a private room by its code plays by them, and
+// the prizes shown are those the server pays.
+void takeRoomTable(const std::string& mode, const std::string& bid) {
+    auto& gm = GameManager::Instance();
+    int amount = 0;
+    const char* end = bid.data() + bid.size();
+    if (const auto [at, ec] = std::from_chars(bid.data(), end, amount); !bid.empty() && ec == std::errc() && at == end)
+        gm.payoutCoins = amount;
+    else if (!bid.empty())
+        Log::warning("The room's bid is not a whole number; the chosen bid stays");
+    if (mode.empty()) return;
+    if (mode == "0") gm.mode = MyGameMode::Classic;
+    else if (mode == "1") gm.mode = MyGameMode::Master;
+    else if (mode == "2") gm.mode = MyGameMode::Quick;
+    else return Log::warning("The room's game mode is not one of this game's; the chosen mode stays");
+    gm.needToKillOpponentToEnterHome = gm.mode != MyGameMode::Classic;
+}
+
+// What "gameCreated" and "gameJoined" both do first: the room becomes the
+// session's and the match start marks it. False (logged) for a room that
+// cannot be read; nothing changes then.
+bool enterRoom(const char* event, const std::string& argumentJson, RoomNotice& room) {
+    std::string why;
+    if (!readRoomNotice(argumentJson, room, why)) {
+        Log::warning("Ignored a \"", event, "\": ", why);
+        return false;
+    }
+    auto& gm = GameManager::Instance();
+    gm.roomID = room.roomId;
+    takeRoomTable(room.mode, room.bid);
+    if (gm.playfabManager) gm.playfabManager->OnCreatedRoom();
+    gm.firstPlayerInGame = 0;
+    gm.avatarOpponent.clear();
+    return true;
+}
+
+std::string modeText() { return std::to_string(static_cast<int>(GameManager::Instance().mode)); }
+
+// Nothing the server sends may throw out of a handler.
+template <class F>
+void guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception&) {
+        Log::warning("Exception in an event handler!");
+    }
+}
+
+}  // namespace
+
+void SocketController::awake() {}
+
+void SocketController::start() {
+    if (!socketController) {
+        socketController = this;
+        engine().keepAcrossScenes(node());
+        GameManager::Instance().eventSender = std::make_shared<Sender>(*this);
+        Connect();
+        return;
+    }
+    socketController->Connect();
+    engine().destroy(node());
+}
+
+void SocketController::onDestroy() {
+    if (socketController.get() != this) return;
+    auto& gm = GameManager::Instance();
+    gm.eventSender.reset();
+    manager.reset();
+}
+
+void SocketController::Connect() {
+    cancel(reopen_);
+    wasConnected_ = false;
+    if (manager) manager->close();
+    manager.reset();
+    isScoketConnected = false;
+    SocketOptions options;
+    options.authJson = ordered{{"token", GameManager::Instance().token}}.dump();
+    Engine& e = engine();
+    // A headless virtual clock stands still while a connection is being made.
+    options.beginBackgroundWork = [&e] { e.beginBackgroundWork(); };
+    options.endBackgroundWork = [&e] { e.endBackgroundWork(); };
+    if (!e.platform().sockets) return Log::error("No Socket.IO client in this build: the game server is out of reach");
+    manager = e.sockets().create(Constant::SOCKET_URL(), options, [&e](std::function<void()> fn) { e.post(std::move(fn)); });
+    Ref<SocketController> self(this);
+    auto on = [this, self](const char* event, void (SocketController::*handler)(const std::string&)) {
+        manager->on(event, [self, handler](const std::string& arg) {
+            if (self) guarded([&] { (self.get()->*handler)(arg); });
+        });
+    };
+    manager->onConnect([self] {
+        if (self) guarded([&] { self->OnServerConnect(); });
+    });
+    manager->onDisconnect([self](const std::string& reason) {
+        if (self) guarded([&] { self->OnServerDisconnect(reason); });
+    });
+    manager->onError([self](const std::string& message) {
+        if (self) self->OnError(message);
+    });
+    on("noUserFound", &SocketController::noUserFound);
+    on("gameCreated", &SocketController::OnGameCreated);
+    on("gameCompleted", &SocketController::OnGameCompleted);
+    on("gameJoined", &SocketController::OnGameJoined);
+    on("playerDisconnected", &SocketController::OnPlayerDisconnect);
+    on("eventData_lisner", &SocketController::onEventDataReceived);
+    on("privateRoomLeave", &SocketController::onPrivateRoomLeave);
+    on("errorRaised", &SocketController::onErrorRaised);
+    manager->open();
+}
+
+void SocketController::emit(const std::string& event, const std::string& payload) {
+    if (!manager || !manager->emit(event, payload)) Log::warning("Not connected: \"", event, "\" was not sent");
+}
+
+void SocketController::afterConnect() {
+    emit("afterConnect", ordered{{"user_id", GameManager::Instance().UserID}}.dump());
+}
+
+void SocketController::whenConnected(std::function<void()> request) {
+    if (isScoketConnected) return request();
+    // Only the latest request counts: a new table replaces one not yet asked for.
+    waiting_ = std::move(request);
+    cancel(waitTimeout_);
+    waitTimeout_ = after(SocketOptions{}.timeoutMs / 1000.0, [this] {
+        if (!waiting_) return;
+        waiting_ = nullptr;
+        Log::warning("The game server could not be reached in time; the request was dropped");
+        showDisDialog();
+    });
+}
+
+void SocketController::dropWaitingRequests() {
+    waiting_ = nullptr;
+    cancel(waitTimeout_);
+}
+
+void SocketController::flushWaiting() {
+    cancel(waitTimeout_);
+    auto request = std::move(waiting_);
+    waiting_ = nullptr;
+    if (request) request();
+}
+
+void SocketController::showDisDialog() {
+    auto& menu = GameManager::Instance().initMenuScript;
+    if (menu && menu->disDialog) showWindow(*menu->disDialog);
+}
+
+void SocketController::startMatchMaking() {
+    whenConnected([this] {
+        const auto& gm = GameManager::Instance();
+        emit("makeGame", ordered{{"user_id", gm.UserID},
+                                 {"bid_amount", std::to_string(gm.payoutCoins)},
+                                 {"game_type", std::to_string(gm.requiredPlayers)},
+                                 {"game_mode", modeText()}}
+                             .dump());
+    });
+}
+
+void SocketController::createPrivateRoom() {
+    whenConnected([this] {
+        const auto& gm = GameManager::Instance();
+        emit("privateRoom",
+             ordered{{"user_id", gm.UserID}, {"bid_amount", std::to_string(gm.payoutCoins)}, {"game_mode", modeText()}}
+                 .dump());
+    });
+}
+
+void SocketController::joinRoom(const std::string& roomId) {
+    GameManager::Instance().roomID = roomId;
+    whenConnected([this, roomId] {
+        emit("joinRoom", ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", roomId}}.dump());
+    });
+}
+
+void SocketController::startPrivateGame() {
+    if (!isScoketConnected) return showDisDialog();
+    const auto& gm = GameManager::Instance();
+    emit("StartPrivateGame", ordered{{"user_id", gm.UserID}, {"game_id", gm.roomID}}.dump());
+}
+
+void SocketController::sendEvent(const std::string& eventCode, const std::string& data) {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("eventData", ordered{{"eventCode", eventCode}, {"data", data}, {"game_id", gm.roomID}}.dump());
+}
+
+void SocketController::OnLeaveGame() {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("leaveGame", ordered{{"game_id", gm.roomID}, {"user_id", gm.UserID}}.dump());
+}
+
+void SocketController::sendGameResult(const std::string& winnerid) {
+    const auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    emit("onGameWins", ordered{{"game_id", gm.roomID}, {"user_id", winnerid}}.dump());
+}
+
+void SocketController::disconnectSocket() {
+    dropWaitingRequests();
+    cancel(reopen_);
+    if (manager) manager->close();
+    isScoketConnected = false;
+}
+
+void SocketController::onDiceThrow(const std::string& diceData) {
+    emit("throwDice",
+         ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", "hofnw3k5k9"}, {"dice_number", diceData}}
+             .dump());
+}
+
+bool SocketController::formingTable() {
+    const auto& gm = GameManager::Instance();
+    return !gm.isOfflineMode && !gm.gameSceneStarted && gm.MatchPlayersCanvas &&
+           gm.MatchPlayersCanvas->activeInHierarchy();
+}
+
+void SocketController::OnServerConnect() {
+    isScoketConnected = true;
+    cancel(reopen_);
+    Log::info("Connected to the game server");
+    // Back after a drop with a lobby still open: the server let go of that seat.
+    if (wasConnected_ && formingTable())
+        if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->cancelMatching();
+    wasConnected_ = true;
+    afterConnect();
+    flushWaiting();
+}
+
+void SocketController::OnServerDisconnect(const std::string& reason) {
+    isScoketConnected = false;
+    Log::info("Disconnected from the game server: ", reason);
+    // Closed on purpose (leaving a match, an unknown user): nothing to tell.
+    if (reason == "io client disconnect") return;
+    // The server ended the connection (a restart, among others): the client
+    // does not come back by itself after that, so it is opened again. A token
+    // the server no longer takes ends in "noUserFound", which closes it for good.
+    if (reason == "io server disconnect")
+        reopen_ = after(kReopenDelay, [this] {
+            if (manager && !isScoketConnected) manager->open();
+        });
+    auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    if (auto& gui = gm.gameGUIController; gui && gui->disconnectedPanel) {
+        showWindow(*gui->disconnectedPanel);
+        return;
+    }
+    // The server lets go of the seat of a dropped connection. A random
+    // table's lobby closes at once, before its wait for players seats bots
+    // in a match nobody else is told of; a private room's stays until the
+    // connection is back (its start needs the connection), then closes.
+    if (formingTable() && gm.type != MyGameType::Private)
+        if (auto* lobby = gm.controlAvatars.get()) lobby->cancelMatching();
+    if (gm.initMenuScript) showDisDialog();
+}
+
+void SocketController::OnError(const std::string& message) {
+    // The message names the failure (a refused attempt, a refused connect); it carries no token.
+    Log::warning("server error! ", message);
+}
+
+void SocketController::noUserFound(const std::string&) {
+    Log::warning("no user found");
+    disconnectSocket();
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    if (auto& menu = gm.initMenuScript; menu && menu->noUserDialog) showWindow(*menu->noUserDialog);
+}
+
+void SocketController::OnGameCreated(const std::string& argumentJson) {
+    RoomNotice room;
+    if (!enterRoom("gameCreated", argumentJson, room)) return;
+    auto& gm = GameManager::Instance();
+    gm.currentPlayersCount = 1;
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
+    gm.roomOwner = true;
+}
+
+void SocketController::OnGameCompleted(const std::string&) {
+    auto& gm = GameManager::Instance();
+    if (gm.gameGUIController) return;
+    if (auto& menu = gm.initMenuScript; menu && menu->oppoDisDialog) showWindow(*menu->oppoDisDialog);
+}
+
+void SocketController::OnGameJoined(const std::string& argumentJson) {
+    auto& gm = GameManager::Instance();
+    if (gm.startedWithBots) return Log::info("The table was completed with bots; nobody new is seated");
+    RoomNotice room;
+    if (!enterRoom("gameJoined", argumentJson, room)) return;
+    const auto& members = room.members;
+    // A member no longer listed has gone: its slot is free for the next one
+    // (counted with the list's length below).
+    for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {
+        const std::string id = gm.opponentsIDs[slot];
+        if (id.empty() || std::any_of(members.begin(), members.end(), [&](const RoomMember& m) { return m.id == id; }))
+            continue;
+        if (auto* lobby = gm.controlAvatars.get()) lobby->freePosition(id);
+        gm.opponentsIDs[slot].clear();
+        gm.opponentsNames[slot].clear();
+        gm.opponentsAvatars[slot].clear();
+    }
+    gm.currentPlayersCount = static_cast<int>(members.size());
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setCancelButton();
+    gm.roomOwner = members.front().id == gm.UserID;
+    if (auto* lobby = gm.controlAvatars.get()) lobby->setRoomOwner(members.front().id);
+    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
+    const int tableSize = gm.playfabManager ? static_cast<int>(gm.playfabManager->avatarSprites.size()) : 0;
+    for (const auto& m : members) {
+        if (m.id == gm.UserID) continue;
+        const auto seated = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), m.id);
+        int slot = static_cast<int>(seated - gm.opponentsIDs.begin());
+        if (seated == gm.opponentsIDs.end()) {
+            const auto free = std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), std::string());
+            if (free == gm.opponentsIDs.end()) {
+                Log::warning("No free opponent slot: a member of the room is not seated");
+                continue;
+            }
+            slot = static_cast<int>(free - gm.opponentsIDs.begin());
+            gm.opponentsIDs[static_cast<std::size_t>(slot)] = m.id;
+            gm.opponentsNames[static_cast<std::size_t>(slot)] = m.nickName;
+        }
+        const int avatarIndex = ApiController::avatarIndexOf(m.avatar, tableSize);
+        gm.isMyTurn = false;
+        if (gm.playfabManager)
+            gm.playfabManager->getOpponentData(gm.opponentsNames[static_cast<std::size_t>(slot)], slot, false,
+                                               avatarIndex, m.id);
+    }
+}
+
+void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
+    auto& gm = GameManager::Instance();
+    if (gm.isOfflineMode) return;
+    std::string id;
+    if (!readUserNotice(argumentJson, id)) return Log::warning("Ignored a \"playerDisconnected\" without a user id");
+    if (auto& gui = gm.gameGUIController) {
+        if (id != gm.UserID) --gm.currentPlayersCount;
+        gui->OnPhotonPlayerDisconnected(id);
+        return;
+    }
+    // In the lobby of a random table: the slot is freed (and counted) once.
+    if (id == gm.UserID) return;
+    if (std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), id) == gm.opponentsIDs.end()) return;
+    if (auto* lobby = gm.controlAvatars.get()) {
+        lobby->PlayerDisconnected(id);
+    } else {
+        --gm.currentPlayersCount;
+        for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot)
+            if (gm.opponentsIDs[slot] == id) {
+                gm.opponentsIDs[slot].clear();
+                gm.opponentsNames[slot].clear();
+                gm.opponentsAvatars[slot].clear();
+            }
+    }
+}
+
+void SocketController::onEventDataReceived(const std::string& argumentJson) {
+    std::string code, data;
+    if (!readEventNotice(argumentJson, code, data))
+        return Log::warning("Ignored an \"eventData_lisner\" without an event code");
+    auto& gm = GameManager::Instance();
+    if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
+    if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
+    if (auto& start = gm.playfabManager) start->OnEvent(code, data);
+}
+
+void SocketController::onPrivateRoomLeave(const std::string& argumentJson) {
+    std::string id;
+    if (!readUserNotice(argumentJson, id)) return Log::warning("Ignored a \"privateRoomLeave\" without a user id");
+    if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->PlayerDisconnected(id);
+}
+
+void SocketController::onErrorRaised(const std::string& argumentJson) {
+    const std::string tag = readErrorTag(argumentJson);
+    if (tag.empty()) return Log::warning("Ignored an \"errorRaised\" without a tag");
+    auto& menu = GameManager::Instance().initMenuScript;
+    if (tag == "no_game_found") {
+        if (menu && menu->noRoomFoundDialog) showWindow(*menu->noRoomFoundDialog);
+    } else if (tag == "already_playing") {
+        // This account plays a match on another connection: this one gets no table.
+        Log::warning("The account is playing on another connection; no table here");
+        auto& gm = GameManager::Instance();
+        if (auto* lobby = gm.controlAvatars.get(); lobby && formingTable()) lobby->cancelMatching();
+        else if (gm.playfabManager) gm.playfabManager->CancelSearch();
+        if (auto& holder = DialogGUIController::instance)
+            if (Node* dialog = holder->node().find("PlayingElsewhereDialog")) showWindow(*dialog);
+    }
+}
+
+}  // namespace kestrova

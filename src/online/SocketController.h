@@ -1,0 +1,79 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Behaviour.h"
+#include "platform/Services.h"
+
+namespace kestrova {
+
+// The game-server client: the one Socket.IO connection of the process. It
+// registers the signed-in user on every (re)connection, sends the requests
+// that form a table, leave it and report a finisher, relays the match's
+// events, and turns the server's replies and notices into calls on the
+// session, the match start, the lobby, the match and the menu's dialogs.
+// Made by "MenuScene"; the first instance is kept across scenes, a later one
+// makes it connect again and removes itself.
+class SocketController : public Behaviour {
+public:
+    // The one instance of the process.
+    static inline Ref<SocketController> socketController;
+
+    // The current connection; replaced on every Connect().
+    std::unique_ptr<SocketConnection> manager;
+    bool isScoketConnected = false;
+
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+
+    // Requests.
+    void Connect();
+    void afterConnect();
+    void startMatchMaking();
+    void createPrivateRoom();
+    void joinRoom(const std::string& roomId);
+    void startPrivateGame();
+    void sendEvent(const std::string& eventCode, const std::string& data);
+    void OnLeaveGame();
+    void sendGameResult(const std::string& winnerid);
+    void disconnectSocket();
+    void onDiceThrow(const std::string& diceData);
+    // A table given up before its request went out: the request is not sent.
+    void dropWaitingRequests();
+
+    // Replies and notices; each takes the event's first argument as JSON text.
+    void OnServerConnect();
+    void OnServerDisconnect(const std::string& reason);
+    void OnError(const std::string& message);
+    void noUserFound(const std::string& argumentJson);
+    void OnGameCreated(const std::string& argumentJson);
+    void OnGameCompleted(const std::string& argumentJson);
+    void OnGameJoined(const std::string& argumentJson);
+    void OnPlayerDisconnect(const std::string& argumentJson);
+    void onEventDataReceived(const std::string& argumentJson);
+    void onPrivateRoomLeave(const std::string& argumentJson);
+    void onErrorRaised(const std::string& argumentJson);
+
+    // The session's event sender while this client lives.
+    class Sender;
+
+private:
+    // A room request made while the connection is not up waits for it, up to
+    // the connection's time-out; then the no-connection dialog shows.
+    void whenConnected(std::function<void()> request);
+    void flushWaiting();
+    void showDisDialog();
+    void emit(const std::string& event, const std::string& payload);
+    // Online, the lobby of a table not yet started is open.
+    static bool formingTable();
+
+    std::function<void()> waiting_;
+    TimerHandle waitTimeout_;
+    TimerHandle reopen_;
+    // This connection was up before (a reconnection is not the first connect).
+    bool wasConnected_ = false;
+};
+
+}  // namespace kestrova

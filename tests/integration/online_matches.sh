@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Online matches between kestrova-robot processes through the real reference
+# server on a free local port, game time scaled up. One scenario a run:
+#
+#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart
+#
+# Every device of a match must end with the same board hash and places, and
+# every balance the server reports afterwards must be the one the result
+# window showed: the balance before, less the bid, plus the prize shown.
+set -euo pipefail
+robot=$1
+scenario=$2
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  kestrova_stop_server
+  [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+# shellcheck source=../../tools/server-lib.sh
+source "$root/tools/server-lib.sh"
+
+fail() {
+  echo "online_matches $scenario: $*" >&2
+  for f in "$work"/*.err; do [ -s "$f" ] && echo "--- $f: $(cat "$f")" >&2; done
+  exit 1
+}
+scale=${KESTROVA_TEST_TIME_SCALE:-25}
+# Until a match begins the clocks run slower, so that robots started together
+# meet before a table's 15 s wait for players ends.
+lobby_scale=${KESTROVA_TEST_LOBBY_TIME_SCALE:-2}
+# A robot alone among bots waits on no other device: its clock may run faster.
+solo_scale=${KESTROVA_TEST_SOLO_TIME_SCALE:-100}
+export SCRYPT_N=1024
+
+start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
+
+# play NAME ARGS...: a new account NAME plays in the background; its lines go to NAME.out.
+play() {
+  local name=$1
+  shift
+  KESTROVA_HOME="$work/$name" "$robot" --signup "$name@example.com" secret123 "$name" \
+    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout 100 --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  pids+=($!)
+}
+await_all() {
+  local p
+  for p in "${pids[@]}"; do wait "$p" || fail "a robot failed (exit $?)"; done
+  pids=()
+}
+line() { grep "^{\"event\":\"$2\"" "$work/$1.out" | tail -1; }
+field() { jq -c ".$2" <<<"$(line "$1" "${3:-result}")"; }
+user_id() { field "$1" user_id menu; }
+
+# The balance after the match is the one before, less the bid, plus the prize shown.
+check_balance() {
+  local name=$1 bid=$2 before after prize
+  before=$(field "$name" coins menu)
+  after=$(field "$name" coins)
+  prize=$(field "$name" prize)
+  [ "$after" -eq $((before - bid + prize)) ] ||
+    fail "$name: balance $after after the match, the result window showed $prize on $before less the bid $bid"
+}
+# Same board and places on every device named.
+check_agree() {
+  local first=$1 other
+  shift
+  [ -n "$(line "$first" result)" ] || fail "$first has no result: $(cat "$work/$first.out")"
+  for other in "$@"; do
+    [ "$(field "$other" hash)" = "$(field "$first" hash)" ] || fail "boards differ: $first $(field "$first" hash), $other $(field "$other" hash)"
+    [ "$(field "$other" places)" = "$(field "$first" places)" ] || fail "places differ: $first $(field "$first" places), $other $(field "$other" places)"
+  done
+}
+# The ids of the named players are among the places.
+check_seated() {
+  local places=$1 name
+  shift
+  for name in "$@"; do
+    jq -e --argjson id "$(user_id "$name")" 'index($id) != null' <<<"$places" >/dev/null || fail "$name is not among the places $places"
+  done
+}
+# waits for a line of NAME.out matching the pattern
+await_line() {
+  local name=$1 pattern=$2 i
+  for ((i = 0; i < 600; i++)); do
+    grep -q "$pattern" "$work/$name.out" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "$name never printed $pattern: $(cat "$work/$name.out")"
+}
+
+case "$scenario" in
+  two)
+    start_server
+    play ann --play two --bid 500
+    play bob --play two --bid 500
+    await_all
+    check_agree ann bob
+    check_seated "$(field ann places)" ann bob
+    check_balance ann 500
+    check_balance bob 500
+    ;;
+  four)
+    start_server
+    for n in ann bob cyd dee; do play "$n" --play four --bid 2000 --mode quick; done
+    await_all
+    check_agree ann bob cyd dee
+    check_seated "$(field ann places)" ann bob cyd dee
+    for n in ann bob cyd dee; do check_balance "$n" 2000; done
+    ;;
+  private)
+    start_server
+    play ann --play private-create --members 3 --bid 2000 --mode master
+    await_line ann '"event":"room"'
+    code=$(field ann code room | tr -d '"')
+    play bob --play "private-join:$code"
+    play cyd --play "private-join:  $code "
+    await_all
+    check_agree ann bob cyd
+    places=$(field ann places)
+    [ "$(jq length <<<"$places")" -eq 3 ] || fail "three seats expected: $places"
+    check_seated "$places" ann bob cyd
+    for n in ann bob cyd; do check_balance "$n" 2000; done
+    ;;
+  bots)
+    start_server
+    scale=$solo_scale lobby_scale=$solo_scale play ann --play four --bid 500
+    await_all
+    places=$(field ann places)
+    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
+    check_balance ann 500
+    ;;
+  leave)
+    start_server
+    play ann --play two --bid 500
+    play bob --play two --bid 500 --leave-after 30
+    await_all
+    [ -n "$(line bob left)" ] || fail "bob did not leave: $(cat "$work/bob.out")"
+    [ "$(field ann left)" = "[$(user_id bob)]" ] || fail "ann does not see bob gone: $(line ann result)"
+    [ "$(field ann places)" = "[$(user_id ann)]" ] || fail "ann alone should be placed: $(field ann places)"
+    check_balance ann 500
+    [ "$(field bob coins left)" -eq $(($(field bob coins menu) - 500)) ] || fail "bob's bid: $(line bob left)"
+    ;;
+  modes)
+    LOG_LEVEL=info start_server
+    scale=$solo_scale play ann --play two --bid 500 --mode classic
+    scale=$solo_scale play bob --play two --bid 500 --mode quick
+    await_all
+    # Both searched at once, at the same bid and seat count: two tables.
+    [ "$(grep -c 'room opened' "$work/server.log")" -eq 2 ] && ! grep -q 'room joined' "$work/server.log" ||
+      fail "the two modes met at one table: $(grep 'room' "$work/server.log")"
+    for n in ann bob; do
+      places=$(field "$n" places)
+      [ "$places" = "[$(user_id "$n"),\"_BOT\"]" ] || [ "$places" = "[\"_BOT\",$(user_id "$n")]" ] ||
+        fail "$n should have played a bot alone: $places"
+      check_balance "$n" 500
+    done
+    ;;
+  elsewhere)
+    # The same account in a second window while its match runs gets no table,
+    # and the match on the first goes on to its end.
+    start_server
+    play ann --play two --bid 500
+    play bob --play two --bid 500
+    await_line ann '"event":"match"'
+    status=0
+    KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 --play two --bid 500 \
+      --time-scale "$scale" --timeout 60 >"$work/ann2.out" 2>"$work/ann2.log" || status=$?
+    [ "$status" -ne 0 ] && grep -q "PlayingElsewhereDialog" "$work/ann2.log" ||
+      fail "the second window got a table (exit $status): $(cat "$work/ann2.log")"
+    await_all
+    check_agree ann bob
+    check_balance ann 500
+    check_balance bob 500
+    ;;
+  restart)
+    # A real second start on the same port and database.
+    LOG_LEVEL=debug start_server "$work/kestrova.sqlite"
+    port=${KESTROVA_SOCKET_URL##*:}
+    scale=1 lobby_scale=1 play ann --play four --bid 500
+    await_line ann '"event":"searching"'
+    kestrova_stop_server
+    await_line ann '"event":"connection_lost"'
+    LOG_LEVEL=debug kestrova_start_server "$work/kestrova.sqlite" "$work/server.log" "$port"
+    await_line ann '"event":"connected","count":2'
+    id=$(user_id ann)
+    for ((i = 0; i < 50; i++)); do
+      [ "$(grep -c "user registered user=$id " "$work/server.log")" -ge 2 ] && break
+      sleep 0.1
+    done
+    [ "$(grep -c "user registered user=$id " "$work/server.log")" -ge 2 ] ||
+      fail "the server did not hear afterConnect again: $(grep -c 'user registered' "$work/server.log") registrations"
+    ;;
+  *) fail "no such scenario" ;;
+esac
+echo "online_matches $scenario: passed"

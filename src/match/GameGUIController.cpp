@@ -60,6 +60,7 @@ void GameGUIController::start() {
     if (auto& observer = gm.matchObserver) {
         observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
         if (!gm.botDiceValues.empty()) observer->botTableRead(gm.botDiceValues, gm.botDelays);
+        if (!gm.diceCommitment.empty()) observer->diceCommitted(gm.diceCommitment);
     }
     gm.ludoGameController->startReferee(bots);
     const int first = gm.firstPlayerInGame;
@@ -347,14 +348,26 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         if (FinishWindowActive) return;
         // Only another client's own seat can end its turn by an event: this
         // client ends its own turns, and every client passes the bots' turns.
+        // The server passes a person's turn whose clock ran out there, this
+        // player's own included; it comes after the device's own "172" when
+        // both cross, and the referee then refuses it.
         std::array<int, 1> seat{};
-        if (!readIntFields(content, seat) || !isRemotePerson(seat[0])) {
-            Log::warning("Ignored a next turn event that is malformed or not for another client's seat: \"", content,
-                         "\"");
+        if (!readIntFields(content, seat) || !(isRemotePerson(seat[0]) || seat[0] == myIndex)) {
+            Log::warning("Ignored a next turn event that is malformed or not for a person's seat: \"", content, "\"");
             return;
         }
+        auto& gm = GameManager::Instance();
+        const rules::MatchReferee& referee = gm.ludoGameController->referee;
+        const bool midTurn = referee.currentSeat() == seat[0] && referee.phase() != rules::Phase::TurnEnd;
         logTurnEnd();
-        if (setCurrentPlayerIndex(seat[0])) SetTurn();
+        if (!setCurrentPlayerIndex(seat[0])) return;
+        if (midTurn && gm.matchObserver) gm.matchObserver->timedOut(seat[0]);
+        SetTurn();
+        if (seat[0] == myIndex) {
+            Log::info("The server passed this player's turn: its clock ran out");
+            gm.isMyTurn = false;
+            if (gm.miniGame) gm.miniGame->setOpponentTurn();
+        }
     } else if (eventcode == "179") {
         compareBoardHash(content);
     } else if (eventcode == "175" || eventcode == "176") {
@@ -375,6 +388,43 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         }
         SetFinishGame(content, false);
     }
+}
+
+bool GameGUIController::holdTurnEvent(const std::string& eventcode, const std::string& content) {
+    static const std::array<std::string, 5> kTurnCodes{"50", "51", "172", "178", "179"};
+    if (!started() || FinishWindowActive) return false;
+    if (std::find(kTurnCodes.begin(), kTurnCodes.end(), eventcode) == kTurnCodes.end()) return false;
+    const auto& rulesController = GameManager::Instance().ludoGameController;
+    // Behind anything held already, so that the order stays the one the server gave.
+    if (held_.empty() && !(rulesController && rulesController->currentSeatIsBot())) return false;
+    held_.emplace_back(eventcode, content);
+    if (held_.size() == 1) Log::info("Holding another device's turn event until the bots' turns before it are shown");
+    if (!releasing_) releasing_ = after(0, [this] { releaseHeld(); });
+    return true;
+}
+
+bool GameGUIController::busyShowing() const {
+    for (const auto& seat : playerObjects) {
+        if (seat->dice && seat->dice->rolling()) return true;
+        for (const auto& p : seat->pawns)
+            if (p && p->moving()) return true;
+    }
+    return false;
+}
+
+void GameGUIController::releaseHeld() {
+    releasing_ = {};
+    auto& gm = GameManager::Instance();
+    if (held_.empty() || FinishWindowActive || !gm.ludoGameController) return held_.clear();
+    if (gm.ludoGameController->currentSeatIsBot() || busyShowing()) {
+        releasing_ = after(0.05, [this] { releaseHeld(); });
+        return;
+    }
+    const auto [code, content] = held_.front();
+    held_.pop_front();
+    OnEvent(code, content);
+    gm.ludoGameController->OnEvent(code, content);
+    if (!held_.empty()) releasing_ = after(0, [this] { releaseHeld(); });
 }
 
 void GameGUIController::ButtonClick(const std::string& id) {
@@ -481,6 +531,7 @@ void GameGUIController::ShowGameFinishWindow() {
     for (std::size_t i = 0; i < playerObjects.size(); ++i)
         if (stillPlaying(static_cast<int>(i)) && !panel(static_cast<int>(i))->finished) others.push_back(playerObjects[i]);
     if (GameFinishWindow) GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+    showFairDice();
     auto& gm = GameManager::Instance();
     if (gm.matchObserver && !endReported_) {
         endReported_ = true;
@@ -513,6 +564,28 @@ void GameGUIController::AddBotToListOfWinners() {
             playersFinished.push_back(playerObjects[i]);
             if (observer) observer->seatFinished(static_cast<int>(i), static_cast<int>(playersFinished.size()));
         }
+    }
+}
+
+void GameGUIController::showFairDice() {
+    if (!GameFinishWindow || !FinishWindowActive) return;
+    const auto& gm = GameManager::Instance();
+    if (gm.diceCommitment.empty()) return GameFinishWindow->showFairDice("", "");  // offline: no server dice
+    const auto& rolls = gm.ludoGameController->serverRolls();
+    if (gm.diceSeed.empty())
+        return GameFinishWindow->showFairDice("fair dice: waiting for the server's seed",
+                                              "commitment " + gm.diceCommitment);
+    const std::string why = rules::fairdice::verify(gm.diceCommitment, gm.diceSeed, rolls);
+    const std::string details = "seed " + gm.diceSeed + " (SHA-256 = commitment " + gm.diceCommitment +
+                                "); roll n = HMAC-SHA-256(seed, n)";
+    if (why.empty()) {
+        Log::info("Fair dice verified: ", rolls.size(), " rolls, ", details);
+        GameFinishWindow->showFairDice("fair dice: verified, " + std::to_string(rolls.size()) +
+                                           (rolls.size() == 1 ? " roll" : " rolls"),
+                                       "seed " + gm.diceSeed);
+    } else {
+        Log::warning("Fair dice NOT verified: ", why, "; ", details);
+        GameFinishWindow->showFairDice("fair dice: NOT verified", why);
     }
 }
 

@@ -44,6 +44,9 @@ public:
     void disconnectSocket() override {
         if (client_) client_->disconnectSocket();
     }
+    void throwDice(int rollNumber) override {
+        if (client_) client_->onDiceThrow(std::to_string(rollNumber));
+    }
 
 private:
     Ref<SocketController> client_;
@@ -259,10 +262,10 @@ void SocketController::disconnectSocket() {
     isScoketConnected = false;
 }
 
+// The room is the match's own: a fixed one would ask another room's server for the die.
 void SocketController::onDiceThrow(const std::string& diceData) {
-    emit("throwDice",
-         ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", "hofnw3k5k9"}, {"dice_number", diceData}}
-             .dump());
+    const auto& gm = GameManager::Instance();
+    emit("throwDice", ordered{{"user_id", gm.UserID}, {"game_id", gm.roomID}, {"dice_number", diceData}}.dump());
 }
 
 bool SocketController::formingTable() {
@@ -414,6 +417,7 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
     if (!readEventNotice(argumentJson, code, data))
         return Log::warning("Ignored an \"eventData_lisner\" without an event code");
     auto& gm = GameManager::Instance();
+    if (auto& gui = gm.gameGUIController; gui && gui->holdTurnEvent(code, data)) return;
     if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
     if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
     if (auto& start = gm.playfabManager) start->OnEvent(code, data);

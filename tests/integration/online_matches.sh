@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart
+#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart|fair
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -10,6 +10,7 @@
 set -euo pipefail
 robot=$1
 scenario=$2
+replay="$(dirname "$robot")/kestrova-replay"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 pids=()
@@ -37,12 +38,16 @@ export SCRYPT_N=1024
 
 start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
 
+# The server draws the dice, so a match's length is the dice's, not a seed's:
+# a three-seat Master match takes a few hundred turns, now and then far more,
+# and the robots' time must cover a long one on a busy machine.
+robot_timeout=${KESTROVA_TEST_ROBOT_TIMEOUT:-240}
 # play NAME ARGS...: a new account NAME plays in the background; its lines go to NAME.out.
 play() {
   local name=$1
   shift
   KESTROVA_HOME="$work/$name" "$robot" --signup "$name@example.com" secret123 "$name" \
-    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout 100 --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout "$robot_timeout" --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
 }
 await_all() {
@@ -174,6 +179,40 @@ case "$scenario" in
     check_agree ann bob
     check_balance ann 500
     check_balance bob 500
+    ;;
+  fair)
+    # Two robots and two bots at a four-seat table: the server draws every
+    # die and the bots' table. Every device ends on the same board, each
+    # result window says the dice verified, and each match record replays,
+    # its dice checked against the seed; with one die changed it does not.
+    start_server
+    play ann --play four --bid 500 --mode quick --record "$work/ann.rec"
+    play bob --play four --bid 500 --mode quick --record "$work/bob.rec"
+    await_all
+    check_agree ann bob
+    places=$(field ann places)
+    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] ||
+      fail "two robots and two bots expected: $places"
+    for n in ann bob; do
+      jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
+        fail "$n's result window: $(field "$n" dice)"
+      check_balance "$n" 500
+      out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
+      grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
+    done
+    # One die changed, where the referee cannot tell (a roll of the yard with
+    # no six yet): only the dice check catches it.
+    line=$(jq -c 'select(.t == "roll")' "$work/ann.rec" | jq -s -r '
+      reduce .[] as $r ({six: {}, pick: null};
+        if .pick == null and ($r.n != null) and $r.movable == [] and $r.value != 6 and (.six[$r.seat | tostring] | not)
+        then .pick = $r else . end
+        | if $r.value == 6 then .six[$r.seat | tostring] = true else . end) | .pick | tojson')
+    [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
+    changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
+    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"
+    ! cmp -s "$work/ann.rec" "$work/changed.rec" || fail "the die was not changed: $line"
+    out=$("$replay" "$work/changed.rec") && fail "a changed die replays: $out"
+    grep -q "the dice do not verify: roll $(jq .n <<<"$line") showed" <<<"$out" || fail "not the dice check: $out"
     ;;
   restart)
     # A real second start on the same port and database.

@@ -117,13 +117,24 @@ public:
         engine().loadScene("LoginSplash");
         headless_.settle();
         emit({{"event", "scene"}, {"name", engine().sceneName()}});
-        waitFor([this] { return menuStarted() || liveNode("LoginCanvas"); }, "neither the menu nor the login canvas");
+        // A stored token the backend refuses (an expired session) brings the
+        // e-mail sign-in dialog with the backend's reason.
+        waitFor([this] { return menuStarted() || liveNode("LoginCanvas") || liveNode("IdLoginDialog"); },
+                "the menu or the login screen");
+        const bool refused = !menuStarted() && liveNode("IdLoginDialog");
         if (options_.signIn == SignIn::Stored) {
+            if (refused) throw Failed{"the stored sign-in was refused: " + shownText("LoginInvalidEmailorPassword")};
             if (!menuStarted()) throw Failed{"no stored sign-in reached the menu: " + shownText("LoginMessage")};
         } else {
-            if (menuStarted()) {
+            if (refused) {
+                // The sign-in asked for replaces the refused token.
+                emit({{"event", "session_refused"}, {"reason", shownText("LoginInvalidEmailorPassword")}});
+                tap("LoginCloseButton");
+            } else if (menuStarted()) {
                 // Someone is signed in: leave that account as a person would.
                 tap("SwitchUserButton");
+                waitFor([this] { return liveNode("ConfirmYesButton"); }, "the question before switching user");
+                tap("ConfirmYesButton");
                 waitFor([this] { return liveNode("LoginCanvas"); }, "the login canvas after switching user");
             }
             emit({{"event", "login_canvas"}});
@@ -564,7 +575,11 @@ int main(int argc, char** argv) {
         GameManager::Instance().matchObserver = std::make_shared<MatchRecord>(record);
     }
     try {
-        Robot robot(std::make_shared<Preferences>(home), options);
+        auto prefs = std::make_shared<Preferences>(home);
+        if (!prefs->unwritable().empty())
+            std::fprintf(stderr, "kestrova-robot: preferences cannot be saved (%s): nothing of this run is kept\n",
+                         prefs->unwritable().c_str());
+        Robot robot(prefs, options);
         robot.run();
     } catch (const Failed& f) {
         std::fprintf(stderr, "kestrova-robot: %s\n", f.reason.c_str());

@@ -15,6 +15,22 @@ const TOUCH_EVERY_MS = 60_000;
 const USER_BY_TOKEN = `SELECT u.*, t.last_used_at AS token_used_at FROM tokens t JOIN users u ON u.id = t.user_id
                        WHERE t.token_hash = ? AND t.revoked_at IS NULL AND t.last_used_at > ?`;
 
+// A forgotten password is reset with a one-time code that the server's
+// operator makes (scripts/reset-password.js) and hands to the player: 12
+// letters of an alphabet without look-alikes (60 random bits), kept only as
+// a hash, good for RESET_TTL_MS and one use, void after RESET_ATTEMPTS
+// wrong tries. One code per account; a new one replaces the old.
+const RESET_ALPHABET = '23456789ABCDEFGHJKLMNPQRSTUVWXYZ';
+export const RESET_CODE_LENGTH = 12;
+export const RESET_TTL_MS = 30 * 60_000;
+export const RESET_ATTEMPTS = 5;
+// Spaces, dashes and lower case as a person may type them.
+export const normalResetCode = (text) => (typeof text === 'string' ? text.replace(/[\s-]/g, '').toUpperCase() : '');
+const RESET_PATTERN = new RegExp(`^[${RESET_ALPHABET}]{${RESET_CODE_LENGTH}}$`);
+export const validResetCode = (code) => RESET_PATTERN.test(code);
+// XXXX-XXXX-XXXX, easier to read out.
+export const showResetCode = (code) => code.match(/.{1,4}/g).join('-');
+
 // tokenTtlMs: a token unused for this long no longer signs in.
 export function createAccounts(db, { initialCoins, tokenTtlMs }) {
   const byId = (ex, id) => ex.get('SELECT * FROM users WHERE id = ?', [id]);
@@ -156,6 +172,49 @@ export function createAccounts(db, { initialCoins, tokenTtlMs }) {
       'UPDATE tokens SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL AND last_used_at > ?',
       [now(), tokenHash(token), cutoff()],
     )).changes > 0,
+
+    // A new one-time code for the e-mail account with this address (one
+    // that has a password), or null when there is none.
+    issuePasswordReset: (email) => db.transaction(async (tx) => {
+      const user = await byEmail(tx, email);
+      if (!user || !user.password_hash) return null;
+      // 32 letters: the low five bits of each random byte pick one evenly.
+      const code = [...randomBytes(RESET_CODE_LENGTH)].map((b) => RESET_ALPHABET[b & 31]).join('');
+      const expiresAt = new Date(Date.now() + RESET_TTL_MS).toISOString();
+      await tx.run('DELETE FROM password_resets WHERE user_id = ?', [user.id]);
+      await tx.run('INSERT INTO password_resets (user_id, code_hash, expires_at) VALUES (?, ?, ?)',
+        [user.id, tokenHash(code), expiresAt]);
+      return { user, code, expiresAt };
+    }),
+
+    // Sets a new password with a one-time code: every live token of the
+    // account is revoked (their hashes are returned, so their game-server
+    // connections can be ended) and a new one issued. A wrong, used or
+    // expired code is { error } and counts against the code.
+    resetPassword: ({ email, code, passwordHash }) => db.transaction(async (tx) => {
+      const user = await byEmail(tx, email);
+      const reset = user && await tx.get(`SELECT * FROM password_resets WHERE user_id = ?${tx.forUpdate}`, [user.id]);
+      if (!reset) return { error: 'reset_code' };
+      const a = Buffer.from(reset.code_hash, 'hex');
+      const b = Buffer.from(tokenHash(code), 'hex');
+      const expired = new Date(reset.expires_at).getTime() <= Date.now();
+      if (expired || a.length !== b.length || !timingSafeEqual(a, b)) {
+        if (expired || reset.attempts + 1 >= RESET_ATTEMPTS) {
+          await tx.run('DELETE FROM password_resets WHERE user_id = ?', [user.id]);
+        } else {
+          await tx.run('UPDATE password_resets SET attempts = attempts + 1 WHERE user_id = ?', [user.id]);
+        }
+        return { error: 'reset_code', user };
+      }
+      await tx.run('DELETE FROM password_resets WHERE user_id = ?', [user.id]);
+      const revoked = (await tx.query('SELECT token_hash FROM tokens WHERE user_id = ? AND revoked_at IS NULL', [user.id]))
+        .map((r) => r.token_hash);
+      const t = now();
+      await tx.run('UPDATE tokens SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL', [t, user.id]);
+      const { rows } = await tx.run('UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ? RETURNING *',
+        [passwordHash, t, user.id]);
+      return { user: rows[0], token: await issueToken(tx, user.id), revoked };
+    }),
 
     // Forgets every expired or revoked token; run at start and now and then.
     sweepTokens: async () => (await db.run('DELETE FROM tokens WHERE revoked_at IS NOT NULL OR last_used_at <= ?', [cutoff()])).changes,

@@ -102,3 +102,14 @@ export function loadConfig(env = process.env) {
     processTtlMs: intSetting(env, 'PROCESS_TTL_MS', 300, 600000),
   };
 }
+
+// For the commands an operator starts: the settings, or the line
+// "bad setting: ..." and exit code 2.
+export function loadConfigOrExit(env = process.env) {
+  try {
+    return loadConfig(env);
+  } catch (e) {
+    console.error(`bad setting: ${e.message}`);
+    process.exit(2);
+  }
+}

@@ -106,6 +106,14 @@ const SQLITE_MIGRATIONS = [
      created_at TEXT NOT NULL,
      PRIMARY KEY (user_id, kind, pack)
    );`,
+
+  // an operator's one-time code for a forgotten password, as a hash only
+  `CREATE TABLE password_resets (
+     user_id    INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TEXT NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -183,6 +191,13 @@ const POSTGRES_MIGRATIONS = [
      price      BIGINT NOT NULL,
      created_at TIMESTAMPTZ NOT NULL,
      PRIMARY KEY (user_id, kind, pack)
+   );`,
+
+  `CREATE TABLE password_resets (
+     user_id    BIGINT PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+     code_hash  TEXT NOT NULL,
+     expires_at TIMESTAMPTZ NOT NULL,
+     attempts   INTEGER NOT NULL DEFAULT 0
    );`,
 ];
 

@@ -1,13 +1,7 @@
-import { loadConfig } from './config.js';
+import { loadConfigOrExit } from './config.js';
 import { startServer } from './app.js';
 
-let config;
-try {
-  config = loadConfig();
-} catch (e) {
-  console.error(`bad setting: ${e.message}`);
-  process.exit(2);
-}
+const config = loadConfigOrExit();
 
 let server;
 try {

@@ -1,5 +1,5 @@
 import { hashPassword, verifyPassword, HashGate, ServerBusy } from './passwords.js';
-import { userRecord, tokenHash } from './accounts.js';
+import { userRecord, tokenHash, normalResetCode, validResetCode } from './accounts.js';
 import { SECTORS, TURN_COST } from './wheel.js';
 
 // The account backend under /api/v1/.
@@ -26,10 +26,14 @@ class Answer {
 const ok = (body) => new Answer(200, body);
 const fail = (code, message, reason, status = 200) => new Answer(status, { error: { code, message, reason } });
 
+// The client's limit too: its name fields take this many characters (code
+// points, so an emoji counts once) and its name texts have room for them.
+export const NICK_LIMIT = 20;
+
 const REASONS = {
   invalidEmail: () => fail(422, 'invalid_email', 'Please enter a valid e-mail address'),
   shortPassword: () => fail(422, 'invalid_password', 'The password must have at least 6 characters'),
-  badNick: () => fail(422, 'invalid_nick_name', 'Please enter a nick name (at most 64 characters)'),
+  badNick: () => fail(422, 'invalid_nick_name', `Please enter a nick name (at most ${NICK_LIMIT} characters)`),
   badInput: () => fail(422, 'invalid_input', 'Invalid input specified'),
   emailTaken: () => fail(409, 'email_taken', 'This e-mail address is already registered'),
   wrongLogin: () => fail(401, 'invalid_credentials', 'Wrong e-mail or password'),
@@ -39,6 +43,7 @@ const REASONS = {
   coinsUp: () => fail(422, 'coins_increase', 'Coins can only be spent here'),
   coinsPrice: () => fail(422, 'coins_unknown_price', 'Coins can only be spent on something in the shop'),
   guestFailed: () => fail(401, 'guest_verification_failed', 'This guest account belongs to another device'),
+  badResetCode: () => fail(401, 'invalid_reset_code', 'This code is wrong, used or expired: ask for a new one'),
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
   tooManyAccounts: () => fail(429, 'too_many_accounts', 'Too many new accounts from this address today, please try again tomorrow'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
@@ -53,11 +58,14 @@ const CONTROL = /[\u0000-\u001f\u007f]/;
 // compares text only up to a NUL, so "a\0y@x.io" would match "a\0x@x.io".
 const validEmail = (v) => typeof v === 'string' && v.length <= 254 && !CONTROL.test(v) && /^[^\s@]+@[^\s@]+\.[^\s@]+$/.test(v);
 const validPassword = (v) => typeof v === 'string' && v.length >= 6 && v.length <= 1024;
+const characters = (s) => [...s].length;
 const cleanNick = (v) => {
   if (typeof v !== 'string') return null;
   const t = v.trim();
-  return t.length >= 1 && t.length <= 64 && !CONTROL.test(t) ? t : null;
+  return t.length >= 1 && characters(t) <= NICK_LIMIT && !CONTROL.test(t) ? t : null;
 };
+// A Facebook name longer than a nick name may be is shortened to one.
+const nickFrom = (name) => cleanNick([...name.trim()].slice(0, NICK_LIMIT).join(''));
 const optText = (v, max) => v === undefined || v === null || (typeof v === 'string' && v.length <= max && !CONTROL.test(v));
 
 const wheelRecord = (nextFreeInMs) => ({
@@ -226,12 +234,32 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
         socialType: 'facebook',
         socialId: u.social_id,
         email: validEmail(check.email) ? check.email : null,
-        nickName: cleanNick(u.nick_name) ?? cleanNick(check.name.slice(0, 64)) ?? 'Player',
+        nickName: cleanNick(u.nick_name) ?? nickFrom(check.name) ?? 'Player',
         deviseId: u.devise_id ?? '',
         deviseType: u.devise_type ?? '',
       });
       log.info('signed in', { user: s.user.id, via: 'facebook' });
       return ok({ token: s.token, user: userRecord(s.user) });
+    },
+
+    // A forgotten password: the one-time code the server's operator made
+    // (npm run reset-password -- EMAIL) and a new password; answered like a
+    // sign-in. Every other session of the account ends.
+    'POST users/auth/reset_password': async (req, body) => {
+      const u = body.user;
+      if (!isObj(u) || typeof u.email !== 'string' || CONTROL.test(u.email)) return REASONS.badResetCode();
+      if (!validPassword(u.password)) return REASONS.shortPassword();
+      const code = normalResetCode(u.code);
+      if (!validResetCode(code)) return REASONS.badResetCode();
+      const passwordHash = await gate.run(() => hashPassword(u.password, config.scryptN));
+      const r = await accounts.resetPassword({ email: u.email, code, passwordHash });
+      if (r.error) {
+        log.info('password reset refused', { user: r.user?.id ?? null });
+        return REASONS.badResetCode();
+      }
+      for (const hash of r.revoked) endSessions(hash);
+      log.info('password reset', { user: r.user.id });
+      return ok({ token: r.token, user: userRecord(r.user) });
     },
 
     'GET users/auth/me': async (req) => {

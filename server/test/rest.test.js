@@ -6,7 +6,7 @@ import { startTestServer, BACKEND } from './helpers.js';
 import { loadConfig } from '../src/config.js';
 import { startServer } from '../src/app.js';
 import { SCHEMA_VERSION } from '../src/db.js';
-import { encodeSuccess } from '../src/rest.js';
+import { encodeSuccess, NICK_LIMIT } from '../src/rest.js';
 
 const USER_TYPES = {
   id: 'number', email: 'string', devise_id: 'string', devise_type: 'string', image: 'object',
@@ -142,6 +142,33 @@ describe('accounts over REST', () => {
     const after = await me();
     assert.equal(after.coins, 6000);
     assert.equal(after.nick_name, 'Professor', 'a refused update changes nothing');
+  });
+
+  test('a nick name holds at most NICK_LIMIT characters at sign-up and in a profile update', async () => {
+    assert.equal(NICK_LIMIT, 20, 'the client\'s name fields and texts are made for 20');
+    const cases = [
+      // characters are code points: an accent or an emoji counts once
+      ['A'.repeat(20), true],
+      ['\u00e9'.repeat(20), true],
+      ['\u{1F600}'.repeat(20), true],
+      ['  ' + 'B'.repeat(20) + '  ', true],
+      ['A'.repeat(21), false],
+      ['\u{1F600}'.repeat(21), false],
+    ];
+    let n = 0;
+    for (const [nick, taken] of cases) {
+      const email = `limit${++n}@example.com`;
+      const up = await t.api('POST', 'users/auth/sign_up', { body: { user: { email, password: 'secret1', nick_name: nick } } });
+      const acc = await t.signUp(`limit-put${n}@example.com`, 'Short');
+      const put = await t.api('PUT', 'users/auth/update_profile', { headers: { Authorization: acc.token }, body: { user: { nick_name: nick } } });
+      for (const r of [up, put]) {
+        if (taken) assert.equal(r.json.user.nick_name, nick.trim(), r.text);
+        else {
+          assertErrorAnswer(r, 422);
+          assert.match(r.json.error.reason, /at most 20 characters/);
+        }
+      }
+    }
   });
 
   test('success answers never contain the word the client takes for an error', async () => {

@@ -13,6 +13,7 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/Utf8.h"
 #include "session/Avatars.h"
 #include "session/GameManager.h"
 #include "session/StaticStrings.h"
@@ -61,14 +62,6 @@ struct EmailPattern {
 const EmailPattern& emailPattern() {
     static const EmailPattern pattern;
     return pattern;
-}
-
-// Characters, not bytes: a UTF-8 continuation byte starts no character.
-std::size_t characters(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 // The reason an error answer gives (mapped onto ErrorMsg), or nothing for
@@ -126,11 +119,12 @@ bool ApiController::isValidEmail(const std::string& email) {
 }
 
 bool ApiController::isValidSignIn(const std::string& email, const std::string& password) {
-    return isValidEmail(email) && characters(password) >= 6;
+    return isValidEmail(email) && utf8::characters(password) >= 6;
 }
 
 bool ApiController::isValidSignUp(const std::string& email, const std::string& password, const std::string& nickname) {
-    return isValidSignIn(email, password) && characters(nickname) >= 1;
+    const std::size_t length = utf8::characters(nickname);
+    return isValidSignIn(email, password) && length >= 1 && length <= kNickNameLimit;
 }
 
 void ApiController::LoginAccountWithID(const std::string& email, const std::string& password) {
@@ -155,7 +149,7 @@ void ApiController::onLogin(const std::string& email, const std::string& passwor
     record.user.email = email;
     record.user.password = password;
     sendFromDialog(RequestType::Login, bodyOf(record), &ApiController::getLoginData, "The e-mail sign-in failed: ",
-                   &AccountView::showSignInError);
+                   &AccountView::showSignInError, &AccountView::showSignInWaiting);
 }
 
 void ApiController::onSignUp(const std::string& email, const std::string& password, const std::string& nickname) {
@@ -164,7 +158,27 @@ void ApiController::onSignUp(const std::string& email, const std::string& passwo
     record.user.password = password;
     record.user.nick_name = nickname;
     sendFromDialog(RequestType::Signup, bodyOf(record), &ApiController::getSignUpData, "The sign-up failed: ",
-                   &AccountView::showSignUpError);
+                   &AccountView::showSignUpError, &AccountView::showSignUpWaiting);
+}
+
+void ApiController::onResetPassword(const std::string& email, const std::string& code, const std::string& password,
+                                    Failure onFailure) {
+    apirequest::ResetPassword record;
+    record.user.email = email;
+    record.user.code = code;
+    record.user.password = password;
+    std::optional<std::string> body = bodyOf(record);
+    if (!body || !isValidSignIn(email, password) || code.empty()) {
+        if (onFailure) onFailure(StaticStrings::InvalidInputMessage);
+        return;
+    }
+    send(RequestType::resetPassword, ApiType::POST, std::move(*body),
+         answerOrFail(onFailure,
+                      [](ApiController& c, const std::string& response) {
+                          c.signedIn(apiresponse::parseSignupData(response), StaticStrings::LoggedTypeEmail);
+                          c.engine().loadScene("MenuScene");
+                      }),
+         failWith("The password reset failed: ", onFailure));
 }
 
 void ApiController::onSocialLogin(const std::string& socialType, const std::string& socialID,
@@ -208,11 +222,32 @@ void ApiController::onFetchDetailsMenu(Done done) {
          failDone("The menu's profile refresh failed: ", done));
 }
 
-void ApiController::onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done) {
+void ApiController::onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done,
+                                    Failure onFailure) {
     apirequest::UpdateProfile record;
     if (!nick_name.empty()) record.user.nick_name = nick_name;
     if (!avatar.empty()) record.user.avatar = avatar;
-    sendUpdate(bodyOf(record), &ApiController::getProfileData, "The profile update failed: ", std::move(done));
+    std::optional<std::string> body = bodyOf(record);
+    if (!body) {  // text that is not UTF-8
+        if (onFailure) onFailure(StaticStrings::InvalidInputMessage);
+        if (done) done(false);
+        return;
+    }
+    // The player waits on this answer: a refusal says its reason.
+    const Ref<ApiController> self = this;
+    send(
+        RequestType::updateProfile, ApiType::PUT, std::move(*body),
+        [self, done, onFailure](RequestType t, const std::string& response, bool e) {
+            if (auto* c = self.get()) c->getProfileData(t, response, e);
+            const auto reason = errorReason(response);
+            if (reason && onFailure) onFailure(*reason);
+            if (done) done(!reason);
+        },
+        [done, onFailure](const ApiFailure& failure) {
+            Log::warning("The profile update failed: ", failure.reason);
+            if (onFailure) onFailure(StaticStrings::ServerTimeOutMessage);
+            if (done) done(false);
+        });
 }
 
 void ApiController::onUpdateCoins(const std::string& coins, Done done) {
@@ -248,11 +283,13 @@ void ApiController::addCoinsRequest(std::int64_t count, Done done) {
 }
 
 void ApiController::sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer,
-                                   const char* what, void (AccountView::*show)(const std::string&)) {
+                                   const char* what, void (AccountView::*show)(const std::string&),
+                                   void (AccountView::*waiting)()) {
     if (!body) {  // text that is not UTF-8
         if (auto* v = view()) (v->*show)(StaticStrings::InvalidInputMessage);
         return;
     }
+    if (auto* v = view()) (v->*waiting)();
     send(type, ApiType::POST, std::move(*body), answerTo(onAnswer),
          failWith(what, [this, show](const std::string& reason) {
              if (auto* v = view()) (v->*show)(reason);

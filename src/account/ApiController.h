@@ -20,6 +20,10 @@ public:
     virtual void showSignInError(const std::string& text) = 0;
     // The sign-up dialog shown, its error text showing `text`.
     virtual void showSignUpError(const std::string& text) = 0;
+    // An e-mail sign-in (or sign-up) is on its way: its dialog says so until
+    // the answer shows an error or hides the dialog.
+    virtual void showSignInWaiting() = 0;
+    virtual void showSignUpWaiting() = 0;
     virtual void hideSignInDialog() = 0;
     virtual void hideSignUpDialog() = 0;
     // The login screen (Facebook and guest buttons) hidden.
@@ -81,8 +85,12 @@ public:
     void setView(Object& owner, AccountView& view);
     void setFacebook(Object& owner, AccountFacebook& facebook);
 
+    // The longest nick name, in characters: the backend's limit too, and
+    // what every name field takes and every name text has room for.
+    static constexpr std::size_t kNickNameLimit = 20;
+
     // The e-mail input check: the e-mail pattern over the whole text, a
-    // password of at least 6 characters, a nick name of at least 1.
+    // password of at least 6 characters, a nick name of 1 to kNickNameLimit.
     static bool isValidEmail(const std::string& email);
     static bool isValidSignIn(const std::string& email, const std::string& password);
     static bool isValidSignUp(const std::string& email, const std::string& password, const std::string& nickname);
@@ -97,6 +105,12 @@ public:
     // "LoggedType" = "Email" and loads "MenuScene".
     void onLogin(const std::string& email, const std::string& password);
     void onSignUp(const std::string& email, const std::string& password, const std::string& nickname);
+    // A forgotten password: the e-mail, the one-time code the server's
+    // operator gave and a new password (the sign-in's input check). Success
+    // signs in as onLogin does; a refusal or a failed exchange calls
+    // `onFailure` with the reason to show.
+    void onResetPassword(const std::string& email, const std::string& code, const std::string& password,
+                         Failure onFailure);
 
     // Social sign-in: "facebook" (the Facebook user id and access token) or
     // "guest" (this device's "GuestID" and "GuestSecret" as id and token).
@@ -118,8 +132,11 @@ public:
     void onFetchDetailsMenu(Done done = {});
 
     // Nick name and avatar; an empty one is left out (JSON null). Success
-    // calls the session's profileController->afterUpdateProfile().
-    void onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done = {});
+    // calls the session's profileController->afterUpdateProfile(); a refusal
+    // calls `onFailure` with the backend's reason, a failed exchange with
+    // "Server time out!!".
+    void onUpdateProfile(const std::string& nick_name, const std::string& avatar, Done done = {},
+                         Failure onFailure = {});
     // Sends the absolute total `coins` (decimal text); success refreshes the
     // profile by onFetchDetails.
     void onUpdateCoins(const std::string& coins, Done done = {});
@@ -163,10 +180,11 @@ private:
     ApiHandler& handler() const;
     using Handler = void (ApiController::*)(RequestType, const std::string&, bool);
     void send(RequestType type, ApiType verb, std::string body, ApiCallback callback, ApiFailureCallback onFailure);
-    // A dialog's POST: no body (text that is not UTF-8) shows "Invalid input
-    // specified", a failed exchange "Server time out!!", through `show`.
+    // A dialog's POST: `waiting` while it is on its way; no body (text that
+    // is not UTF-8) shows "Invalid input specified", a failed exchange
+    // "Server time out!!", through `show`.
     void sendFromDialog(RequestType type, std::optional<std::string> body, Handler onAnswer, const char* what,
-                        void (AccountView::*show)(const std::string&));
+                        void (AccountView::*show)(const std::string&), void (AccountView::*waiting)());
     // A profile PUT; no body is done(false) with nothing sent.
     void sendUpdate(std::optional<std::string> body, Handler onAnswer, const char* what, Done done);
     // The answer to `onAnswer` while this controller lives; then `done` learns

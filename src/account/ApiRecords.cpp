@@ -52,6 +52,10 @@ nlohmann::ordered_json toJson(const UpdateProfile& r) {
 
 nlohmann::ordered_json toJson(const UpdateCoins& r) { return userRecord({{"coins", r.user.coins}}); }
 
+nlohmann::ordered_json toJson(const ResetPassword& r) {
+    return userRecord({{"email", r.user.email}, {"code", r.user.code}, {"password", r.user.password}});
+}
+
 }  // namespace apirequest
 
 namespace apiresponse {

@@ -49,11 +49,20 @@ struct UpdateCoins {
     CoinsData user;
 };
 
+// A forgotten password: the one-time code the server's operator gave, and the new password.
+struct ResetPasswordData {
+    std::optional<std::string> email, code, password;
+};
+struct ResetPassword {
+    ResetPasswordData user;
+};
+
 nlohmann::ordered_json toJson(const Login& r);
 nlohmann::ordered_json toJson(const Signup& r);
 nlohmann::ordered_json toJson(const SocialLogin& r);
 nlohmann::ordered_json toJson(const UpdateProfile& r);
 nlohmann::ordered_json toJson(const UpdateCoins& r);
+nlohmann::ordered_json toJson(const ResetPassword& r);
 
 // The body text: compact, UTF-8; text that is not valid UTF-8 throws
 // nlohmann::json::type_error.

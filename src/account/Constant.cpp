@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kApiPaths[] = {"users/auth/sign_in",       "users/auth/sign_up", "users/auth/update_profile",
                                      "users/auth/me",            "users/auth/social_sign_in", "",
                                      "users/auth/sign_out",     "users/wheel",        "users/wheel/spin",
-                                     "users/shop",              "users/shop/buy"};
+                                     "users/shop",              "users/shop/buy",
+                                     "users/auth/reset_password"};
 static_assert(std::size(kApiPaths) == std::tuple_size_v<Endpoints>);
 
 struct Settings {

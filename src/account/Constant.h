@@ -19,11 +19,12 @@ enum class RequestType : std::int32_t {
     wheel = 7,
     wheelSpin = 8,
     shop = 9,
-    shopBuy = 10
+    shopBuy = 10,
+    resetPassword = 11
 };
 
 // Endpoint addresses indexed by RequestType; LoginAuth's entry is empty.
-using Endpoints = std::array<std::string, 11>;
+using Endpoints = std::array<std::string, 12>;
 
 enum class ApiType : std::int32_t { GET = 0, POST = 1, PUT = 2 };
 

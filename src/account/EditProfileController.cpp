@@ -61,24 +61,50 @@ void EditProfileController::ClickButton(const std::string& value, Image& frame) 
     frame.color = kSelected;
 }
 
-void EditProfileController::Save() {
-    sentName_ = changeName ? changeName->text : std::string();
-    sentAvatar_ = avatarIndex;
+void EditProfileController::onEnable() { clearStatus(); }
+
+void EditProfileController::Save() { send(changeName ? changeName->text : std::string(), avatarIndex, saveStatus); }
+
+void EditProfileController::rename(const std::string& name) { send(name, savedAvatar(), renameStatus); }
+
+void EditProfileController::send(const std::string& name, const std::string& avatar, Ref<Text> status) {
+    if (saving_) return;
+    clearStatus();
+    status_ = std::move(status);
+    sentName_ = name;
+    sentAvatar_ = avatar;
     if (!ApiController::instance) {
         Log::warning("The profile cannot be saved: no account connection");
+        showStatus(StaticStrings::ServerTimeOutMessage, kFailureColor);
         return;
     }
-    ApiController::instance->onUpdateProfile(sentName_, sentAvatar_);
+    saving_ = true;
+    showStatus(kSavingMessage, kProgressColor);
+    const Ref<EditProfileController> self = this;
+    ApiController::instance->onUpdateProfile(
+        sentName_, sentAvatar_,
+        [self](bool ok) {
+            EditProfileController* editor = self.get();
+            if (!editor) return;
+            editor->saving_ = false;
+            if (ok) editor->clearStatus();
+        },
+        [self](const std::string& reason) {
+            if (auto* editor = self.get()) editor->showStatus(reason, kFailureColor);
+        });
 }
 
-void EditProfileController::rename(const std::string& name) {
-    sentName_ = name;
-    sentAvatar_ = savedAvatar();
-    if (!ApiController::instance) {
-        Log::warning("The name cannot be saved: no account connection");
-        return;
-    }
-    ApiController::instance->onUpdateProfile(sentName_, sentAvatar_);
+void EditProfileController::showStatus(const std::string& text, Color color) {
+    if (!status_) return;
+    status_->text = text;
+    status_->color = color;
+    status_->node().setActive(true);
+}
+
+void EditProfileController::clearStatus() {
+    if (saving_) return;
+    for (const Ref<Text>& t : {saveStatus, renameStatus})
+        if (t) t->node().setActive(false);
 }
 
 void EditProfileController::afterUpdateProfile() {
@@ -90,6 +116,11 @@ void EditProfileController::afterUpdateProfile() {
         if (PlayerNameMain) PlayerNameMain->text = sentName_;
     }
     if (changeName) changeName->setText(gm.nameMy);
+    static const std::vector<std::string> kNoTable;
+    const auto& avatars = staticController ? staticController->avatars : kNoTable;
+    // The index the backend holds now: a later rename sends it again.
+    if (!sentAvatar_.empty())
+        gm.playerAvatarIndex = ApiController::avatarIndexOf(sentAvatar_, static_cast<int>(avatars.size()));
 
     const bool facebookRoute =
         engine().prefs().getString(StaticStrings::LoggedTypeKey) == StaticStrings::LoggedTypeFacebook;
@@ -103,8 +134,6 @@ void EditProfileController::afterUpdateProfile() {
         }
         if (gm.facebookManager) gm.facebookManager->getMyProfilePicture(gm.facebookIDMy);
     } else {
-        static const std::vector<std::string> kNoTable;
-        const auto& avatars = staticController ? staticController->avatars : kNoTable;
         const std::string sprite = avatarSpriteFor(sentAvatar_, avatars, gm.facebookAvatar);
         if (!sprite.empty()) {
             gm.avatarMy = sprite;

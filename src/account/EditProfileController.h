@@ -18,6 +18,10 @@ class EditProfileController : public Behaviour {
 public:
     static constexpr Color kSelected{0, 255, 0, 255};
     static constexpr Color kUnselected{255, 255, 255, 255};
+    // A save under way, and one that failed.
+    static constexpr Color kProgressColor{226, 218, 255, 255};
+    static constexpr Color kFailureColor{255, 110, 100, 255};
+    static inline const std::string kSavingMessage = "Saving...";
     // The avatar value that stands for the Facebook picture.
     static constexpr const char* kFacebookAvatar = "fb";
 
@@ -30,6 +34,10 @@ public:
     Ref<Image> PlayerAvatarMain;
     Ref<StaticGameVariablesController> staticController;
     std::vector<Ref<Image>> buttons;
+    // Where a save says that it is under way or why it failed: the editor's
+    // text for Save, the change-name dialog's for rename.
+    Ref<Text> saveStatus;
+    Ref<Text> renameStatus;
     // A confirmed save (the menu closes its change-name dialog).
     Event<> onSaved;
 
@@ -37,6 +45,8 @@ public:
     void awake() override;
     // The first showing builds the grid from the session's profile.
     void start() override;
+    // Each showing starts without the last save's message.
+    void onEnable() override;
 
     void ClickButton(const std::string& value, Image& frame);
     void Save();
@@ -44,6 +54,10 @@ public:
     // The menu's change-name dialog: saves a new nick name with the picture
     // the backend holds now, whether or not the editor was ever opened.
     void rename(const std::string& name);
+    // A save is on its way; another one waits for its answer.
+    bool saving() const { return saving_; }
+    // Hides the messages of a save that is no longer under way.
+    void clearStatus();
 
     // The avatar value the backend holds now: "fb" while the Facebook picture
     // is shown, else the avatar index.
@@ -56,11 +70,15 @@ public:
 
 private:
     void findMenu();
+    void send(const std::string& name, const std::string& avatar, Ref<Text> status);
+    void showStatus(const std::string& text, Color color);
     void addButton(const std::string& sprite, const std::string& value, bool selected);
 
     // What the last save sent, applied when the backend confirms it.
     std::string sentName_;
     std::string sentAvatar_;
+    Ref<Text> status_;
+    bool saving_ = false;
 };
 
 }  // namespace kestrova

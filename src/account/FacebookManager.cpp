@@ -233,16 +233,37 @@ void FacebookManager::GuestLogin() {
         secret = randomHex(32);
         prefs.setString(StaticStrings::GuestIdKey, id);
         prefs.setString(StaticStrings::GuestSecretKey, secret);
-        prefs.save();
+        if (!prefs.save()) {
+            // An account whose secret is kept nowhere could never be signed into again.
+            prefs.deleteKey(StaticStrings::GuestIdKey);
+            prefs.deleteKey(StaticStrings::GuestSecretKey);
+            showLoginCanvas(StaticStrings::GuestNotKeptMessage);
+            return;
+        }
     }
     setLoginButtons(false);
+    setLoginMessage("");
+    show(signingInText, true);
     api->onSocialLogin(
         ApiController::kSocialGuest, id, secret, "", "",
         [this] {
+            show(signingInText, false);
             LoggedIn = true;
             showLoadingCanvas();
         },
-        [this](const std::string& reason) { showLoginCanvas(reason); });
+        [this](const std::string& reason) { guestSignInFailed(reason); });
+}
+
+void FacebookManager::guestSignInFailed(const std::string& reason) {
+    show(signingInText, false);
+    for (const Ref<Node>& d : {idLoginDialog, idRegisterDialog, forgetPasswordDialog}) {
+        if (d && d->active()) {
+            setLoginButtons(true);
+            setLoginMessage(reason);
+            return;
+        }
+    }
+    showLoginCanvas(reason);
 }
 
 void FacebookManager::FBLoginWithoutLink() {
@@ -317,13 +338,27 @@ void FacebookManager::showLoginCanvas(const std::string& message) {
     show(facebookCodeDialog, false);
     show(loginCanvas, true);
     setLoginButtons(true);
-    if (loginMessage) {
-        loginMessage->text = message;
-        loginMessage->node().setActive(!message.empty());
-    }
+    setLoginMessage(message);
+}
+
+void FacebookManager::setLoginMessage(const std::string& message) {
+    if (!loginMessage) return;
+    loginMessage->text = message;
+    loginMessage->node().setActive(!message.empty());
+}
+
+void FacebookManager::showSignInWaiting() {
+    show(loginInvalidEmailorPassword, false);
+    show(loginWaiting, true);
+}
+
+void FacebookManager::showSignUpWaiting() {
+    show(registerInvalidInput, false);
+    show(registerWaiting, true);
 }
 
 void FacebookManager::showSignInError(const std::string& text) {
+    show(loginWaiting, false);
     show(splashCanvas, false);
     show(idLoginDialog, true);
     setText(loginInvalidEmailorPassword, text);
@@ -331,15 +366,22 @@ void FacebookManager::showSignInError(const std::string& text) {
 }
 
 void FacebookManager::showSignUpError(const std::string& text) {
+    show(registerWaiting, false);
     show(splashCanvas, false);
     show(idRegisterDialog, true);
     setText(registerInvalidInput, text);
     show(registerInvalidInput, true);
 }
 
-void FacebookManager::hideSignInDialog() { show(idLoginDialog, false); }
+void FacebookManager::hideSignInDialog() {
+    show(loginWaiting, false);
+    show(idLoginDialog, false);
+}
 
-void FacebookManager::hideSignUpDialog() { show(idRegisterDialog, false); }
+void FacebookManager::hideSignUpDialog() {
+    show(registerWaiting, false);
+    show(idRegisterDialog, false);
+}
 
 void FacebookManager::hideLoginScreen() { show(loginCanvas, false); }
 
@@ -364,12 +406,20 @@ void FacebookManager::showRegisterDialog() {
 void FacebookManager::showForgetPasswordDialog() {
     show(forgetPasswordDialog, true);
     show(idLoginDialog, false);
+    showResetInstructions();
+}
+
+void FacebookManager::showResetInstructions() {
+    if (!forgetPasswordDialog || !forgetPasswordDialog->active()) return;
+    setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
+    show(resetPasswordInformationText, true);
 }
 
 void FacebookManager::CloseLoginDialog() {
     show(loginCanvas, true);
     show(idLoginDialog, false);
     show(loginInvalidEmailorPassword, false);
+    show(loginWaiting, false);
     clear(loginEmail);
     clear(loginPassword);
 }
@@ -378,6 +428,7 @@ void FacebookManager::CloseRegisterDialog() {
     show(idLoginDialog, true);
     show(idRegisterDialog, false);
     show(registerInvalidInput, false);
+    show(registerWaiting, false);
     clear(regiterEmail);
     clear(registerPassword);
     clear(registerNickname);
@@ -388,6 +439,8 @@ void FacebookManager::CloseForgetPasswordDialog() {
     show(forgetPasswordDialog, false);
     show(resetPasswordInformationText, false);
     clear(resetPasswordEmail);
+    clear(resetPasswordCode);
+    clear(resetPasswordNew);
 }
 
 void FacebookManager::showLoadingCanvas() {
@@ -396,9 +449,22 @@ void FacebookManager::showLoadingCanvas() {
 }
 
 void FacebookManager::resetPassword() {
-    // The backend has no reset request: say what the player can do instead.
-    setText(resetPasswordInformationText, StaticStrings::PasswordResetMessage);
-    show(resetPasswordInformationText, true);
+    const std::string code = resetPasswordCode ? resetPasswordCode->text : std::string();
+    ApiController* api = ApiController::instance.get();
+    const Ref<FacebookManager> self = this;
+    auto say = [self](const std::string& text) {
+        if (!self) return;
+        setText(self->resetPasswordInformationText, text);
+        show(self->resetPasswordInformationText, true);
+    };
+    if (code.empty() || !api) {
+        showResetInstructions();
+        return;
+    }
+    say(StaticStrings::PasswordResettingMessage);
+    // Success signs in and opens the menu; a refusal is said here.
+    api->onResetPassword(resetPasswordEmail ? resetPasswordEmail->text : std::string(), code,
+                         resetPasswordNew ? resetPasswordNew->text : std::string(), say);
 }
 
 namespace {

@@ -38,7 +38,13 @@ public:
     Ref<InputField> registerPassword;
     Ref<InputField> registerNickname;
     Ref<Node> registerInvalidInput;  // carries a Text
+    // Shown in the sign-in and sign-up dialogs while their request is on its way.
+    Ref<Node> loginWaiting;
+    Ref<Node> registerWaiting;
     Ref<InputField> resetPasswordEmail;
+    // The one-time code the server's host gave, and the new password.
+    Ref<InputField> resetPasswordCode;
+    Ref<InputField> resetPasswordNew;
     Ref<Node> resetPasswordInformationText;  // carries a Text
     // The Login for Devices dialog: the code to type and where to type it.
     Ref<Node> facebookCodeDialog;
@@ -46,6 +52,8 @@ public:
     Ref<Text> facebookAddress;
     // Why the last Facebook or guest sign-in did not go through (on the login canvas).
     Ref<Text> loginMessage;
+    // Shown on the login canvas while a guest sign-in waits for the backend.
+    Ref<Node> signingInText;
 
     bool LoggedIn = false;
 
@@ -69,7 +77,10 @@ public:
     void CloseRegisterDialog();
     void CloseForgetPasswordDialog();
     void showLoadingCanvas();
-    // The forgotten-password dialog's button: says how to get back in.
+    // The forgotten-password dialog's text says where a code comes from.
+    void showResetInstructions();
+    // The forgotten-password dialog's button: with a one-time code, sets the
+    // new password and signs in; without one, says where a code comes from.
     void resetPassword();
 
     // Match entry points of the table screen: the lobby opens, then a random
@@ -85,6 +96,8 @@ public:
     // AccountView: the login screen as the account flows change it.
     void showSignInError(const std::string& text) override;
     void showSignUpError(const std::string& text) override;
+    void showSignInWaiting() override;
+    void showSignUpWaiting() override;
     void hideSignInDialog() override;
     void hideSignUpDialog() override;
     void hideLoginScreen() override;
@@ -110,7 +123,12 @@ private:
     void finishPolling();
     // The rest of the login sequence once the backend took the Facebook login.
     void afterSignIn();
+    // A guest sign-in that did not go through: the reason on the login
+    // canvas, which comes back unless the player has opened a dialog meanwhile.
+    void guestSignInFailed(const std::string& reason);
     void setLoginButtons(bool interactable);
+    // The login canvas's message; none when `message` is empty.
+    void setLoginMessage(const std::string& message);
     void registerWithAccounts();
 
     Session session_{*this};

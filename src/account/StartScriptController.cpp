@@ -20,7 +20,8 @@ void StartScriptController::start() {
     // A route stored by a sign-in that never got its token leads to the
     // login canvas too: nothing would move on from the splash.
     if (!prefs.hasKey(StaticStrings::TokenKey) || !api) {
-        if (login) login->showLoginCanvas("");
+        // A device that can keep nothing says so before the player signs in.
+        if (login) login->showLoginCanvas(prefs.unwritable().empty() ? "" : StaticStrings::PreferencesNotSavedMessage);
         return;
     }
     // The stored token is tried: the answer opens "MenuScene", or brings the

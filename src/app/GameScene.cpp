@@ -131,6 +131,7 @@ void buildPanel(Node& root, Built& b, int slot) {
     leftRoom.node().setActive(false);
     avatarPanel.leftRoomObject = leftRoom.node();
     Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
+    name.ellipsis = true;
     avatarPanel.Name = name;
 
     // The die beside the avatar, towards the screen's middle.
@@ -221,6 +222,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         Image& avatar = picture(row, "Avatar", "avatar_0", {-210, 0}, {130, 130});
         Text& name = label(row, "Name", "", {110, 0}, {480, 80}, 42);
         name.align = Align::Left;
+        name.ellipsis = true;
         result.AvatarsMain[k] = row;
         result.AvatarsImage[k] = avatar;
         result.Names[k] = name;
@@ -289,9 +291,14 @@ void buildChat(Node& root, GameGUIController& gui) {
     chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
     chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
 
-    // The basic phrases first, then each pack's, eighteen to a page.
+    // The basic phrases, free for all, then the phrases of each pack bought in
+    // the shop, in pack order; eighteen to a page.
     std::vector<std::string> phrases(StaticStrings::chatMessages.begin(), StaticStrings::chatMessages.end());
-    for (const auto& pack : StaticStrings::chatMessagesExtended) phrases.insert(phrases.end(), pack.begin(), pack.end());
+    const auto& ownedPhrases = GameManager::Instance().ownedChatPacks;
+    for (std::size_t pack = 0; pack < StaticStrings::chatMessagesExtended.size(); ++pack)
+        if (std::find(ownedPhrases.begin(), ownedPhrases.end(), static_cast<int>(pack)) != ownedPhrases.end())
+            phrases.insert(phrases.end(), StaticStrings::chatMessagesExtended[pack].begin(),
+                           StaticStrings::chatMessagesExtended[pack].end());
     Node& grid = child(window, "GridView", {0, -170}, {940, 640});
     chat.gridView = grid;
     constexpr std::size_t kColumns = 3, kPerPage = 18;

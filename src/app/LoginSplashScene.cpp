@@ -1,6 +1,7 @@
 #include "app/LoginSplashScene.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "account/ApiController.h"
@@ -34,6 +35,24 @@ Text& warning(Node& parent, const std::string& name, Vec2 position) {
     t.color = kWarning;
     t.node().setActive(false);
     return t;
+}
+
+// A soft text in a dialog's error text's place: its request is on its way.
+Node& waitingText(Node& parent, const std::string& name, const std::string& text, Vec2 position) {
+    Text& t = label(parent, name, text, position, {760, 100}, 36);
+    t.color = kSoft;
+    t.node().setActive(false);
+    return t.node();
+}
+
+// A dialog's error text goes as soon as the player edits one of its fields:
+// it speaks of the input as it was.
+void hideWhenEdited(std::initializer_list<InputField*> fields, Node& error) {
+    const Ref<Node> target = error;
+    for (InputField* f : fields)
+        f->onValueChanged.add([target](const std::string&) {
+            if (target) target->setActive(false);
+        });
 }
 
 // A dialog over the login screen, hidden until a panel change shows it.
@@ -89,13 +108,17 @@ void buildLoginCanvas(Engine& engine, Node& root, FacebookManager& login, StartS
     // Offline play needs no account: reachable when the backend is not.
     button(canvas, "OfflinePlayButton", "button", {0, 510}, size, "PLAY OFFLINE", 50,
            [&engine] { startOfflineMatch(engine, 4, MyGameMode::Classic); });
-    Text& message = warning(canvas, "LoginMessage", {0, 690});
+    // As wide as the buttons' row allows: a reason of two lines fits at full size.
+    Text& message = warning(canvas, "LoginMessage", {0, 700});
+    message.node().size = {940, 130};
+    Node& signingIn = waitingText(canvas, "SigningInText", "Signing in...", {0, 700});
 
     login.loginCanvas = canvas;
     login.facebookLoginButton = facebook;
     login.FbLoginButton = facebook;
     login.guestLoginButton = guest;
     login.loginMessage = message;
+    login.signingInText = signingIn;
     routing.facebookBonusText = facebookBonus;
     routing.guestBonusText = guestBonus;
     canvas.setActive(false);
@@ -108,6 +131,8 @@ void buildSignInDialog(Node& root, FacebookManager& login) {
     login.loginEmail = field(d, "LoginEmail", {0, -280}, "E-mail", false);
     login.loginPassword = field(d, "LoginPassword", {0, -140}, "Password", true);
     login.loginInvalidEmailorPassword = warning(d, "LoginInvalidEmailorPassword", {0, -30}).node();
+    hideWhenEdited({login.loginEmail.get(), login.loginPassword.get()}, *login.loginInvalidEmailorPassword);
+    login.loginWaiting = waitingText(d, "LoginWaitingText", "Signing in...", {0, -30});
     button(d, "LoginButton", "button_blue", {0, 100}, {620, 130}, "SIGN IN", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->LoginAccountWithID(login.loginEmail->text, login.loginPassword->text);
@@ -126,8 +151,11 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
     login.regiterEmail = field(d, "RegisterEmail", {0, -300}, "E-mail", false);
     login.registerPassword = field(d, "RegisterPassword", {0, -160}, "Password (6 or more)", true);
     login.registerNickname = field(d, "RegisterNickname", {0, -20}, "Nick name", false);
-    login.registerNickname->characterLimit = 64;
+    login.registerNickname->characterLimit = ApiController::kNickNameLimit;
     login.registerInvalidInput = warning(d, "RegisterInvalidInput", {0, 100}).node();
+    hideWhenEdited({login.regiterEmail.get(), login.registerPassword.get(), login.registerNickname.get()},
+                   *login.registerInvalidInput);
+    login.registerWaiting = waitingText(d, "RegisterWaitingText", "Creating the account...", {0, 100});
     button(d, "SignUpButton", "button_blue", {0, 260}, {620, 130}, "SIGN UP", 50, [&login] {
         if (ApiController* api = ApiController::instance.get())
             api->RegisterNewAccountWithID(login.regiterEmail->text, login.registerPassword->text,
@@ -137,15 +165,22 @@ void buildSignUpDialog(Node& root, FacebookManager& login) {
 }
 
 void buildForgetPasswordDialog(Node& root, FacebookManager& login) {
-    const Vec2 size{940, 900};
+    const Vec2 size{940, 1150};
     Node& d = dialog(root, "ForgetPasswordDialog", size, "FORGOT PASSWORD");
     login.forgetPasswordDialog = d;
-    login.resetPasswordEmail = field(d, "ResetPasswordEmail", {0, -160}, "E-mail", false);
-    Text& info = label(d, "ResetPasswordInformationText", "", {0, 20}, {780, 200}, 36);
+    login.resetPasswordEmail = field(d, "ResetPasswordEmail", {0, -330}, "E-mail", false);
+    // The code the server's host made for this address (npm run reset-password).
+    login.resetPasswordCode = field(d, "ResetPasswordCode", {0, -190}, "One-time code", false);
+    login.resetPasswordCode->characterLimit = 32;
+    login.resetPasswordNew = field(d, "ResetPasswordNew", {0, -50}, "New password", true);
+    Text& info = label(d, "ResetPasswordInformationText", "", {0, 120}, {780, 200}, 36);
     info.color = kSoft;
     info.node().setActive(false);
     login.resetPasswordInformationText = info.node();
-    button(d, "ResetPasswordButton", "button_blue", {0, 260}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
+    // A refusal gives way to the instructions as soon as the input changes.
+    for (InputField* f : {login.resetPasswordEmail.get(), login.resetPasswordCode.get(), login.resetPasswordNew.get()})
+        f->onValueChanged.add([&login](const std::string&) { login.showResetInstructions(); });
+    button(d, "ResetPasswordButton", "button_blue", {0, 330}, {620, 130}, "RESET", 50, [&login] { login.resetPassword(); });
     closeButton(d, "ForgetPasswordCloseButton", size, [&login] { login.CloseForgetPasswordDialog(); });
 }
 

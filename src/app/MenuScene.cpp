@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "account/ApiController.h"
 #include "account/EditProfileController.h"
 #include "account/PlayerInfoController.h"
 #include "account/ProfilePictureController.h"
@@ -79,12 +80,15 @@ void buildTopBar(Node& root, InitMenuScript& menu, PlayerInfoController& info, N
     picture(avatarButton, "Frame", "avatar_frame", {0, 0}, {136, 136});
     menu.playerAvatar = avatar;
 
-    Node& nameButton = child(bar, "PlayerNameButton", {-170, 0}, {330, 100});
+    // The name has the room between the picture and the coins; the pencil
+    // stands right of it, so neither is ever drawn over the other.
+    Node& nameButton = child(bar, "PlayerNameButton", {-165, 0}, {370, 100});
     nameButton.add<Button>().onClick.add([&menu] { menu.showChangeDialog(); });
-    Text& name = label(nameButton, "PlayerName", "", {-20, 0}, {290, 70}, 40);
+    Text& name = label(nameButton, "PlayerName", "", {-20, 0}, {320, 70}, 40);
     name.align = Align::Left;
     name.bold = true;
-    picture(nameButton, "Edit", "icon_pencil", {150, 0}, {44, 44});
+    name.ellipsis = true;
+    picture(nameButton, "Edit", "icon_pencil", {163, 0}, {44, 44});
     menu.playerName = name;
 
     Node& coins = child(bar, "CoinsPanel", {190, 0}, {300, 90});
@@ -132,8 +136,12 @@ void buildMenuCanvas(Node& root, InitMenuScript& menu) {
     menu.videoRewardText = idleRewardButton(video, "videoRewardText");
     iconButton(canvas, "ScreenshotButton", "icon_camera", {0, 690}, "Screenshot", [&menu] { menu.TakeScreenshot(); });
     iconButton(canvas, "SwitchUserButton", "icon_switch_user", {200, 690}, "Switch user",
-               [&menu] { menu.switchUser(); });
-    iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.QuitApp(); });
+               [&menu] { menu.askSwitchUser(); });
+    iconButton(canvas, "QuitButton", "icon_power", {400, 690}, "Quit", [&menu] { menu.askQuit(); });
+    Text& shot = label(canvas, "ScreenshotMessage", "", {0, 860}, {1000, 60}, 32);
+    shot.color = kSoft;
+    shot.node().setActive(false);
+    menu.screenshotMessage = shot;
 }
 
 void buildTablesCanvas(Node& root, InitMenuScript& menu) {
@@ -370,7 +378,7 @@ void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
     label(editorWindow, "NameCaption", "Nick name", {-300, -590}, {300, 50}, 34).color = kSoft;
     auto& name = child(editorWindow, "ChangeName", {0, -520}, {760, 100}).add<InputField>();
     name.placeholder = "Your nick name";
-    name.characterLimit = 20;
+    name.characterLimit = ApiController::kNickNameLimit;
     editor.changeName = name;
     label(editorWindow, "AvatarCaption", "Choose your picture", {0, -430}, {760, 50}, 34).color = kSoft;
     Node& grid = child(editorWindow, "GridView", {0, 60}, {800, 960});
@@ -388,6 +396,9 @@ void buildProfileEditor(Node& editorWindow, EditProfileController& editor) {
         controller.frame = picture(cell, "Frame", "avatar_cell_frame", {0, 0}, {176, 176});
         return controller;
     };
+    Text& status = label(editorWindow, "SaveStatusText", "", {0, 550}, {760, 60}, 34);
+    status.node().setActive(false);
+    editor.saveStatus = status;
     button(editorWindow, "SaveButton", "button", {0, 650}, {420, 120}, "SAVE", 52, [&editor] { editor.Save(); });
 }
 
@@ -398,6 +409,7 @@ void buildPlayerInfo(Node& info, PlayerInfoController& controller) {
     controller.avatar = avatar;
     Text& name = label(info, "PlayerInfoName", "", {0, -240}, {760, 80}, 54);
     name.bold = true;
+    name.ellipsis = true;
     controller.playername = name;
     struct Stat {
         const char* caption;
@@ -506,8 +518,7 @@ Item& shopItem(Node& parent, const std::string& name, float y, ShopOwnership& ow
 
 // The shop: three tabs (coins, emoji, phrases) over their pages, the
 // player's balance, and a line for a purchase that did not go through.
-void buildShop(Node& shop, InitMenuScript& menu) {
-    auto& ownership = shop.add<ShopOwnership>();
+void buildShop(Node& shop, InitMenuScript& menu, ShopOwnership& ownership) {
     auto& tabs = shop.add<ChangeStoreTabsColor>();
     Text& message = label(shop, "ShopMessage", "", {0, 655}, {800, 50}, 34);
     message.color = kWarning;
@@ -540,9 +551,9 @@ void buildShop(Node& shop, InitMenuScript& menu) {
     emoji.itemTemplate = [&ownership, &message](Node& page, int i) -> EmojiShopController& {
         auto& item = shopItem<EmojiShopController>(page, "EmojiPack_" + std::to_string(i + 1),
                                                    -260.0f + 175.0f * static_cast<float>(i), ownership, message);
-        item.parent = child(item.node(), "Emoji", {-110, 0}, {600, 140});
+        item.parent = child(item.node(), "Emoji", {-130, 0}, {560, 140});
         item.emojiTemplate = [](Node& row, int j, const std::string& sprite) {
-            picture(row, "Emoji_" + std::to_string(j), sprite, {-250.0f + 100.0f * static_cast<float>(j % 6), j < 6 ? -34.0f : 34.0f},
+            picture(row, "Emoji_" + std::to_string(j), sprite, {-230.0f + 92.0f * static_cast<float>(j % 6), j < 6 ? -34.0f : 34.0f},
                     {62, 62});
         };
         return item;
@@ -585,9 +596,15 @@ void buildMenuScene(Engine&, Node& root) {
     label(friends, "InviteRewardText", "", {0, -600}, {800, 70}, 44).node().add<InviteRewardTextScript>();
     friends.setActive(false);
     menu.fbFriendsMenu = friends;
+    // On the menu, not the hidden shop: the owned packs are fetched at each
+    // menu start, for the match's chat window too, and again as the shop opens.
+    auto& ownership = menu.node().add<ShopOwnership>();
     Node& shop = window(windows, "ShopWindow", {940, 1440}, "SHOP");
-    buildShop(shop, menu);
-    iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop] { showWindow(shop); });
+    buildShop(shop, menu, ownership);
+    iconButton(screen, "ShopButton", "icon_shop", {-420, -690}, "Shop", [&shop, &ownership] {
+        ownership.fetch();
+        showWindow(shop);
+    });
 
     buildLobby(windows, menu);
     buildTableScreen(windows, menu);
@@ -621,6 +638,16 @@ void buildMenuScene(Engine&, Node& root) {
     Node& rewardDialog = messageDialog(windows, "RewardDialog", "FREE COINS", "Watch a video to earn coins.");
     menu.rewardDialogText = goldLabel(rewardDialog, "rewardDialogText", "", {0, 100}, {720, 60}, 46);
 
+    // Asked before the switch-user and quit buttons act.
+    Node& confirm = window(windows, "ConfirmDialog", {860, 620}, "");
+    menu.confirmDialog = confirm;
+    menu.confirmTitle = *confirm.find("Title")->get<Text>();
+    menu.confirmMessage = label(confirm, "Message", "", {0, -20}, {720, 220}, 42);
+    menu.confirmMessage->color = kSoft;
+    button(confirm, "ConfirmNoButton", "button_purple", {-190, 190}, {330, 110}, "NO", 46,
+           [&confirm] { hideWindow(confirm); });
+    button(confirm, "ConfirmYesButton", "button", {190, 190}, {330, 110}, "YES", 46, [&menu] { menu.confirmed(); });
+
     Node& coinsDialog =
         messageDialog(windows, "NotEnoughCoinsDialog", "NO COINS", "You do not have enough coins for this table.");
     menu.dialog = coinsDialog;
@@ -628,10 +655,14 @@ void buildMenuScene(Engine&, Node& root) {
     Node& change = window(windows, "ChangeNameDialog", {860, 700}, "CHANGE NAME");
     auto& input = child(change, "InputNewName", {0, -60}, {700, 110}).add<InputField>();
     input.placeholder = "Your name";
-    input.characterLimit = 20;
+    input.characterLimit = ApiController::kNickNameLimit;
     Text& tooShort = label(change, "TooShortText", "Too short: a name needs at least 1 character.", {0, 50}, {700, 60}, 36);
     tooShort.color = kWarning;
     tooShort.node().setActive(false);
+    // Where a rename says that it is under way, or why it failed.
+    Text& renameStatus = label(change, "RenameStatusText", "", {0, 50}, {700, 60}, 36);
+    renameStatus.node().setActive(false);
+    editor.renameStatus = renameStatus;
     button(change, "ConfirmButton", "button", {0, 200}, {360, 110}, "SAVE", 48, [&menu] { menu.changeUserName(); });
     menu.changeDialog = change;
     menu.inputNewName = input;

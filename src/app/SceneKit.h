@@ -56,13 +56,20 @@ inline Node& button(Node& parent, const std::string& name, const std::string& sp
     return image.node();
 }
 
+// The close button of a panel: its size, and its centre's distance from the
+// panel's right and top edges.
+inline constexpr float kCloseSize = 96;
+inline constexpr float kCloseInset = 70;
+
 // A window's body over a screen: a dimmed screen that takes the taps, the
-// framed panel and a bold gold title. The caller hides it once built.
+// framed panel and a bold gold title, centred and clear of a close button
+// on either side. The caller hides it once built.
 inline Node& panel(Node& parent, const std::string& name, Vec2 size, const std::string& title) {
     Node& p = child(parent, name, {0, 0}, size);
     picture(p, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight}).raycastTarget = true;
     picture(p, "Frame", "window", {0, 0}, size).raycastTarget = true;
-    goldLabel(p, "Title", title, {0, -size.y / 2 + 90}, {size.x - 200, 90}, 58);
+    const float clear = 2 * (kCloseInset + kCloseSize / 2 + 20);
+    goldLabel(p, "Title", title, {0, -size.y / 2 + 90}, {size.x - clear, 90}, 58);
     return p;
 }
 
@@ -76,7 +83,8 @@ inline Node& messagePanel(Node& parent, const std::string& name, const std::stri
 
 // The close button in the top right corner of a panel of `size`.
 inline Node& closeButton(Node& panel, const std::string& name, Vec2 size, std::function<void()> onClick) {
-    return button(panel, name, "icon_close", {size.x / 2 - 70, -size.y / 2 + 70}, {96, 96}, "", 0, std::move(onClick));
+    return button(panel, name, "icon_close", {size.x / 2 - kCloseInset, -size.y / 2 + kCloseInset},
+                  {kCloseSize, kCloseSize}, "", 0, std::move(onClick));
 }
 
 }  // namespace kestrova::scene

@@ -50,13 +50,15 @@ public:
         for (int s = 0; s < board.seats; ++s) {
             const int home = board.pawnsAtGoal(s);
             if (home > home_[static_cast<std::size_t>(s)])
-                std::printf("  turn %d: %s brings pawn %d home\n", turns_, seatName(s).c_str(), home);
+                std::printf("  turn %d: %s %s pawn %d home\n", turns_, seatName(s).c_str(), verb(s, "brings", "bring"),
+                            home);
             home_[static_cast<std::size_t>(s)] = home;
         }
     }
     void timedOut(int seat) override { std::printf("  turn %d: %s ran out of time\n", turns_, seatName(seat).c_str()); }
     void seatFinished(int seat, int place) override {
-        std::printf("  turn %d: %s finishes, place %d\n", turns_, seatName(seat).c_str(), place);
+        std::printf("  turn %d: %s %s, place %d\n", turns_, seatName(seat).c_str(), verb(seat, "finishes", "finish"),
+                    place);
     }
     void matchEnded(const std::vector<int>&, const std::string& hash) override {
         std::printf("Match over after %d turns (board %s)\n", turns_, hash.c_str());
@@ -67,6 +69,10 @@ private:
         const auto& seats = GameManager::Instance().playerObjects;
         if (seat < 0 || seat >= static_cast<int>(seats.size())) return "seat " + std::to_string(seat);
         return seats[static_cast<std::size_t>(seat)]->name;
+    }
+    // The local player who has no name of their own is "You", who takes the plain verb.
+    static const char* verb(int seat, const char* third, const char* second) {
+        return seatName(seat) == "You" ? second : third;
     }
     int turns_ = 0;
     std::array<int, 4> home_{};

@@ -390,43 +390,6 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
     }
 }
 
-bool GameGUIController::holdTurnEvent(const std::string& eventcode, const std::string& content) {
-    static const std::array<std::string, 5> kTurnCodes{"50", "51", "172", "178", "179"};
-    if (!started() || FinishWindowActive) return false;
-    if (std::find(kTurnCodes.begin(), kTurnCodes.end(), eventcode) == kTurnCodes.end()) return false;
-    const auto& rulesController = GameManager::Instance().ludoGameController;
-    // Behind anything held already, so that the order stays the one the server gave.
-    if (held_.empty() && !(rulesController && rulesController->currentSeatIsBot())) return false;
-    held_.emplace_back(eventcode, content);
-    if (held_.size() == 1) Log::info("Holding another device's turn event until the bots' turns before it are shown");
-    if (!releasing_) releasing_ = after(0, [this] { releaseHeld(); });
-    return true;
-}
-
-bool GameGUIController::busyShowing() const {
-    for (const auto& seat : playerObjects) {
-        if (seat->dice && seat->dice->rolling()) return true;
-        for (const auto& p : seat->pawns)
-            if (p && p->moving()) return true;
-    }
-    return false;
-}
-
-void GameGUIController::releaseHeld() {
-    releasing_ = {};
-    auto& gm = GameManager::Instance();
-    if (held_.empty() || FinishWindowActive || !gm.ludoGameController) return held_.clear();
-    if (gm.ludoGameController->currentSeatIsBot() || busyShowing()) {
-        releasing_ = after(0.05, [this] { releaseHeld(); });
-        return;
-    }
-    const auto [code, content] = held_.front();
-    held_.pop_front();
-    OnEvent(code, content);
-    gm.ludoGameController->OnEvent(code, content);
-    if (!held_.empty()) releasing_ = after(0, [this] { releaseHeld(); });
-}
-
 void GameGUIController::ButtonClick(const std::string& id) {
     // The player information window shows nothing for an opponent's avatar.
     CurrentPlayerID = id;

@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,13 +103,6 @@ public:
     // The seat's panel is still Active: it takes turns (it has neither finished nor left).
     bool stillPlaying(int seat) const;
     void OnEvent(const std::string& eventcode, const std::string& content);
-    // Every device plays the bots' turns with their pauses, the server at
-    // once: a person's turn action ("50", "51", "172", "178", "179") can come
-    // while this device still shows the bots' turns before it. Such an event
-    // is held (true) and shown once a person's turn has come here, in the
-    // order it came, each after the die and the pawns of the one before it
-    // have stopped.
-    bool holdTurnEvent(const std::string& eventcode, const std::string& content);
     void ButtonClick(const std::string& id);
 
     // Seat clocks.
@@ -165,10 +157,6 @@ private:
     PlayerAvatarController* panel(int seat) const;
     std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
 
-    void releaseHeld();
-    bool busyShowing() const;
-    std::deque<std::pair<std::string, std::string>> held_;
-    TimerHandle releasing_;
     bool endReported_ = false;
     // Seats whose departure has been processed, by seat index.
     std::array<bool, 4> left_{};

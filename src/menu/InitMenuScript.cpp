@@ -149,8 +149,10 @@ void InitMenuScript::setTableNumber() {
 
 void InitMenuScript::showChangeDialog() {
     if (!changeDialog) return;
-    if (inputNewName) inputNewName->setText(GameManager::Instance().nameMy);
+    auto& gm = GameManager::Instance();
+    if (inputNewName) inputNewName->setText(gm.nameMy);
     show(tooShortText, false);
+    if (gm.profileController) gm.profileController->clearStatus();
     showWindow(*changeDialog);
 }
 
@@ -174,9 +176,39 @@ void InitMenuScript::TakeScreenshot() {
     const auto folder = prefsFile.empty() ? std::filesystem::path(Preferences::defaultFolder())
                                           : std::filesystem::path(prefsFile).parent_path();
     const auto path = folder / kScreenshotFile;
-    if (!engine().screenshots().capture(path.string())) Log::warning("The screenshot could not be written");
+    const bool written = engine().screenshots().capture(path.string());
+    if (!written) Log::warning("The screenshot could not be written to ", path.string());
+    if (!screenshotMessage) return;
+    screenshotMessage->text = written ? kScreenshotSaved + path.string() : kScreenshotFailed;
+    screenshotMessage->node().setActive(true);
+    cancel(screenshotMessageTimer_);
+    screenshotMessageTimer_ = after(kScreenshotMessageSeconds, [this] {
+        if (screenshotMessage) screenshotMessage->node().setActive(false);
+    });
 }
 
 void InitMenuScript::QuitApp() { engine().device().quit(); }
+
+void InitMenuScript::askSwitchUser() { ask(kSwitchUserTitle, kSwitchUserQuestion, [this] { switchUser(); }); }
+
+void InitMenuScript::askQuit() { ask(kQuitTitle, kQuitQuestion, [this] { QuitApp(); }); }
+
+void InitMenuScript::ask(const std::string& title, const std::string& question, std::function<void()> action) {
+    if (!confirmDialog) {
+        action();
+        return;
+    }
+    if (confirmTitle) confirmTitle->text = title;
+    if (confirmMessage) confirmMessage->text = question;
+    confirmedAction_ = std::move(action);
+    showWindow(*confirmDialog);
+}
+
+void InitMenuScript::confirmed() {
+    auto action = std::move(confirmedAction_);
+    confirmedAction_ = nullptr;
+    if (confirmDialog) hideWindow(*confirmDialog);
+    if (action) action();
+}
 
 }  // namespace kestrova

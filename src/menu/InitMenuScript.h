@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/Behaviour.h"
@@ -12,6 +13,10 @@ namespace kestrova {
 class InitMenuScript : public Behaviour {
 public:
     static constexpr const char* kScreenshotFile = "TestScreenshot.png";
+    static inline const std::string kScreenshotSaved = "Screenshot saved: ";
+    static inline const std::string kScreenshotFailed = "The screenshot could not be saved";
+    // How long the screenshot's message stays.
+    static constexpr double kScreenshotMessageSeconds = 4;
     // A new nick name needs at least this many characters, spaces at its ends not counted.
     static constexpr std::size_t kMinNameLength = 1;
 
@@ -43,6 +48,17 @@ public:
     Ref<Node> noRoomFoundDialog;
     Ref<Node> GameConfigurationScreen;
     Ref<Node> FourPlayerMenuButton;
+    // Says where the screenshot went, or that it could not be written.
+    Ref<Text> screenshotMessage;
+    // The question asked before leaving the account or the game.
+    Ref<Node> confirmDialog;
+    Ref<Text> confirmTitle;
+    Ref<Text> confirmMessage;
+
+    static inline const std::string kSwitchUserTitle = "SWITCH USER";
+    static inline const std::string kSwitchUserQuestion = "Leave this account and go back to the login screen?";
+    static inline const std::string kQuitTitle = "QUIT";
+    static inline const std::string kQuitQuestion = "Quit Kestrova?";
 
     void start() override;
 
@@ -52,6 +68,11 @@ public:
     void backToMenuFromTableSelect();
     void backToMenu();
     void switchUser();
+    // The switch-user and quit buttons: each asks first, and acts on a yes.
+    void askSwitchUser();
+    void askQuit();
+    // The confirmation dialog's yes: the action asked about.
+    void confirmed();
     void startQuickGameTableNumer(int tableNumer, int fee);
     void setTableNumber();
     void showChangeDialog();
@@ -62,6 +83,10 @@ public:
 
 private:
     void registerInSession();
+
+    TimerHandle screenshotMessageTimer_;
+    void ask(const std::string& title, const std::string& question, std::function<void()> action);
+    std::function<void()> confirmedAction_;
 };
 
 }  // namespace kestrova

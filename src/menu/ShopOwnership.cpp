@@ -28,10 +28,6 @@ std::vector<int> packs(const std::vector<std::int64_t>& from) {
 
 void ShopOwnership::start() { fetch(); }
 
-void ShopOwnership::onEnable() {
-    if (started()) fetch();
-}
-
 bool ShopOwnership::owns(Kind kind, int pack) const {
     const auto& list = listOf(kind);
     return std::find(list.begin(), list.end(), pack) != list.end();

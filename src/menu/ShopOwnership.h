@@ -10,7 +10,7 @@ namespace kestrova {
 // Which shop packs the account owns, as the backend says (users/shop), and
 // buying one (users/shop/buy): the backend takes the price and records the
 // pack in one step, so nothing shows "Owned" before it has accepted. Copies
-// the lists into the session for the match's chat window. On the shop window.
+// the lists into the session for the match's chat window.
 class ShopOwnership : public Behaviour {
 public:
     enum class Kind { Chat, Emoji };
@@ -18,8 +18,9 @@ public:
     using Bought = std::function<void(bool ok, const std::string& reason)>;
 
     void start() override;
-    void onEnable() override;
 
+    // Asks the backend again (the shop opening: bought on another device meanwhile).
+    void fetch();
     bool owns(Kind kind, int pack) const;
     bool buying() const { return buying_; }
     void buy(Kind kind, int pack, Bought done);
@@ -27,7 +28,6 @@ public:
     std::vector<std::function<void()>> changed;
 
 private:
-    void fetch();
     void take(const std::string& response);
     void notify();
 

@@ -1,7 +1,9 @@
 #include "online/SocketController.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "account/ApiController.h"
@@ -16,16 +18,12 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "rules/LudoGameController.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
 
 using ordered = nlohmann::ordered_json;
-
-namespace {
-// Seconds before a connection the server ended is opened again.
-constexpr double kReopenDelay = 1.0;
-}  // namespace
 
 // The session's sender while the client lives: it holds the client weakly,
 // so a match that outlives it sends nothing.
@@ -53,6 +51,11 @@ private:
 };
 
 namespace {
+
+// Seconds before a connection the server ended is opened again.
+constexpr double kReopenDelay = 1.0;
+// Game seconds an event may wait for this device to catch up with the bots' turns.
+constexpr double kLongestHold = 60.0;
 
 // The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
 // states them: whoever joins a private room by its code plays by them, and
@@ -104,8 +107,6 @@ void guarded(F&& f) {
 }
 
 }  // namespace
-
-void SocketController::awake() {}
 
 void SocketController::start() {
     if (!socketController) {
@@ -416,11 +417,52 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
     std::string code, data;
     if (!readEventNotice(argumentJson, code, data))
         return Log::warning("Ignored an \"eventData_lisner\" without an event code");
+    // Behind the others (still playing a bot's turn here), an action of a
+    // person's later turn waits, and so does everything after it.
+    if (!held_.empty() || mustWait(code, data)) {
+        held_.push_back({code, data, engine().time()});
+        return;
+    }
+    deliver(code, data);
+}
+
+void SocketController::deliver(const std::string& code, const std::string& data) {
     auto& gm = GameManager::Instance();
-    if (auto& gui = gm.gameGUIController; gui && gui->holdTurnEvent(code, data)) return;
     if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
     if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
     if (auto& start = gm.playfabManager) start->OnEvent(code, data);
+}
+
+bool SocketController::mustWait(const std::string& code, const std::string& data) {
+    const auto& match = GameManager::Instance().ludoGameController;
+    if (!match) return false;
+    const auto& referee = match->referee;
+    if (referee.over()) return false;
+    // The seat whose turn the event belongs to.
+    std::size_t field = 0;
+    if (code == "50" || code == "51" || code == "179") field = 1;
+    else if (code != "172") return false;
+    const auto fields = splitFields(data);
+    std::array<int, 1> seat{};
+    if (field >= fields.size() || !readIntFields(fields[field], seat) || seat[0] >= referee.seats()) return false;
+    const int current = referee.currentSeat();
+    return seat[0] != current && referee.isBot(current);
+}
+
+void SocketController::update(float) {
+    while (!held_.empty()) {
+        const Held& next = held_.front();
+        // A device that really differs would wait for ever: past the limit the
+        // event goes on, to be refused and logged.
+        if (mustWait(next.code, next.data) && engine().time() - next.since < kLongestHold) return;
+        const Held event = next;
+        held_.pop_front();
+        deliver(event.code, event.data);
+    }
+}
+
+double SocketController::nextFrameIn() const {
+    return held_.empty() ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 void SocketController::onPrivateRoomLeave(const std::string& argumentJson) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,8 +25,11 @@ public:
     std::unique_ptr<SocketConnection> manager;
     bool isScoketConnected = false;
 
-    void awake() override;
+    SocketController() { wantsUpdate = true; }
+
     void start() override;
+    void update(float deltaTime) override;
+    double nextFrameIn() const override;
     void onDestroy() override;
 
     // Requests.
@@ -56,20 +60,30 @@ public:
     void onPrivateRoomLeave(const std::string& argumentJson);
     void onErrorRaised(const std::string& argumentJson);
 
+private:
     // The session's event sender while this client lives.
     class Sender;
 
-private:
     // A room request made while the connection is not up waits for it, up to
     // the connection's time-out; then the no-connection dialog shows.
     void whenConnected(std::function<void()> request);
     void flushWaiting();
     void showDisDialog();
     void emit(const std::string& event, const std::string& payload);
+    // A relayed event to the receivers of the running scene.
+    void deliver(const std::string& code, const std::string& data);
+    // The event belongs to a person's turn that this device has not reached
+    // yet, because it still plays a bot's turn before it.
+    static bool mustWait(const std::string& code, const std::string& data);
     // Online, the lobby of a table not yet started is open.
     static bool formingTable();
 
     std::function<void()> waiting_;
+    struct Held {
+        std::string code, data;
+        double since;
+    };
+    std::deque<Held> held_;
     TimerHandle waitTimeout_;
     TimerHandle reopen_;
     // This connection was up before (a reconnection is not the first connect).

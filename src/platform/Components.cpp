@@ -5,16 +5,13 @@
 #include <string_view>
 
 #include "platform/Engine.h"
+#include "platform/Utf8.h"
 
 namespace kestrova {
 
 void InputField::setText(std::string value) {
-    if (characterLimit && value.size() > characterLimit) {
-        // Cut at a character boundary: never half of a UTF-8 sequence.
-        std::size_t cut = characterLimit;
-        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
-        value.resize(cut);
-    }
+    // Counted in characters, so a name in any script gets the same room.
+    if (characterLimit) value.resize(utf8::prefixBytes(value, characterLimit));
     if (value == text) return;
     text = std::move(value);
     onValueChanged(text);

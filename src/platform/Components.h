@@ -39,6 +39,9 @@ struct Text : Component {
     Color color{255, 255, 255, 255};
     Align align = Align::Center;
     bool bold = false;
+    // One line (a player's name): set a little smaller when it is too wide,
+    // and past that shortened with an ellipsis, never drawn beyond its box.
+    bool ellipsis = false;
 };
 
 // A picture. `sprite` names the art; headless runs keep only the name.
@@ -73,7 +76,7 @@ struct InputField : Component {
     std::string text;
     std::string placeholder;
     bool password = false;  // drawn masked
-    std::size_t characterLimit = 0;  // 0: no limit
+    std::size_t characterLimit = 0;  // in characters (code points); 0: no limit
     Event<const std::string&> onValueChanged;
     void setText(std::string value);
 };

@@ -53,6 +53,18 @@ Preferences::Preferences(std::string folder) {
         return;
     }
     load();
+    probe();
+}
+
+void Preferences::probe() {
+    const std::string temp = path_ + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        saveFailed("cannot create " + temp + ": " + std::strerror(errno));
+        return;
+    }
+    ::close(fd);
+    ::unlink(temp.c_str());
 }
 
 void Preferences::load() {
@@ -125,6 +137,7 @@ void Preferences::quarantine(const std::string& why) {
 }
 
 void Preferences::saveFailed(const std::string& why) {
+    unwritable_ = why;
     if (saidUnwritable_) return;
     saidUnwritable_ = true;
     Log::error("Preferences cannot be stored (", why, "); changes last until the game ends");
@@ -176,6 +189,7 @@ bool Preferences::save() {
         ::fsync(dir);
         ::close(dir);
     }
+    unwritable_.clear();
     return true;
 }
 

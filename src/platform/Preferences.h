@@ -31,6 +31,9 @@ public:
     bool save();
 
     const std::string& path() const { return path_; }
+    // Why values cannot be stored: found at construction (a folder that takes
+    // no new file) or by the last save; empty while they can be.
+    const std::string& unwritable() const { return unwritable_; }
     // Where an unreadable file was moved, if one was.
     const std::string& quarantined() const { return quarantined_; }
 
@@ -45,10 +48,13 @@ private:
     void load();
     void quarantine(const std::string& why);
     void saveFailed(const std::string& why);
+    // Tries a file in the folder, so a start that can keep nothing knows it at once.
+    void probe();
 
     std::string path_;
     std::string quarantined_;
     bool saidUnwritable_ = false;
+    std::string unwritable_;
     std::map<std::string, std::variant<std::string, int>> values_;
 };
 

@@ -73,8 +73,6 @@ void GameDiceController::takeServerValue(int value) {
     if (held_) SetDiceValue();
 }
 
-bool GameDiceController::rolling() const { return diceAnim && diceAnim->active(); }
-
 void GameDiceController::SetDiceValue() {
     // The animation has ended before the server's value came: its last frame stays.
     if (awaiting_) {

@@ -34,8 +34,6 @@ public:
     // window of the same account, or a roll this device missed).
     void takeServerValue(int value);
     bool awaitingValue() const { return awaiting_; }
-    // The roll animation is running (or holding for the server's value).
-    bool rolling() const;
     void SetDiceValue();
     void EnableShot();
     // The turn has passed on: shadowed, and no longer tappable (a roll left

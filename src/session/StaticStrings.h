@@ -37,9 +37,16 @@ struct StaticStrings {
     // Messages of the login screen.
     static inline const std::string ServerTimeOutMessage = "Server time out!!";
     static inline const std::string InvalidInputMessage = "Invalid input specified";
+    // The forgotten-password dialog: a code comes from the server's host (no mail is sent).
     static inline const std::string PasswordResetMessage =
-        "Password reset is not available yet. Sign in with Facebook or as a guest, or ask the server's host.";
+        "Ask the server's host for a one-time code, then enter it here with a new password of 6 or more characters.";
+    static inline const std::string PasswordResettingMessage = "Setting the new password...";
     static inline const std::string FacebookNotConfiguredMessage = "Facebook login is not set up in this build";
+    // The preferences folder takes no file: nothing of this start is kept.
+    static inline const std::string PreferencesNotSavedMessage =
+        "Settings cannot be saved on this device: you will have to sign in again at the next start";
+    static inline const std::string GuestNotKeptMessage =
+        "A guest account cannot be kept on this device, as nothing can be saved here: sign in by e-mail instead";
 
     // Coins shown beside the Facebook and guest buttons.
     static constexpr std::int64_t initCoinsCountFacebook = 0;

@@ -25,6 +25,8 @@ struct RecordingView : Behaviour, AccountView {
     std::vector<std::string> calls;
     void showSignInError(const std::string& text) override { calls.push_back("signInError:" + text); }
     void showSignUpError(const std::string& text) override { calls.push_back("signUpError:" + text); }
+    void showSignInWaiting() override { calls.push_back("signInWaiting"); }
+    void showSignUpWaiting() override { calls.push_back("signUpWaiting"); }
     void hideSignInDialog() override { calls.push_back("hideSignIn"); }
     void hideSignUpDialog() override { calls.push_back("hideSignUp"); }
     void hideLoginScreen() override { calls.push_back("hideLogin"); }
@@ -105,7 +107,7 @@ TEST_F(AccountFlows, SignUpFillsTheSessionStoresTokenAndRouteAndOpensTheMenu) {
     EXPECT_FALSE(inMenu()) << "nothing is decided before the answer";
     finish();
     EXPECT_TRUE(inMenu());
-    EXPECT_EQ(view->calls, std::vector<std::string>{"hideSignUp"});
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"signUpWaiting", "hideSignUp"}));
     EXPECT_FALSE(session().token.empty());
     EXPECT_EQ(stored(StaticStrings::TokenKey), session().token);
     EXPECT_EQ(stored(StaticStrings::LoggedTypeKey), StaticStrings::LoggedTypeEmail);
@@ -125,7 +127,8 @@ TEST_F(AccountFlows, ATakenAddressShowsTheReasonAndStoresNothing) {
     api->RegisterNewAccountWithID("taken@example.com", "secret1", "Second");
     finish();
     EXPECT_FALSE(inMenu());
-    EXPECT_EQ(view->calls, std::vector<std::string>{"signUpError:This e-mail address is already registered"});
+    EXPECT_EQ(view->calls,
+              (std::vector<std::string>{"signUpWaiting", "signUpError:This e-mail address is already registered"}));
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));
     EXPECT_FALSE(prefs->hasKey(StaticStrings::LoggedTypeKey));
     EXPECT_EQ(session().token, "");
@@ -140,7 +143,8 @@ TEST_F(AccountFlows, SignInAndAWrongPassword) {
     api->LoginAccountWithID("ann@example.com", "wrong-password");
     finish();
     EXPECT_FALSE(inMenu());
-    EXPECT_EQ(view->calls, (std::vector<std::string>{"signInError:Wrong e-mail or password", "hideLogin"}));
+    EXPECT_EQ(view->calls,
+              (std::vector<std::string>{"signInWaiting", "signInError:Wrong e-mail or password", "hideLogin"}));
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));
     EXPECT_FALSE(prefs->hasKey(StaticStrings::LoggedTypeKey)) << "the route is stored with a token only";
     EXPECT_EQ(session().UserID, "");
@@ -150,7 +154,7 @@ TEST_F(AccountFlows, SignInAndAWrongPassword) {
     api->LoginAccountWithID("ann@example.com", "secret1");
     finish();
     EXPECT_TRUE(inMenu());
-    EXPECT_EQ(view->calls, std::vector<std::string>{"hideSignIn"});
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"signInWaiting", "hideSignIn"}));
     EXPECT_NE(session().token, signUpToken);
     EXPECT_NE(session().token, "stale");
     EXPECT_EQ(stored(StaticStrings::TokenKey), session().token);
@@ -183,8 +187,8 @@ TEST_F(AccountFlows, AnUnreachableBackendIsATimeOutInTheDialogs) {
     session().token = "some-token";
     api->onFetchDetails();
     finish();
-    EXPECT_EQ(view->calls, (std::vector<std::string>{"signInError:" + StaticStrings::ServerTimeOutMessage,
-                                                     "signUpError:" + StaticStrings::ServerTimeOutMessage,
+    EXPECT_EQ(view->calls, (std::vector<std::string>{"signInWaiting", "signInError:" + StaticStrings::ServerTimeOutMessage,
+                                                     "signUpWaiting", "signUpError:" + StaticStrings::ServerTimeOutMessage,
                                                      "loginAgain:" + StaticStrings::ServerTimeOutMessage}));
     EXPECT_FALSE(inMenu());
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));

@@ -262,7 +262,8 @@ TEST(ApiSettings, EndpointsFollowTheRootAndTheEnvironmentOverridesTheDefault) {
                          "http://h:1/api/v1/users/auth/update_profile", "http://h:1/api/v1/users/auth/me",
                          "http://h:1/api/v1/users/auth/social_sign_in", "", "http://h:1/api/v1/users/auth/sign_out",
                          "http://h:1/api/v1/users/wheel", "http://h:1/api/v1/users/wheel/spin",
-                         "http://h:1/api/v1/users/shop", "http://h:1/api/v1/users/shop/buy"}));
+                         "http://h:1/api/v1/users/shop", "http://h:1/api/v1/users/shop/buy",
+                         "http://h:1/api/v1/users/auth/reset_password"}));
     for (const char* bad : {"ftp://h/api/v1/", "http://h/api/v2/", "http://h/api/v1", "http:///api/v1/", "h/api/v1/",
                             "http://h /api/v1/"})
         EXPECT_TRUE(Constant::checkApiUrl(bad).has_value()) << bad;

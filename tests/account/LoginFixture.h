@@ -109,15 +109,41 @@ protected:
         return b && b->interactable && n->activeInHierarchy();
     }
     bool tap(const std::string& name) { return headless->tap(name); }
+    // Taps and lets a window's show or hide animation play out.
+    bool tapAndWait(const std::string& name) {
+        const bool tapped = tap(name);
+        headless->advance(0.5);
+        return tapped;
+    }
+    void type(const std::string& field, const std::string& text) { find(field)->get<InputField>()->setText(text); }
+    // A start with this token stored for the e-mail route, run until the menu has started.
+    void startWithToken(const std::string& token) {
+        prefs->setString(StaticStrings::TokenKey, token);
+        prefs->setString(StaticStrings::LoggedTypeKey, StaticStrings::LoggedTypeEmail);
+        start();
+        ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 60));
+        headless->advance(0.5);
+    }
+    // The e-mail sign-in from the login canvas, as a person types it; true once the menu has started.
+    bool signInByEmail(const std::string& email, const std::string& password) {
+        if (!tap("IDLoginButton")) return false;
+        type("LoginEmail", email);
+        type("LoginPassword", password);
+        return tap("LoginButton") && headless->runUntil([this] { return menuStarted(); }, 30);
+    }
     FacebookManager& facebook() { return *GameManager::Instance().facebookManager; }
 
     // A new account made straight at the backend; its token.
     static std::string signUp(const std::string& email, const std::string& nick) {
-        const auto answer = post("users/auth/sign_up", "",
-                                 {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}});
-        return answer.at("token").get<std::string>();
+        return signUpAnswer(email, nick).at("token").get<std::string>();
     }
     static void signOut(const std::string& token) { post("users/auth/sign_out", token, nlohmann::json::object()); }
+    // The backend's answer to a sign-up made straight at it (by default the suite's server).
+    static nlohmann::json signUpAnswer(const std::string& email, const std::string& nick,
+                                       const std::string& apiUrl = "") {
+        return post("users/auth/sign_up", "",
+                    {{"user", {{"email", email}, {"password", "secret123"}, {"nick_name", nick}}}}, apiUrl);
+    }
     // The balance the backend holds for the account of `token`.
     static std::int64_t backendCoins(const std::string& token) {
         net::CurlHttpClient http;
@@ -133,11 +159,12 @@ protected:
     std::unique_ptr<HeadlessEngine> headless;
 
 private:
-    static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body) {
+    static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body,
+                               const std::string& apiUrl = "") {
         net::CurlHttpClient http;
         HttpRequest request;
         request.method = "POST";
-        request.url = server().apiUrl() + path;
+        request.url = (apiUrl.empty() ? server().apiUrl() : apiUrl) + path;
         request.headers = {{"Content-Type", "application/json"}};
         if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
         request.body = body.dump();

@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT two|four|private|bots|leave|modes|elsewhere|restart|fair
+#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -28,13 +28,15 @@ fail() {
   for f in "$work"/*.err; do [ -s "$f" ] && echo "--- $f: $(cat "$f")" >&2; done
   exit 1
 }
-scale=${KESTROVA_TEST_TIME_SCALE:-25}
+scale=${KESTROVA_TEST_TIME_SCALE:-60}
 # Until a match begins the clocks run slower, so that robots started together
 # meet before a table's 15 s wait for players ends.
 lobby_scale=${KESTROVA_TEST_LOBBY_TIME_SCALE:-2}
 # A robot alone among bots waits on no other device: its clock may run faster.
 solo_scale=${KESTROVA_TEST_SOLO_TIME_SCALE:-100}
 export SCRYPT_N=1024
+# Time-scaled robots send a person's requests many times faster than a person.
+export SOCKET_RATE=2000
 
 start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
 
@@ -97,6 +99,16 @@ await_line() {
 }
 
 case "$scenario" in
+  offline)
+    # The menu's offline tables: bots, nothing staked, the balance as it was.
+    start_server
+    play ann --play offline --members 4
+    await_all
+    places=$(field ann places)
+    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] ||
+      fail "an offline four-seat table of three bots expected: $places"
+    check_balance ann 0
+    ;;
   two)
     start_server
     play ann --play two --bid 500
@@ -137,6 +149,40 @@ case "$scenario" in
     [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
     check_balance ann 500
     ;;
+  bots2)
+    # Two robots and two bots at a four-seat table: the server draws every
+    # die and the bots' table. Every device ends on the same board, each
+    # result window says the dice verified, and each match record replays,
+    # its dice checked against the seed; with one die changed it does not.
+    start_server
+    play ann --play four --bid 500 --record "$work/ann.rec"
+    play bob --play four --bid 500 --record "$work/bob.rec"
+    await_all
+    check_agree ann bob
+    places=$(field ann places)
+    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] || fail "two bots expected: $places"
+    check_seated "$places" ann bob
+    for n in ann bob; do
+      check_balance "$n" 500
+      jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
+        fail "$n's result window: $(field "$n" dice)"
+      out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
+      grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
+    done
+    # One die changed, where the referee cannot tell (a roll of the yard with
+    # no six yet): only the dice check catches it.
+    line=$(jq -c 'select(.t == "roll")' "$work/ann.rec" | jq -s -r '
+      reduce .[] as $r ({six: {}, pick: null};
+        if .pick == null and ($r.n != null) and $r.movable == [] and $r.value != 6 and (.six[$r.seat | tostring] | not)
+        then .pick = $r else . end
+        | if $r.value == 6 then .six[$r.seat | tostring] = true else . end) | .pick | tojson')
+    [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
+    changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
+    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"
+    ! cmp -s "$work/ann.rec" "$work/changed.rec" || fail "the die was not changed: $line"
+    out=$("$replay" "$work/changed.rec") && fail "a changed die replays: $out"
+    grep -q "the dice do not verify: roll $(jq .n <<<"$line") showed" <<<"$out" || fail "not the dice check: $out"
+    ;;
   leave)
     start_server
     play ann --play two --bid 500
@@ -167,8 +213,9 @@ case "$scenario" in
     # The same account in a second window while its match runs gets no table,
     # and the match on the first goes on to its end.
     start_server
-    play ann --play two --bid 500
-    play bob --play two --bid 500
+    # Slower, so that the match still runs when the second window asks.
+    scale=20 play ann --play two --bid 500
+    scale=20 play bob --play two --bid 500
     await_line ann '"event":"match"'
     status=0
     KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 --play two --bid 500 \
@@ -179,40 +226,6 @@ case "$scenario" in
     check_agree ann bob
     check_balance ann 500
     check_balance bob 500
-    ;;
-  fair)
-    # Two robots and two bots at a four-seat table: the server draws every
-    # die and the bots' table. Every device ends on the same board, each
-    # result window says the dice verified, and each match record replays,
-    # its dice checked against the seed; with one die changed it does not.
-    start_server
-    play ann --play four --bid 500 --mode quick --record "$work/ann.rec"
-    play bob --play four --bid 500 --mode quick --record "$work/bob.rec"
-    await_all
-    check_agree ann bob
-    places=$(field ann places)
-    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] ||
-      fail "two robots and two bots expected: $places"
-    for n in ann bob; do
-      jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
-        fail "$n's result window: $(field "$n" dice)"
-      check_balance "$n" 500
-      out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
-      grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
-    done
-    # One die changed, where the referee cannot tell (a roll of the yard with
-    # no six yet): only the dice check catches it.
-    line=$(jq -c 'select(.t == "roll")' "$work/ann.rec" | jq -s -r '
-      reduce .[] as $r ({six: {}, pick: null};
-        if .pick == null and ($r.n != null) and $r.movable == [] and $r.value != 6 and (.six[$r.seat | tostring] | not)
-        then .pick = $r else . end
-        | if $r.value == 6 then .six[$r.seat | tostring] = true else . end) | .pick | tojson')
-    [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
-    changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
-    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"
-    ! cmp -s "$work/ann.rec" "$work/changed.rec" || fail "the die was not changed: $line"
-    out=$("$replay" "$work/changed.rec") && fail "a changed die replays: $out"
-    grep -q "the dice do not verify: roll $(jq .n <<<"$line") showed" <<<"$out" || fail "not the dice check: $out"
     ;;
   restart)
     # A real second start on the same port and database.

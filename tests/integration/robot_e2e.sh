@@ -41,6 +41,31 @@ grep -q '"event":"login_canvas"' "$work/8.out" || fail "no login canvas after sw
 other=$(menu_line "$work/8.out")
 [ "$other" != "$first" ] && [ "$other" != "$guest" ] || fail "switching user kept an account: $other"
 
+# A stored token the server no longer takes (signed out on another device):
+# the robot says the session expired, and a sign-in asked for replaces it.
+token=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1])).Token)' "$work/ann2/preferences.json")
+node -e 'fetch(process.argv[1] + "users/auth/sign_out", {method: "POST", body: "{}",
+    headers: {Authorization: process.argv[2], "Content-Type": "application/json"}}).then(async (r) => {
+    if (!(await r.text()).includes("Signed out")) process.exit(1); })' "$KESTROVA_API_URL" "$token" || fail "no sign-out"
+status=0
+KESTROVA_HOME="$work/ann2" "$robot" >"$work/9.out" 2>"$work/9.err" || status=$?
+[ "$status" -eq 1 ] || fail "a refused stored token exited $status"
+grep -q "session has expired" "$work/9.err" || fail "refused stored token: $(cat "$work/9.err")"
+KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 >"$work/10.out" || fail "sign-in over a refused token: $(cat "$work/10.out")"
+[ "$(menu_line "$work/10.out")" = "$first" ] || fail "sign-in over a refused token: $(menu_line "$work/10.out")"
+KESTROVA_HOME="$work/ann2" "$robot" >"$work/11.out" || fail "the new token was not stored"
+[ "$(menu_line "$work/11.out")" = "$first" ] || fail "after replacing the token: $(menu_line "$work/11.out")"
+
+# A home that takes no file (a folder where the preferences' temporary file
+# goes stops root too): the robot says so, and no guest account is made that
+# could never be signed into again.
+mkdir -p "$work/stuck/preferences.json.tmp"
+status=0
+KESTROVA_HOME="$work/stuck" "$robot" --guest >"$work/12.out" 2>"$work/12.err" || status=$?
+[ "$status" -eq 1 ] || fail "a guest on a home that keeps nothing exited $status"
+grep -q "preferences cannot be saved" "$work/12.err" && grep -q "guest account cannot be kept" "$work/12.err" ||
+  fail "unwritable home: $(cat "$work/12.err")"
+
 # Refusals exit non-zero with one line saying why.
 status=0
 KESTROVA_HOME="$work/bad" "$robot" --email ann@example.com --password wrongpass >"$work/6.out" 2>"$work/6.err" || status=$?
@@ -49,4 +74,4 @@ KESTROVA_HOME="$work/bad" "$robot" --email ann@example.com --password wrongpass 
 status=0
 KESTROVA_HOME="$work/new" "$robot" >"$work/7.out" 2>"$work/7.err" || status=$?
 [ "$status" -ne 0 ] || fail "a fresh device reached the menu without signing in"
-echo "robot_e2e: sign-up, stored sign-in, e-mail sign-in, guest and refusals as expected"
+echo "robot_e2e: sign-up, stored sign-in, e-mail sign-in, guest, a refused stored token and refusals as expected"

@@ -21,32 +21,40 @@ std::string phraseOf(Node& button) { return button.child("Label")->get<Text>()->
 
 // Every phrase, the basic ones first and then pack by pack, eighteen to a
 // page; the free emoji pack and the packs the account owns, a pack to a page.
-TEST_F(MatchFixture, TheChatWindowOffersEveryPhraseAndTheEmojiPacksOwned) {
+TEST_F(MatchFixture, TheChatWindowOffersTheBasicPhrasesThePacksBoughtAndTheEmojiPacksOwned) {
     for (const std::vector<int>& owned : {std::vector<int>{}, std::vector<int>{4, 2, 4, 9}}) {
         GameManager::recreate();
         GameManager::Instance().ownedEmojiPacks = owned;
+        // Every phrase pack bought, or none: bought phrases are offered after the basic ones.
+        GameManager::Instance().ownedChatPacks = owned.empty() ? std::vector<int>{} : std::vector<int>{5, 0, 1, 2, 3, 4};
         start({.me = "1", .opponents = {"2"}});
         SCOPED_TRACE(owned.size());
         ASSERT_TRUE(h.tap("ChatButton"));
         int phrases = 0;
         for (const auto& page : node("GridView").children()) phrases += static_cast<int>(page->children().size());
-        EXPECT_EQ(phrases, 54);
         EXPECT_EQ(phraseOf(node("Phrase_0")), "Please don't kill");
         EXPECT_EQ(phraseOf(node("Phrase_17")), "Nice move");
-        EXPECT_EQ(phraseOf(node("Phrase_18")), "Never give up");
-        EXPECT_EQ(phraseOf(node("Phrase_27")), ";D");
-        EXPECT_EQ(phraseOf(node("Phrase_53")), "Of course");
-        // Page by page, wrapping both ways.
-        EXPECT_TRUE(node("Phrase_0").activeInHierarchy());
-        EXPECT_FALSE(node("Phrase_18").activeInHierarchy());
-        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Next")));
-        EXPECT_TRUE(node("Phrase_18").activeInHierarchy());
-        EXPECT_FALSE(node("Phrase_0").activeInHierarchy());
-        EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "2 / 3");
-        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
-        ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
-        EXPECT_TRUE(node("Phrase_53").activeInHierarchy());
-        EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "3 / 3");
+        if (owned.empty()) {
+            EXPECT_EQ(phrases, 18) << "the packs are not bought: only the basic phrases";
+            EXPECT_EQ(h.engine().find("Phrase_18"), nullptr);
+            EXPECT_FALSE(node("PhrasePager").active()) << "one page needs no turning";
+        } else {
+            EXPECT_EQ(phrases, 54);
+            EXPECT_EQ(phraseOf(node("Phrase_18")), "Never give up");
+            EXPECT_EQ(phraseOf(node("Phrase_27")), ";D");
+            EXPECT_EQ(phraseOf(node("Phrase_53")), "Of course");
+            // Page by page, wrapping both ways.
+            EXPECT_TRUE(node("Phrase_0").activeInHierarchy());
+            EXPECT_FALSE(node("Phrase_18").activeInHierarchy());
+            ASSERT_TRUE(h.tap(*node("PhrasePager").child("Next")));
+            EXPECT_TRUE(node("Phrase_18").activeInHierarchy());
+            EXPECT_FALSE(node("Phrase_0").activeInHierarchy());
+            EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "2 / 3");
+            ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
+            ASSERT_TRUE(h.tap(*node("PhrasePager").child("Previous")));
+            EXPECT_TRUE(node("Phrase_53").activeInHierarchy());
+            EXPECT_EQ(node("PhrasePager").child("Page")->get<Text>()->text, "3 / 3");
+        }
 
         // Pack 0 always; owned packs once each, in pack order (a pack the shop does not have is none).
         Node& emoji = node("HorizontalEmojiView");
@@ -65,6 +73,18 @@ TEST_F(MatchFixture, TheChatWindowOffersEveryPhraseAndTheEmojiPacksOwned) {
         }
         GameManager::recreate();
     }
+}
+
+TEST_F(MatchFixture, ABoughtPhrasePackFollowsTheBasicPhrasesAlone) {
+    GameManager::Instance().ownedChatPacks = {3};  // "Gags"
+    start({.me = "1", .opponents = {"2"}});
+    ASSERT_TRUE(h.tap("ChatButton"));
+    EXPECT_EQ(phraseOf(node("Phrase_18")), "OMG");
+    EXPECT_EQ(phraseOf(node("Phrase_23")), "YOLO");
+    EXPECT_EQ(h.engine().find("Phrase_24"), nullptr);
+    ASSERT_TRUE(h.tap(*node("PhrasePager").child("Next")));
+    ASSERT_TRUE(h.tap("Phrase_18"));
+    EXPECT_EQ(sent->events.back(), (std::pair<std::string, std::string>{"175", "OMG;P1"}));
 }
 
 // A tap sends the phrase or emoji with the local name, closes the window and

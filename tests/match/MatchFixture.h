@@ -12,6 +12,7 @@
 #include "match/MatchRecord.h"
 #include "match/PlayerAvatarController.h"
 #include "match/UpdatePlayerTimer.h"
+#include "online/FakeSocket.h"
 #include "online/PlayFabManager.h"
 #include "platform/headless/HeadlessEngine.h"
 #include "rules/GameDiceController.h"
@@ -37,7 +38,12 @@ struct MatchSetup {
 // The match scene as the app builds it, on a virtual clock.
 class MatchFixture : public ::testing::Test {
 protected:
-    HeadlessEngine h{7};
+    HeadlessEngine h{7, nullptr, [] {
+        // A game-server client made in a match talks to a fake connection.
+        Platform network;
+        network.sockets = std::make_shared<FakeSockets>();
+        return network;
+    }()};
     std::shared_ptr<SentEvents> sent = std::make_shared<SentEvents>();
     std::ostringstream trace;
 

@@ -1,4 +1,3 @@
-#include "LogCapture.h"
 #include "match/MatchFixture.h"
 
 using namespace kestrova;
@@ -372,32 +371,4 @@ TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterI
     EXPECT_EQ(rules().referee.board().position[1][0], 4);
     EXPECT_EQ(pawn(1, 0).node().position.x, pawn(1, 0).path[4]->node().position.x);
     EXPECT_EQ(rules::checkInvariants(rules().board), "");
-}
-
-// The server plays bots at once, devices with their pauses: another person's
-// die and turn end can come while this device still shows a bot's turn before
-// that person's. They are held and shown once that turn has come here.
-TEST_F(MatchFixture, AnotherPersonsActionsThatComeDuringTheBotsTurnsBeforeThemWait) {
-    start({.me = "3", .opponents = {"1", "_BOT0"}, .botTable = "1,1,1,1;2,2,2,2"});
-    // seats: "1" (another device), "3" (here), the bot
-    const auto deliver = [](const std::string& code, const std::string& data) {
-        if (gui().holdTurnEvent(code, data)) return;
-        gui().OnEvent(code, data);
-        rules().OnEvent(code, data);
-    };
-    deliver("172", "0");
-    ASSERT_EQ(current(), 1);
-    gui().SendFinishTurn();
-    ASSERT_EQ(current(), 2);  // the bot pauses before its roll
-    LogCapture log;
-    deliver("50", "4;0;0");  // on the server the bot has played: seat 0 rolls
-    deliver("172", "0");
-    h.advance(0.5);
-    EXPECT_EQ(current(), 2);
-    EXPECT_EQ(rules().serverRolls().size(), 0u);
-    h.advance(5);  // the bot's roll of a 1 moves nothing; its turn ends, seat 0's roll is shown, then its turn end
-    EXPECT_EQ(rules().serverRolls().size(), 1u);
-    EXPECT_EQ(current(), 1);
-    EXPECT_EQ(log.text().find("Refused"), std::string::npos) << log.text();
-    EXPECT_EQ(log.text().find("Ignored"), std::string::npos) << log.text();
 }

@@ -16,6 +16,39 @@ namespace {
 
 class MenuScene : public MenuFixture {};
 
+// Every window and dialog of the menu and the login screen: its title's box
+// keeps clear of its close button (a title as wide as the panel ran into it).
+TEST_F(MenuScene, NoWindowTitleReachesItsCloseButton) {
+    openMenu();
+    int panels = 0;
+    for (const char* scene : {"MenuScene", "LoginSplash"}) {
+        SCOPED_TRACE(scene);
+        engine().loadScene(scene);
+        headless->settle();
+        std::function<void(Node&)> visit = [&](Node& n) {
+            Node* title = nullptr;
+            Node* close = nullptr;
+            for (const auto& c : n.children()) {
+                if (c->name() == "Title" && c->get<Text>()) title = c.get();
+                if (const Image* i = c->get<Image>(); i && i->sprite == "icon_close") close = c.get();
+            }
+            if (title && close) {
+                ++panels;
+                const float titleRight = title->position.x + title->size.x / 2;
+                const float closeLeft = close->position.x - close->size.x / 2;
+                const bool apartVertically = title->position.y + title->size.y / 2 <= close->position.y - close->size.y / 2 ||
+                                             close->position.y + close->size.y / 2 <= title->position.y - title->size.y / 2;
+                EXPECT_TRUE(apartVertically || titleRight + 10 <= closeLeft) << n.name() << ": the title ends at "
+                                                                             << titleRight << ", the close button starts at "
+                                                                             << closeLeft;
+            }
+            for (const auto& c : n.children()) visit(*c);
+        };
+        visit(engine().sceneRoot());
+    }
+    EXPECT_GE(panels, 8) << "the windows of both scenes were looked at";
+}
+
 TEST_F(MenuScene, StartShowsThePlayerTheRewardTextsAndRegistersItsScreens) {
     session().nameMy = "Ada";
     session().avatarMy = "avatar_7";
@@ -182,8 +215,52 @@ TEST_F(MenuScene, ScreenshotGoesIntoTheGameFolderAndQuitAsksTheDevice) {
     EXPECT_EQ(std::filesystem::path(headless->screenshots().paths[0]), folder / "TestScreenshot.png");
     EXPECT_FALSE(headless->device().quitRequested);
     tap("QuitButton");
+    tap("ConfirmYesButton");
     EXPECT_TRUE(headless->device().quitRequested);
     std::filesystem::remove_all(folder);
+}
+
+// Leaving the account or the game asks first; no (or the close button)
+// changes nothing, yes acts.
+TEST_F(MenuScene, SwitchUserAndQuitAskFirst) {
+    struct Case {
+        const char* button;
+        const std::string& question;
+        const char* refuse;
+    };
+    const Case cases[] = {{"SwitchUserButton", InitMenuScript::kSwitchUserQuestion, "ConfirmNoButton"},
+                          {"SwitchUserButton", InitMenuScript::kSwitchUserQuestion, "CloseButton"},
+                          {"QuitButton", InitMenuScript::kQuitQuestion, "ConfirmNoButton"},
+                          {"QuitButton", InitMenuScript::kQuitQuestion, "CloseButton"}};
+    prefs->setString(StaticStrings::TokenKey, "secret");
+    openMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " then " + c.refuse);
+        tap(c.button);
+        ASSERT_TRUE(shown("ConfirmDialog"));
+        EXPECT_EQ(node("ConfirmDialog", "Message").get<Text>()->text, c.question);
+        tap(node("ConfirmDialog", c.refuse));
+        headless->settle();
+        EXPECT_FALSE(shown("ConfirmDialog"));
+        EXPECT_EQ(engine().sceneName(), "MenuScene");
+        EXPECT_TRUE(prefs->hasKey(StaticStrings::TokenKey));
+        EXPECT_FALSE(headless->device().quitRequested);
+    }
+}
+
+TEST_F(MenuScene, TheScreenshotButtonSaysWhereThePictureWentOrThatItFailed) {
+    openMenu();
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "not written" : "written");
+        headless->screenshots().fails = fails;
+        tap("ScreenshotButton");
+        ASSERT_TRUE(shown("ScreenshotMessage"));
+        const std::string expected = fails ? InitMenuScript::kScreenshotFailed
+                                           : InitMenuScript::kScreenshotSaved + headless->screenshots().paths.back();
+        EXPECT_EQ(text("ScreenshotMessage").text, expected);
+        headless->advance(InitMenuScript::kScreenshotMessageSeconds);
+        EXPECT_FALSE(shown("ScreenshotMessage")) << "the message goes after a few seconds";
+    }
 }
 
 TEST_F(MenuScene, SwitchUserClearsTheStoredSignInAndOpensTheStartUpScene) {
@@ -193,6 +270,7 @@ TEST_F(MenuScene, SwitchUserClearsTheStoredSignInAndOpensTheStartUpScene) {
     session().avatarMy = "avatar_3";
     openMenu();
     tap("SwitchUserButton");
+    tap("ConfirmYesButton");
     headless->settle();
     EXPECT_EQ(engine().sceneName(), "LoginSplash");
     EXPECT_FALSE(prefs->hasKey(StaticStrings::TokenKey));

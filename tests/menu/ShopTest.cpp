@@ -79,6 +79,11 @@ TEST_F(ShopWithServer, EqualCoinsBuyAPackThatStaysOwnedAcrossARestart) {
     EXPECT_EQ(session().coinsCount, 0);
     EXPECT_EQ(session().ownedChatPacks, std::vector<int>{2});
 
+    // The next menu start knows the pack before the shop is opened (the match's chat window offers it).
+    GameManager::recreate();
+    start();
+    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 60));
+    ASSERT_TRUE(headless->runUntil([this] { return session().ownedChatPacks == std::vector<int>{2}; }, 30));
     openShop();
     ASSERT_TRUE(headless->runUntil([this] { return buttonOf("ChatPack_2") == "Owned"; }, 30)) << "the backend's record";
     EXPECT_EQ(buttonOf("ChatPack_1"), "BUY");

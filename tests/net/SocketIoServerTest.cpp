@@ -12,6 +12,7 @@
 #include "account/ReferenceServer.h"
 #include "net/MainQueue.h"
 #include "net/ServerAccounts.h"
+#include "platform/headless/HeadlessEngine.h"
 #include "platform/net/CurlHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
@@ -290,4 +291,30 @@ TEST(SocketIoServer, ConnectionsOutliveTheirFactoryAndMayGoMidHandshake) {
     }
     main.runFor(0.2);
     EXPECT_EQ(h.connects, 1) << "nothing more reached the first connection's handlers";
+}
+
+// On the headless engine, through Engine::sockets(): game time stands while
+// the handshake is out on the network, and runs freely once the connection is
+// up and idle.
+TEST(SocketIoServer, AHeadlessClockWaitsForTheHandshakeOnly) {
+    test::ReferenceServer server;
+    const Account acc = signUp(server.apiUrl(), "frank");
+    HeadlessEngine h;
+    Engine& engine = h.engine();
+    SocketOptions options;
+    options.authJson = acc.authJson();
+    options.beginBackgroundWork = [&engine] { engine.beginBackgroundWork(); };
+    options.endBackgroundWork = [&engine] { engine.endBackgroundWork(); };
+    auto c = engine.sockets().create(server.socketUrl(), options, [&engine](std::function<void()> fn) { engine.post(std::move(fn)); });
+    bool up = false;
+    c->onConnect([&] { up = true; });
+    c->open();
+    EXPECT_EQ(engine.backgroundWork(), 1);
+    ASSERT_TRUE(h.runUntil([&] { return up; }, 600));
+    EXPECT_LT(engine.time(), 1.0) << "the virtual clock did not jump ahead during the handshake";
+    EXPECT_EQ(engine.backgroundWork(), 0);
+    const double before = engine.time();
+    h.advance(3600);
+    EXPECT_GE(engine.time(), before + 3600) << "an idle connection holds nothing back";
+    EXPECT_TRUE(c->connected());
 }

@@ -201,12 +201,14 @@ TEST(Engine, AStepTweenBeginsEveryStepInOrderHoweverLongTheFrame) {
     EXPECT_EQ(begun.size(), 3u);
 }
 
-TEST(Engine, AnInputFieldLimitNeverCutsACharacterInHalf) {
+TEST(Engine, AnInputFieldLimitCountsCharactersAndNeverCutsOneInHalf) {
     HeadlessEngine h;
     InputField& field = h.engine().sceneRoot().addChild("name").add<InputField>();
     field.characterLimit = 4;
-    field.setText("ab\xC3\xA9\xC3\xA9");  // "abéé": the second é would be cut
-    EXPECT_EQ(field.text, "ab\xC3\xA9");
+    field.setText("ab\xC3\xA9\xC3\xA9");  // "abéé": four characters in six bytes
+    EXPECT_EQ(field.text, "ab\xC3\xA9\xC3\xA9");
+    field.setText("\xC3\xA9\xF0\x9F\x98\x80" "abc");  // "é😀abc"
+    EXPECT_EQ(field.text, "\xC3\xA9\xF0\x9F\x98\x80" "ab");
     field.setText("abcdef");
     EXPECT_EQ(field.text, "abcd");
 }

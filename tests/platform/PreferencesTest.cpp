@@ -210,6 +210,29 @@ TEST_F(PreferencesTest, AFailedSaveKeepsTheOldContents) {
     EXPECT_EQ(Preferences(folder.string()).getString("Token"), "new");
 }
 
+// A folder that takes no new file is known at construction, before anything
+// is stored, and said at once; a save that works again clears it.
+TEST_F(PreferencesTest, AFolderThatTakesNoFileIsKnownAtTheStart) {
+    fs::create_directories(folder / "preferences.json.tmp");  // root too cannot make the file
+    const fs::path logPath = fs::temp_directory_path() / ("kestrova-prefs-log-" + std::to_string(::getpid()));
+    Log::setFile(logPath.string());
+    Log::setStderr(false);
+    Preferences prefs(folder.string());
+    Log::setStderr(true);
+    Log::setFile("");
+    EXPECT_NE(prefs.unwritable().find("preferences.json.tmp"), std::string::npos) << prefs.unwritable();
+    EXPECT_NE(read(logPath).find("Preferences cannot be stored"), std::string::npos) << "said at the start";
+    fs::remove(logPath);
+    EXPECT_TRUE(fs::is_directory(folder / "preferences.json.tmp")) << "what stands in the way is left alone";
+
+    fs::remove(folder / "preferences.json.tmp");
+    prefs.setInt("x", 1);
+    EXPECT_TRUE(prefs.save());
+    EXPECT_EQ(prefs.unwritable(), "");
+    EXPECT_EQ(Preferences(folder.string()).unwritable(), "");
+    EXPECT_FALSE(fs::exists(folder / "preferences.json.tmp")) << "the probe leaves nothing behind";
+}
+
 TEST(Preferences, WithoutAFolderValuesStayInMemory) {
     Preferences prefs("");
     prefs.setInt("a", 2);

@@ -1,10 +1,10 @@
 // Plays an offline match in the desktop window, faster than real time, with
 // the local seat played by taps the way a person makes them, and ends at a
 // chosen moment so that --screenshot catches it:
-//   kestrova-sdl-shots start|capture|joint|result|online [Classic|Master|Quick] [--screenshot FILE] ...
+//   kestrova-sdl-shots start|capture|joint|result|online|online-left [Classic|Master|Quick] [--screenshot FILE] ...
 // "online" is a four-person match as a device sees it online: the other
 // three devices' rolls, moves and turn ends arrive as relayed events, and
-// chat bubbles come and go.
+// chat bubbles come and go; in "online-left" one of them leaves the match.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -108,16 +108,21 @@ void startOnlineLookingMatch(Engine& engine) {
 }
 
 // Some turns into the match, a phrase from one player, an emoji from
-// another and the local player's own phrase from the chat window.
-void chatLater(Engine& engine, Node& owner) {
-    engine.after(owner, 70, [&engine] {
+// another and the local player's own phrase from the chat window; or, for
+// "online-left", one of the others leaves.
+void scriptLater(Engine& engine, Node& owner, bool leave) {
+    engine.after(owner, 70, [&engine, leave] {
         auto& gui = *GameManager::Instance().gameGUIController;
+        if (leave) {
+            gui.OnPhotonPlayerDisconnected("1031");
+            return;
+        }
         gui.OnEvent("175", joinFields({"Well played", "Mira"}));
         gui.OnEvent("176", joinFields({"4", "Kenji"}));
         if (Node* chat = engine.find("ChatButton")) engine.tap(*chat);
     });
-    engine.after(owner, 70.4, [&engine] {
-        if (Node* phrase = engine.find("Phrase_13")) engine.tap(*phrase);
+    engine.after(owner, 70.4, [&engine, leave] {
+        if (Node* phrase = engine.find("Phrase_13"); phrase && !leave) engine.tap(*phrase);
     });
     engine.after(owner, 71.6, [&engine] { engine.device().quit(); });
 }
@@ -165,7 +170,7 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s start|capture|joint|result|online [Classic|Master|Quick] [desktop options]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s start|capture|joint|result|online|online-left [Classic|Master|Quick] [desktop options]\n", argv[0]);
         return 2;
     }
     const std::string moment = argv[1];
@@ -182,14 +187,14 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     registerScenes();
     return sdl::runDesktop(*options, [&](Engine& engine) {
-        if (moment == "online") {
+        if (moment == "online" || moment == "online-left") {
             startOnlineLookingMatch(engine);
             engine.timeScale = kSpeed;
             Node& devices = engine.sceneRoot().addChild("Devices");
             devices.add<AutoPlayer>();
             devices.add<RemoteDevices>();
             engine.keepAcrossScenes(devices);
-            chatLater(engine, devices);
+            scriptLater(engine, devices, moment == "online-left");
             return;
         }
         startOfflineMatch(engine, 4, mode);

@@ -1,9 +1,13 @@
 // Opens the login screen or the menu in the desktop window, taps its way to
 // one screen the way a person would, and ends there so that --screenshot
 // catches it:
-//   kestrova-sdl-menu-shots login|signup-error|menu|profile|statistics|settings|tables|change-name|screenshot-button|
-//                           table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|
-//                           shop-phrases|shop-emoji [--screenshot FILE] ...
+//   kestrova-sdl-menu-shots login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|
+//                           profile-save|statistics|settings|tables|change-name|switch-user|screenshot-button|
+//                           table-screen|private-table|lobby-room-code|lobby-bots|
+//                           wheel-spin|wheel-reward|shop-phrases|shop-emoji [--screenshot FILE] ...
+// (long-name: the menu of a player whose name has the most characters a name may have;
+// profile-save and guest-sign-in: a save or a guest sign-in against the backend at
+// KESTROVA_API_URL, caught while it waits or after it failed)
 // (screenshot-button: the menu's own screenshot button, which writes into $KESTROVA_HOME)
 // The menu's player is made up on the spot, and so is the wheel's turn; no
 // server is needed: the lobby's room code and the friend who joined are told
@@ -14,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "account/ApiController.h"
+#include "account/ApiHandler.h"
 #include "account/EditProfileController.h"
 #include "app/OfflineMatch.h"
 #include "menu/FortuneWheelManager.h"
@@ -92,9 +98,9 @@ void roomWithAFriend(Engine&) {
 }
 
 // A player with a few games behind them.
-void madeUpPlayer() {
+void madeUpPlayer(const std::string& name) {
     auto& gm = GameManager::Instance();
-    gm.nameMy = "Ada";
+    gm.nameMy = name;
     gm.playerAvatarIndex = 4;
     gm.avatarMy = "avatar_4";
     gm.coinsCount = 12500;
@@ -125,16 +131,19 @@ std::vector<Step> wheelTurn(double after) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> moments{"login",         "signup-error",  "menu",           "profile",
-                                           "statistics",    "settings",      "tables",         "change-name",
-                                           "screenshot-button", "table-screen", "private-table", "lobby-room-code",
-                                           "lobby-bots",    "wheel-spin",    "wheel-reward",   "shop-phrases",
-                                           "shop-emoji"};
+    const std::vector<std::string> moments{"login",         "signup-error", "facebook",     "forgot-password",
+                                           "guest-sign-in", "menu",         "long-name",    "profile",
+                                           "profile-save",  "statistics",   "settings",     "tables",
+                                           "change-name",   "switch-user",  "screenshot-button", "table-screen",
+                                           "private-table", "lobby-room-code", "lobby-bots", "wheel-spin",
+                                           "wheel-reward",  "shop-phrases", "shop-emoji"};
     const std::string moment = argc > 1 ? argv[1] : "";
     if (std::find(moments.begin(), moments.end(), moment) == moments.end()) {
         std::fprintf(stderr,
-                     "usage: %s login|signup-error|menu|profile|statistics|settings|tables|change-name|"
-                     "screenshot-button|table-screen|private-table|lobby-room-code|lobby-bots|wheel-spin|wheel-reward|"
+                     "usage: %s login|signup-error|facebook|forgot-password|guest-sign-in|menu|long-name|profile|"
+                     "profile-save|statistics|settings|tables|change-name|switch-user|screenshot-button|table-screen|"
+                     "private-table|lobby-room-code|lobby-bots|wheel-spin|"
+                     "wheel-reward|"
                      "shop-phrases|shop-emoji [desktop options]\n",
                      argv[0]);
         return 2;
@@ -162,7 +171,27 @@ int main(int argc, char** argv) {
                       tap(e, "SignUpButton");
                   }},
                  {1.0, nothing}};
-    } else if (moment == "menu") {
+    } else if (moment == "facebook") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "FbLoginButton"); }}, {1.0, nothing}};
+    } else if (moment == "forgot-password") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "IDLoginButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "ForgetPasswordButton"); }},
+                 {1.0, nothing}};
+    } else if (moment == "guest-sign-in") {
+        scene = "LoginSplash";
+        steps = {{0.8, [](Engine& e) { tap(e, "GuestLoginButton"); }}, {1.2, nothing}};
+    } else if (moment == "profile-save") {
+        steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }},
+                 {0.8, [](Engine& e) { tap(e, "EditProfileButton"); }},
+                 {0.8,
+                  [](Engine& e) {
+                      type(e, "ChangeName", "Grace");
+                      tap(e, "SaveButton");
+                  }},
+                 {1.2, nothing}};
+    } else if (moment == "menu" || moment == "long-name") {
         steps = {{2.0, nothing}};
     } else if (moment == "profile") {
         steps = {{1.2, [](Engine& e) { tap(e, "PlayerAvatarButton"); }},
@@ -204,6 +233,8 @@ int main(int argc, char** argv) {
         steps = {{1.2, [](Engine& e) { tap(e, "ShopButton"); }},
                  {0.6, [](Engine& e) { tap(e, "EmojiTab"); }},
                  {1.0, nothing}};
+    } else if (moment == "switch-user") {
+        steps = {{1.2, [](Engine& e) { tap(e, "SwitchUserButton"); }}, {1.0, nothing}};
     } else if (moment == "screenshot-button") {
         steps = {{1.2, [](Engine& e) { tap(e, "ScreenshotButton"); }}, {0.5, nothing}};
     } else {
@@ -218,10 +249,20 @@ int main(int argc, char** argv) {
 
     return sdl::runDesktop(*options, [&](Engine& engine) {
         if (scene == "MenuScene") {
-            madeUpPlayer();
+            // Twenty characters: the longest name a player can have.
+            madeUpPlayer(moment == "long-name" ? "Alexandrina Hartwell" : "Ada");
             // The vibration switch stored off, so the window shows both states.
             engine.prefs().setInt(StaticStrings::VibrationsKey, 1);
             ensureSessionObjects(engine);
+            if (moment == "profile-save") {
+                // The account connection the start-up scene would have left.
+                Node& handler = engine.sceneRoot().addChild("ApiHandler");
+                handler.add<ApiHandler>();
+                engine.keepAcrossScenes(handler);
+                Node& controller = engine.sceneRoot().addChild("ApiController");
+                controller.add<ApiController>();
+                engine.keepAcrossScenes(controller);
+            }
         }
         engine.loadScene(scene);
         Node& visit = engine.sceneRoot().addChild("Visit");

@@ -57,9 +57,11 @@ TEST(TextEditing, InsertReplacesSelectionAndKeepsWithinLimitOnWholeCharacters) {
         {"limit cuts input", "abc", 3, 3, "defg", 5, "abcde", 5},
         {"limit full", "abcde", 5, 5, "x", 5, "abcde", 5},
         {"limit counts replaced selection as free", "abcde", 0, 5, "xyz", 5, "xyz", 3},
-        // "é" is two bytes: one byte of room takes none of it, never half.
-        {"no half character", "abcd", 4, 4, "\xC3\xA9", 5, "abcd", 4},
-        {"whole character fits", "abc", 3, 3, "\xC3\xA9z", 5, "abc\xC3\xA9", 5},
+        // The limit counts characters: "é" (two bytes) and "😀" (four) are one each.
+        {"a character is one of the limit", "abcd", 4, 4, "\xC3\xA9z", 5, "abcd\xC3\xA9", 6},
+        {"emoji count once", "abc", 3, 3, "\xF0\x9F\x98\x80\xF0\x9F\x98\x80z", 5,
+         "abc\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 11},
+        {"a selection frees its characters", "\xC3\xA9\xC3\xA9\xC3\xA9", 0, 4, "xyz", 3, "xy\xC3\xA9", 2},
         {"line breaks dropped", "", 0, 0, "a\nb\r\nc", 0, "abc", 3},
     };
     for (const auto& c : cases) {
@@ -271,6 +273,40 @@ protected:
 
 bool near(SDL_Color c, int r, int g, int b, int tolerance) {
     return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+// A name text of the longest nick name stays in its box (the menu header's,
+// at this window's scale), shortened with an ellipsis; a short one is whole.
+TEST_F(Canvas, ANameTextFitsItsBoxWithAnEllipsisWhereItMust) {
+    const float k = kW / kDesignWidth;
+    const int boxW = static_cast<int>(320 * k), pixels = static_cast<int>(40 * k);
+    std::string emoji;
+    for (int i = 0; i < 20; ++i) emoji += "\xF0\x9F\x98\x80";
+    struct Case {
+        std::string name;
+        bool whole;
+    };
+    for (const Case& c : {Case{std::string(20, 'W'), false}, Case{emoji, false}, Case{"Ada", true},
+                          Case{"Grace Hopper", true}}) {
+        TextRenderer::Style style;
+        style.pixelSize = pixels;
+        style.bold = true;
+        style.align = Align::Left;
+        style.ellipsis = true;
+        const auto* block = text->get(c.name, style, boxW, static_cast<int>(70 * k));
+        ASSERT_NE(block, nullptr) << c.name;
+        const int shadow = std::max(1, pixels / 14);
+        EXPECT_LE(block->w, boxW + shadow) << c.name;
+        if (c.whole) {
+            // Whole, at most a little smaller (laid out word by word: a pixel or two of kerning apart).
+            bool whole = false;
+            for (int px = pixels * 3 / 4; px <= pixels; ++px)
+                whole |= std::abs(block->w - text->measure(c.name, px, true) - shadow) <= 2;
+            EXPECT_TRUE(whole) << c.name << " is drawn whole";
+        } else {
+            EXPECT_GT(block->w, boxW * 3 / 4) << c.name << ": shortened, not shrunk away";
+        }
+    }
 }
 
 TEST_F(Canvas, EverySpriteTheGameNamesHasArtAndTheAvatarsDiffer) {

@@ -68,9 +68,10 @@ struct SettableLocale : NumberLocale {
 // Remembers where screenshots were asked for; headless draws nothing to write.
 struct RecordedScreenshots : Screenshots {
     std::vector<std::string> paths;
+    bool fails = false;  // a test's stand-in for a folder that takes no file
     bool capture(const std::string& path) override {
         paths.push_back(path);
-        return true;
+        return !fails;
     }
 };
 

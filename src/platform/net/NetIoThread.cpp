@@ -1,5 +1,6 @@
 #include "platform/net/NetIoThread.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <boost/asio/executor_work_guard.hpp>

@@ -6,8 +6,8 @@
 
 namespace kestrova::net {
 
-// One thread running the network I/O of every game-server connection of a
-// process part (an engine): WebSocket transports over Boost.Beast (TLS for
+// One thread running the network I/O of every game-server connection one
+// factory (one engine) makes: WebSocket transports over Boost.Beast (TLS for
 // wss:// through OpenSSL, checked against the system's certificate store) and
 // the timers on a steady clock. The kit stays inside the .cpp.
 class NetIoThread {

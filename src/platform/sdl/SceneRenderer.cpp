@@ -321,7 +321,8 @@ void SceneRenderer::drawText(const Text& text, const Xform& x, Vec2 size, const 
     style.bold = text.bold;
     style.color = color;
     style.align = text.align;
-    style.wrap = wrap;
+    style.wrap = wrap && !text.ellipsis;
+    style.ellipsis = text.ellipsis;
     const auto* block = text_.get(content, style, boxW > 0 ? boxW : 1 << 20, boxH > 0 ? boxH : 1 << 20);
     if (!block) return;
     const float alpha = color.a / 255.0f * x.alpha;

@@ -1,9 +1,11 @@
 #include "platform/sdl/TextEditing.h"
 
+#include "platform/Utf8.h"
+
 namespace kestrova::sdl {
 
 namespace {
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using utf8::continuation;
 
 std::size_t prevBoundary(const std::string& s, std::size_t i) {
     if (i == 0) return 0;
@@ -25,14 +27,10 @@ void TextEditState::insert(const std::string& input, std::size_t limit) {
     for (char c : input)
         if (c != '\n' && c != '\r') clean += c;
     const std::size_t start = selectionStart();
-    const std::size_t kept = text.size() - (selectionEnd() - start);
     if (limit) {
-        const std::size_t room = limit > kept ? limit - kept : 0;
-        if (clean.size() > room) {
-            std::size_t cut = room;
-            while (cut > 0 && continuation(clean[cut])) --cut;
-            clean.resize(cut);
-        }
+        const std::size_t kept =
+            utf8::characters(text) - utf8::characters(std::string_view(text).substr(start, selectionEnd() - start));
+        clean.resize(utf8::prefixBytes(clean, limit > kept ? limit - kept : 0));
     }
     text.replace(start, selectionEnd() - start, clean);
     caret = anchor = start + clean.size();

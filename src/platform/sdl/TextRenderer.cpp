@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 
 namespace kestrova::sdl {
 
@@ -213,21 +214,47 @@ SDL_Surface* TextRenderer::renderLine(const Line& line, int pixelSize, bool bold
     return out;
 }
 
+std::string TextRenderer::fitOneLine(const std::string& text, int& pixelSize, bool bold, int boxW) {
+    const int smallest = std::max(kMinPixels, pixelSize * 3 / 4);
+    while (pixelSize > smallest && measure(text, pixelSize, bold) > boxW)
+        pixelSize = std::max(smallest, static_cast<int>(pixelSize * 0.9));
+    if (measure(text, pixelSize, bold) <= boxW) return text;
+    static const std::string kEllipsis = "\xE2\x80\xA6";
+    // Whole characters off the end until the rest and the ellipsis fit.
+    std::string kept = text;
+    while (!kept.empty()) {
+        std::size_t cut = kept.size() - 1;
+        while (cut > 0 && utf8::continuation(kept[cut])) --cut;
+        kept.resize(cut);
+        while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+        if (measure(kept + kEllipsis, pixelSize, bold) <= boxW) break;
+    }
+    return kept + kEllipsis;
+}
+
 TextRenderer::Block TextRenderer::build(const std::string& text, const Style& style, int boxW, int boxH) {
     int size = std::max(kMinPixels, style.pixelSize);
     std::vector<Line> lines;
     int lineSkip = 0;
-    for (;;) {
-        lines = layout(text, size, style.bold, boxW, style.wrap);
+    if (style.ellipsis) {
+        const std::string fitted = fitOneLine(text, size, style.bold, boxW);
+        lines = layout(fitted, size, style.bold, boxW, false);
         TTF_Font* f = font(size, style.bold);
         if (!f) return {};
         lineSkip = TTF_FontLineSkip(f);
-        int widest = 0;
-        for (const Line& l : lines) widest = std::max(widest, l.width);
-        const int height = lineSkip * static_cast<int>(lines.size());
-        const bool fits = !style.wrap || ((widest <= boxW || boxW <= 0) && (height <= boxH * 1.1 || boxH <= 0));
-        if (fits || size <= kMinPixels) break;
-        size = std::max(kMinPixels, static_cast<int>(size * 0.9));
+    } else {
+        for (;;) {
+            lines = layout(text, size, style.bold, boxW, style.wrap);
+            TTF_Font* f = font(size, style.bold);
+            if (!f) return {};
+            lineSkip = TTF_FontLineSkip(f);
+            int widest = 0;
+            for (const Line& l : lines) widest = std::max(widest, l.width);
+            const int height = lineSkip * static_cast<int>(lines.size());
+            const bool fits = !style.wrap || ((widest <= boxW || boxW <= 0) && (height <= boxH * 1.1 || boxH <= 0));
+            if (fits || size <= kMinPixels) break;
+            size = std::max(kMinPixels, static_cast<int>(size * 0.9));
+        }
     }
     int widest = 1;
     for (const Line& l : lines) widest = std::max(widest, l.width);
@@ -272,7 +299,8 @@ TextRenderer::Block TextRenderer::build(const std::string& text, const Style& st
 const TextRenderer::Block* TextRenderer::get(const std::string& text, const Style& style, int boxW, int boxH) {
     if (!regular_ || text.empty()) return nullptr;
     const std::uint32_t rgb = (style.color.r << 16) | (style.color.g << 8) | style.color.b;
-    Key key{text, style.pixelSize, style.bold, rgb, static_cast<int>(style.align), style.wrap, boxW, boxH};
+    Key key{text, style.pixelSize, style.bold, rgb, static_cast<int>(style.align), style.wrap, style.ellipsis, boxW,
+            boxH};
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(std::move(key), Entry{build(text, style, boxW, boxH), frame_}).first;
     it->second.lastUsed = frame_;

@@ -28,6 +28,7 @@ public:
         Color color{255, 255, 255, 255};
         Align align = Align::Center;
         bool wrap = true;  // off: one line (input fields)
+        bool ellipsis = false;  // one line that fits its box: smaller, then shortened with "…"
     };
 
     explicit TextRenderer(SDL_Renderer* renderer);
@@ -53,7 +54,7 @@ private:
         std::vector<Run> runs;
         int width = 0;
     };
-    using Key = std::tuple<std::string, int, bool, std::uint32_t, int, bool, int, int>;
+    using Key = std::tuple<std::string, int, bool, std::uint32_t, int, bool, bool, int, int>;
     struct Entry {
         Block block;
         std::uint64_t lastUsed;
@@ -65,6 +66,9 @@ private:
     std::vector<Line> layout(const std::string& text, int pixelSize, bool bold, int boxW, bool wrap);
     SDL_Surface* renderLine(const Line& line, int pixelSize, bool bold, Color color);
     Block build(const std::string& text, const Style& style, int boxW, int boxH);
+    // `text` as one line no wider than boxW: set smaller (down to three
+    // quarters of `pixelSize`), then cut at a character with "…" added.
+    std::string fitOneLine(const std::string& text, int& pixelSize, bool bold, int boxW);
 
     SDL_Renderer* renderer_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;

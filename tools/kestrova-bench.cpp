@@ -1,11 +1,15 @@
 // Plays a fixed set of seeded offline matches headless through the real
 // controllers and prints the figures and a signature over every match's
 // final board and finishing order. Same arguments, same signature.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -17,6 +21,51 @@
 #include "session/GameManager.h"
 
 using namespace kestrova;
+
+namespace {
+
+// Every allocation through operator new on the thread that plays the
+// matches, counted: the replaced operators below hand each one to malloc and
+// count it (a counter of the thread's own, which costs no locked instruction).
+thread_local std::uint64_t tAllocations = 0;
+
+void* counted(std::size_t size) {
+    ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* countedAligned(std::size_t size, std::align_val_t align) {
+    ++tAllocations;
+    const auto a = static_cast<std::size_t>(align);
+    // aligned_alloc wants a size that is a whole multiple of the alignment
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + a - 1) / a * a;
+    if (void* p = std::aligned_alloc(a, rounded)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return counted(size); }
+void* operator new[](std::size_t size) { return counted(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align) { return countedAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return countedAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -75,19 +124,43 @@ struct Options {
     long matches = 600;
     std::uint64_t seed = 1;
     std::string trace;
+    // Only matches of this mode or this many seats (by default the set mixes them).
+    std::optional<MyGameMode> mode;
+    int seats = 0;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+constexpr const char* kUsage =
+    "usage: kestrova-bench [--matches N] [--seed S] [--mode Classic|Master|Quick] [--seats 2|4] [--trace FILE]\n"
+    "  --matches N   matches to play, 1 to 9223372036854775807 (default 600)\n"
+    "  --seed S      the set's seed, 0 to 18446744073709551615 (default 1)\n"
+    "  --mode M      only matches of that mode (default: each mode in turn)\n"
+    "  --seats N     only matches of that many seats, 2 or 4 (default: four and two in turn)\n"
+    "  --trace FILE  write every match as JSON lines, for kestrova-replay\n"
+    "  -h, --help    print this and exit\n";
+
+enum class Parsed { Run, Help, Refused };
+
+Parsed parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return Parsed::Help;
+        }
         if (arg == "--matches" && value) {
             ok = parseWhole(value, o.matches) && o.matches > 0;
         } else if (arg == "--seed" && value) {
             ok = parseWhole(value, o.seed);
         } else if (arg == "--trace" && value) {
             o.trace = value;
+        } else if (arg == "--mode" && value) {
+            MyGameMode mode{};
+            ok = parseMode(value, mode);
+            if (ok) o.mode = mode;
+        } else if (arg == "--seats" && value) {
+            ok = parseWhole(value, o.seats) && (o.seats == 2 || o.seats == 4);
         } else {
             std::fprintf(stderr, "kestrova-bench: not understood: %s\n", arg.c_str());
             value = nullptr;
@@ -95,21 +168,24 @@ bool parse(int argc, char** argv, Options& o) {
         }
         if (!ok) {
             if (value)
-                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (a whole number%s)\n", arg.c_str(),
-                             value, arg == "--matches" ? " above 0" : "");
-            std::fprintf(stderr, "usage: kestrova-bench [--matches N] [--seed S] [--trace FILE]\n");
-            return false;
+                std::fprintf(stderr, "kestrova-bench: bad value for %s: \"%s\" (%s)\n", arg.c_str(), value,
+                             arg == "--matches" ? "a whole number from 1 to 9223372036854775807"
+                             : arg == "--seed"  ? "a whole number from 0 to 18446744073709551615"
+                             : arg == "--mode"  ? "Classic, Master or Quick"
+                                                : "2 or 4");
+            std::fputs(kUsage, stderr);
+            return Parsed::Refused;
         }
         ++i;
     }
-    return true;
+    return Parsed::Run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    if (const Parsed p = parse(argc, argv, options); p != Parsed::Run) return p == Parsed::Help ? 0 : 2;
     Log::setLevel(LogLevel::Error);
     registerScenes();
 
@@ -131,10 +207,11 @@ int main(int argc, char** argv) {
     double fourSeatSeconds = 0;
     std::uint64_t frames = 0;
     long fourSeatMatches = 0;
+    const std::uint64_t allocationsBefore = tAllocations;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < options.matches; ++i) {
-        const int seats = i % 2 == 0 ? 4 : 2;
-        const MyGameMode mode = kModes[(i / 2) % 3];
+        const int seats = options.seats ? options.seats : i % 2 == 0 ? 4 : 2;
+        const MyGameMode mode = options.mode ? *options.mode : kModes[(i / 2) % 3];
         const std::uint64_t seed = options.seed * 1000003u + static_cast<std::uint64_t>(i);
         const auto matchStart = std::chrono::steady_clock::now();
         GameManager::recreate();
@@ -153,6 +230,7 @@ int main(int argc, char** argv) {
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::uint64_t allocations = tAllocations - allocationsBefore;
     GameManager::recreate();
 
     std::printf("matches: %ld\n", options.matches);
@@ -161,6 +239,9 @@ int main(int argc, char** argv) {
         std::printf("four-seat matches/s: %.0f\n", static_cast<double>(fourSeatMatches) / fourSeatSeconds);
     std::printf("rolls/match: %.1f\n", static_cast<double>(observer->rolls) / static_cast<double>(options.matches));
     std::printf("frames/match: %.0f\n", static_cast<double>(frames) / static_cast<double>(options.matches));
+    std::printf("allocations/match: %.0f\n", static_cast<double>(allocations) / static_cast<double>(options.matches));
+    // The whole run's time over its rolls: what a roll costs with all that goes with it.
+    if (observer->rolls > 0) std::printf("ns/roll: %.0f\n", seconds * 1e9 / static_cast<double>(observer->rolls));
     std::printf("signature: %s\n", rules::hashText(observer->signature).c_str());
     return 0;
 }

@@ -5,9 +5,13 @@
 // match agrees. In a recorded online match every die the game server drew
 // (a roll line with its number "n") is checked against the seed the server
 // revealed at the end ("seed") and the commitment it sent at the start ("dice").
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -251,23 +255,67 @@ private:
     long verified_ = 0;
 };
 
+// A record's longest line (a board with every pawn's path) is about a
+// kilobyte; anything far past that is not a record, and is not read whole.
+constexpr std::size_t kLongestLine = 64 * 1024;
+
+enum class Read { Line, End, TooLong };
+
+Read readLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf& buffer = *in.rdbuf();
+    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+        if (c == '\n') return Read::Line;
+        if (line.size() == kLongestLine) return Read::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    return line.empty() ? Read::End : Read::Line;
+}
+
+// Why FILE cannot be replayed, or empty: a regular file or a pipe is read.
+std::string unreadable(const char* path) {
+    struct stat st{};
+    if (::stat(path, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return "not a regular file";
+    return {};
+}
+
+constexpr const char* kUsage =
+    "usage: kestrova-replay FILE\n"
+    "  replays a match record (kestrova-bench --trace FILE) through the match referee;\n"
+    "  exits 0 only when every match agrees\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: kestrova-replay FILE\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "kestrova-replay: cannot read %s\n", argv[1]);
+    std::ifstream in;
+    std::string problem = unreadable(argv[1]);
+    if (problem.empty()) {
+        in.open(argv[1], std::ios::binary);
+        if (!in) problem = std::strerror(errno);
+    }
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kestrova-replay: cannot read %s: %s\n", argv[1], problem.c_str());
         return 2;
     }
     Replay replay;
     std::string text;
     long number = 0;
-    while (std::getline(in, text)) {
+    for (Read r = readLine(in, text); r != Read::End; r = readLine(in, text)) {
         ++number;
+        if (r == Read::TooLong) {
+            std::printf("%s:%ld: not a match record: a line longer than %zu bytes\n", argv[1], number, kLongestLine);
+            return 1;
+        }
         if (text.empty()) continue;
         std::string why;
         try {

@@ -49,8 +49,10 @@
 #include "menu/InitMenuScript.h"
 #include "online/SocketController.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "platform/net/NetServices.h"
 #include "rules/LudoGameController.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
@@ -91,6 +93,7 @@ struct Options {
     double timeout = 600;
     double leaveAfter = -1;
     std::string record;
+    bool help = false;
 };
 
 void emit(const nlohmann::ordered_json& line) {
@@ -496,6 +499,9 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             o.email = argv[++i];
         } else if (arg == "--password" && left >= 1) {
             o.password = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return true;
         } else if (arg == "--guest") {
             if (!choose(SignIn::Guest)) return false;
         } else if (arg == "--play" && left >= 1) {
@@ -553,6 +559,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-robot: %s (%s)\n", why.c_str(), kUsage);
         return 2;
     }
+    if (options.help) {
+        std::printf("%s\n", kUsage);
+        return 0;
+    }
     if (const auto bad = Constant::load()) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());
         return 2;
@@ -562,6 +572,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova-robot: %s\n", bad->c_str());
         return 2;
     }
+    useNetwork(&net::addNetServices);
     // The robot's own lines are its output; the game's diagnostics go to the log file.
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());

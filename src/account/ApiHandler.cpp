@@ -85,15 +85,44 @@ HttpRequest ApiHandler::build(const ApiRequest& req, const char* method) const {
 }
 
 void ApiHandler::send(HttpRequest request, RequestType type, ApiCallback callback, ApiFailureCallback onFailure) {
+    enqueue(Job{std::move(request), type, std::move(callback), std::move(onFailure), nullptr});
+}
+
+void ApiHandler::runOnWorker(Exchange exchange) {
+    enqueue(Job{HttpRequest{}, RequestType::Login, nullptr, nullptr, std::move(exchange)});
+}
+
+void ApiHandler::enqueue(Job job) {
     if (!http_) throw std::logic_error("the REST transport is not awake");
     engine_->beginBackgroundWork();
     ++inFlight_;
     {
         std::lock_guard lock(mutex_);
         if (!worker_.joinable() && !stopping_) worker_ = std::thread([this] { work(); });
-        jobs_.push_back(Job{std::move(request), type, std::move(callback), std::move(onFailure)});
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
+}
+
+// An exchange's own failures are its result; anything else it throws is said
+// on the main thread, where the log is written.
+void ApiHandler::runExchange(Job& job, const Ref<ApiHandler>& self) {
+    Engine& eng = *engine_;
+    std::function<void()> then;
+    std::string fault;
+    try {
+        then = job.exchange();
+    } catch (const std::exception& e) {
+        fault = e.what();
+    }
+    eng.post([self, &eng, then = std::move(then), fault] {
+        eng.endBackgroundWork();
+        ApiHandler* handler = self.get();
+        if (!handler) return;
+        --handler->inFlight_;
+        if (!fault.empty()) Log::error("An account exchange failed: ", fault);
+        if (then) then();
+    });
 }
 
 void ApiHandler::work() {
@@ -107,6 +136,10 @@ void ApiHandler::work() {
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+        }
+        if (job.exchange) {
+            runExchange(job, self);
+            continue;
         }
         std::optional<HttpResponse> response;
         ApiFailure failure;

@@ -57,7 +57,14 @@ public:
     // anything is sent, and neither callback runs.
     void MakeRequest(ApiRequest apiRequest, ApiCallback callback, ApiFailureCallback onFailure);
 
-    // Requests sent and not yet handed back to the main thread.
+    // The account's other network work (the Graph API's exchanges, picture
+    // downloads) on the same worker, in order with the requests: `exchange`
+    // runs there and returns what then runs on the main thread, at the start
+    // of a frame (nothing runs once the transport has gone).
+    using Exchange = std::function<std::function<void()>()>;
+    void runOnWorker(Exchange exchange);
+
+    // Requests and exchanges sent and not yet handed back to the main thread.
     int inFlight() const { return inFlight_; }
 
     // The endpoints this handler sends to; Constant::API() unless a tool or
@@ -73,6 +80,7 @@ private:
         RequestType requestType;
         ApiCallback callback;
         ApiFailureCallback onFailure;
+        Exchange exchange;  // set instead of the request for runOnWorker
     };
 
     void GetRequest(ApiRequest req, ApiCallback callback, ApiFailureCallback onFailure);
@@ -80,6 +88,8 @@ private:
     void PutRequest(ApiRequest req, ApiCallback callback, ApiFailureCallback onFailure);
     HttpRequest build(const ApiRequest& req, const char* method) const;
     void send(HttpRequest request, RequestType type, ApiCallback callback, ApiFailureCallback onFailure);
+    void enqueue(Job job);
+    void runExchange(Job& job, const Ref<ApiHandler>& self);
     void work();
     void stop();
 

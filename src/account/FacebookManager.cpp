@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/ApiController.h"
+#include "account/ApiHandler.h"
 #include "menu/InitMenuScript.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
@@ -64,6 +65,24 @@ std::string pictureUrl(const std::string& raw) {
 }
 
 }  // namespace
+
+template <class Work, class Then>
+bool FacebookManager::exchange(Work work, Then then) {
+    ApiHandler* handler = ApiHandler::apiHandler.get();
+    if (!handler) {
+        // Offline play has no account objects: nothing is asked of Facebook there.
+        Log::info("No account worker: the Facebook exchange is not made");
+        return false;
+    }
+    handler->runOnWorker([self = Ref<FacebookManager>(this), work = std::move(work),
+                          then = std::move(then)]() mutable -> std::function<void()> {
+        auto result = work();
+        return [self, then = std::move(then), result = std::move(result)]() mutable {
+            if (self) then(std::move(result));
+        };
+    });
+    return true;
+}
 
 void FacebookManager::awake() {
     Log::info("FBManager awake");
@@ -123,20 +142,20 @@ void FacebookManager::FBLogin() {
             return;
         }
         setLoginButtons(false);
-        std::string error;
-        const std::vector<std::string> permissions(std::begin(kPermissions), std::end(kPermissions));
-        const auto code = facebook.startLogin(permissions, error);
-        if (!code) {
-            Log::warning("Facebook login could not start: ", error);
-            showLoginCanvas(error);
-            return;
-        }
-        if (facebookUserCode) facebookUserCode->text = code->userCode;
-        if (facebookAddress) facebookAddress->text = code->verificationUri;
-        show(facebookCodeDialog, true);
-        pollInterval_ = code->intervalSeconds;
-        pollUntil_ = engine().time() + code->expiresInSeconds;
-        poll_ = after(pollInterval_, [this] { pollLogin(); });
+        struct Started {
+            std::optional<FacebookDeviceCode> code;
+            std::string error;
+        };
+        const int attempt = ++loginAttempt_;
+        const bool sent = exchange(
+            [facebook = engine().platform().facebook] {
+                Started s;
+                const std::vector<std::string> permissions(std::begin(kPermissions), std::end(kPermissions));
+                s.code = facebook->startLogin(permissions, s.error);
+                return s;
+            },
+            [this, attempt](const Started& s) { loginStarted(attempt, s.code, s.error); });
+        if (!sent) showLoginCanvas(StaticStrings::ServerTimeOutMessage);
         return;
     }
     if (prefs.hasKey(StaticStrings::TokenKey)) {
@@ -145,9 +164,46 @@ void FacebookManager::FBLogin() {
     }
 }
 
+void FacebookManager::loginStarted(int attempt, const std::optional<FacebookDeviceCode>& code,
+                                   const std::string& error) {
+    if (attempt != loginAttempt_) return;
+    if (!code) {
+        Log::warning("Facebook login could not start: ", error);
+        showLoginCanvas(error);
+        return;
+    }
+    if (facebookUserCode) facebookUserCode->text = code->userCode;
+    if (facebookAddress) facebookAddress->text = code->verificationUri;
+    show(facebookCodeDialog, true);
+    pollInterval_ = code->intervalSeconds;
+    pollUntil_ = engine().time() + code->expiresInSeconds;
+    poll_ = after(pollInterval_, [this] { pollLogin(); });
+}
+
+// One poll at a time: the next is timed from this one's answer.
 void FacebookManager::pollLogin() {
-    std::string error;
-    switch (engine().facebook().pollLogin(error)) {
+    struct Polled {
+        FacebookPollState state;
+        std::string error;
+        FacebookAccessToken token;
+    };
+    const int attempt = loginAttempt_;
+    exchange(
+        [facebook = engine().platform().facebook] {
+            Polled p;
+            p.state = facebook->pollLogin(p.error);
+            if (p.state == FacebookPollState::LoggedIn) p.token = facebook->currentAccessToken();
+            return p;
+        },
+        [this, attempt](Polled p) {
+            if (attempt != loginAttempt_) return;
+            if (p.state == FacebookPollState::LoggedIn) token_ = std::move(p.token);
+            pollAnswered(attempt, p.state, p.error);
+        });
+}
+
+void FacebookManager::pollAnswered(int attempt, FacebookPollState state, const std::string& error) {
+    switch (state) {
         case FacebookPollState::Pending:
             break;
         case FacebookPollState::SlowDown:
@@ -166,13 +222,25 @@ void FacebookManager::pollLogin() {
             return;
     }
     if (engine().time() + pollInterval_ > pollUntil_) {
-        engine().facebook().cancelLogin();
+        abandonLogin();
         finishPolling();
         Log::info("User cancelled login");
         showLoginCanvas("The Facebook code has expired. Please try again.");
         return;
     }
-    poll_ = after(pollInterval_, [this] { pollLogin(); });
+    poll_ = after(pollInterval_, [this, attempt] {
+        if (attempt == loginAttempt_) pollLogin();
+    });
+}
+
+void FacebookManager::abandonLogin() {
+    ++loginAttempt_;
+    exchange(
+        [facebook = engine().platform().facebook] {
+            facebook->cancelLogin();
+            return 0;
+        },
+        [](int) {});
 }
 
 void FacebookManager::finishPolling() {
@@ -181,21 +249,20 @@ void FacebookManager::finishPolling() {
 }
 
 void FacebookManager::cancelFacebookLogin() {
-    engine().facebook().cancelLogin();
+    abandonLogin();
     finishPolling();
     Log::info("User cancelled login");
     setLoginButtons(true);
 }
 
 void FacebookManager::AuthCallback() {
-    Facebook& facebook = engine().facebook();
     ApiController* api = ApiController::instance.get();
-    if (!facebook.isLoggedIn() || !api) {
+    if (token_.tokenString.empty() || !api) {
         setLoginButtons(true);
         Log::info("User cancelled login");
         return;
     }
-    const FacebookAccessToken& token = facebook.currentAccessToken();
+    const FacebookAccessToken& token = token_;
     // Nothing is kept unless the backend takes the login; a refusal or a
     // failed exchange ends the sequence here, with its reason shown.
     api->onSocialLogin(
@@ -205,8 +272,7 @@ void FacebookManager::AuthCallback() {
 
 void FacebookManager::afterSignIn() {
     auto& gm = GameManager::Instance();
-    Facebook& facebook = engine().facebook();
-    gm.facebookIDMy = facebook.currentAccessToken().userId;
+    gm.facebookIDMy = token_.userId;
     Preferences& prefs = engine().prefs();
     prefs.setString(StaticStrings::FacebookIdKey, gm.facebookIDMy);
     prefs.save();
@@ -275,30 +341,42 @@ void FacebookManager::FBLoginWithoutLink() {
 }
 
 void FacebookManager::callApiToGetName() {
-    const FacebookGraphResult result = engine().facebook().graphRequest(kNameQuery);
-    if (!result.error.empty()) {
-        Log::warning("Facebook name not read: ", result.error);
-        return;
-    }
-    const auto doc = nlohmann::json::parse(result.rawResult, nullptr, false);
-    if (!doc.is_object()) return;
-    const auto name = doc.find("name");
-    if (name == doc.end() || !name->is_string()) return;
-    // The nick name the player chose with the backend comes first.
-    auto& gm = GameManager::Instance();
-    if (gm.nameMy.empty()) gm.nameMy = name->get<std::string>();
+    exchange(
+        [facebook = engine().platform().facebook] { return facebook->graphRequest(kNameQuery); },
+        [](const FacebookGraphResult& result) {
+            if (!result.error.empty()) {
+                Log::warning("Facebook name not read: ", result.error);
+                return;
+            }
+            const auto doc = nlohmann::json::parse(result.rawResult, nullptr, false);
+            if (!doc.is_object()) return;
+            const auto name = doc.find("name");
+            if (name == doc.end() || !name->is_string()) return;
+            // The nick name the player chose with the backend comes first.
+            auto& gm = GameManager::Instance();
+            if (!gm.nameMy.empty()) return;
+            gm.nameMy = name->get<std::string>();
+            // The answer may come after the menu has shown the (empty) name.
+            if (gm.playerName) gm.playerName->text = gm.nameMy;
+        });
 }
 
 void FacebookManager::getMyProfilePicture(const std::string&) {
-    const FacebookGraphResult result = engine().facebook().graphRequest(kPictureQuery);
-    if (!result.error.empty()) {
-        Log::warning("Error retreiving image: ", result.error);
-        return;
-    }
-    const std::string url = pictureUrl(result.rawResult);
-    if (url.empty()) return;
-    GameManager::Instance().avatarMyUrl = url;
-    loadImageMy(url);
+    // The sign-in and the menu's profile answer may both ask: once at a time.
+    if (pictureAsked_) return;
+    pictureAsked_ = exchange(
+        [facebook = engine().platform().facebook] { return facebook->graphRequest(kPictureQuery); },
+        [this](const FacebookGraphResult& result) {
+            pictureAsked_ = false;
+            if (!result.error.empty()) {
+                Log::warning("Error retreiving image: ", result.error);
+                return;
+            }
+            const std::string url = pictureUrl(result.rawResult);
+            if (url.empty()) return;
+            GameManager::Instance().avatarMyUrl = url;
+            loadImageMy(url);
+        });
 }
 
 void FacebookManager::loadImageMy(const std::string& url) {
@@ -306,21 +384,30 @@ void FacebookManager::loadImageMy(const std::string& url) {
     // the same picture: it is downloaded once.
     if (url == pictureUrl_) return;
     pictureUrl_ = url;
-    // The download waits for the next frame, so the answer's own work ends first.
-    after(0, [this, url] {
+    struct Loaded {
+        std::optional<std::string> sprite;
         std::string error;
-        const auto sprite = engine().pictures().load(url, error);
-        if (!sprite) {
-            // The avatar the player has stays; nothing else shows the failure.
-            Log::warning("The Facebook picture could not be loaded: ", error);
-            pictureUrl_.clear();
-            return;
-        }
-        auto& gm = GameManager::Instance();
-        gm.avatarMy = *sprite;
-        gm.facebookAvatar = *sprite;
-        if (gm.initMenuScript && gm.initMenuScript->playerAvatar) gm.initMenuScript->playerAvatar->sprite = *sprite;
-    });
+    };
+    const bool sent = exchange(
+        [pictures = engine().platform().pictures, url] {
+            Loaded l;
+            l.sprite = pictures->load(url, l.error);
+            return l;
+        },
+        [this](const Loaded& l) {
+            if (!l.sprite) {
+                // The avatar the player has stays; nothing else shows the failure.
+                Log::warning("The Facebook picture could not be loaded: ", l.error);
+                pictureUrl_.clear();
+                return;
+            }
+            auto& gm = GameManager::Instance();
+            gm.avatarMy = *l.sprite;
+            gm.facebookAvatar = *l.sprite;
+            if (gm.initMenuScript && gm.initMenuScript->playerAvatar)
+                gm.initMenuScript->playerAvatar->sprite = *l.sprite;
+        });
+    if (!sent) pictureUrl_.clear();
 }
 
 void FacebookManager::setLoginButtons(bool interactable) {

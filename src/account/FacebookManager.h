@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "account/ApiController.h"
@@ -13,6 +14,8 @@ namespace kestrova {
 // polled until granted or given up), the social sign-in with the backend,
 // the Facebook name and picture, the guest sign-in, and the panel changes
 // of the login screen. It is what the account flows show on (AccountView).
+// Every exchange with the Graph API and every picture download runs on the
+// account worker (ApiHandler), so a slow Graph never holds a frame up.
 // Kept across scenes; a start-up scene built again hands it its new screen
 // objects.
 class FacebookManager : public Behaviour, public AccountView {
@@ -117,10 +120,20 @@ private:
         FacebookManager& manager_;
     };
 
+    // Runs `work` on the account worker, then `then(result)` on the main
+    // thread while this manager is still there. False (nothing runs) without
+    // an account worker.
+    template <class Work, class Then>
+    bool exchange(Work work, Then then);
+
     void initSession();
+    void loginStarted(int attempt, const std::optional<FacebookDeviceCode>& code, const std::string& error);
     void AuthCallback();
     void pollLogin();
+    void pollAnswered(int attempt, FacebookPollState state, const std::string& error);
     void finishPolling();
+    // Forgets the login under way; the service hears it after any poll already sent.
+    void abandonLogin();
     // The rest of the login sequence once the backend took the Facebook login.
     void afterSignIn();
     // A guest sign-in that did not go through: the reason on the login
@@ -135,7 +148,10 @@ private:
     TimerHandle poll_;
     double pollInterval_ = 5;
     double pollUntil_ = 0;
+    int loginAttempt_ = 0;  // answers for an attempt given up are dropped
+    FacebookAccessToken token_;  // the granted login's, as the worker read it
     std::string pictureUrl_;  // downloaded or on its way
+    bool pictureAsked_ = false;  // the Graph is asked for the picture's address
 };
 
 }  // namespace kestrova

@@ -23,6 +23,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Log.h"
+#include "platform/Network.h"
 #include "platform/Preferences.h"
 #include "rules/LudoRules.h"
 #include "session/GameManager.h"
@@ -100,10 +101,25 @@ int playHeadless(int seats, MyGameMode mode, std::uint64_t seed) {
 }  // namespace
 
 namespace {
-constexpr const char* kUsage =
-    "usage: kestrova [--match] [--seats 2|4] [--mode Classic|Master|Quick]\n"
-    "                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n"
-    "       kestrova --headless [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n";
+// Every option, with or without a display: the window's own come from the desktop front end.
+std::string usage() {
+    std::string text =
+        "usage: kestrova [--match] [--seats 2|4] [--mode Classic|Master|Quick]"
+#if KESTROVA_HAS_DESKTOP
+        "\n                [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]"
+#endif
+        "\n       kestrova --headless [--seats 2|4] [--mode Classic|Master|Quick] [--seed N]\n"
+        "  --match               open an offline match against bots straight away\n"
+        "  --seats 2|4           seats at that table (default 4)\n"
+        "  --mode Classic|Master|Quick  its rules (default Classic)\n"
+        "  --headless            play that match in the terminal, the local seat by a scripted\n"
+        "                        player (also what happens without a display)\n"
+        "  --seed N              the headless match's draws, 0 to 18446744073709551615 (default: the clock)\n";
+#if KESTROVA_HAS_DESKTOP
+    text += sdl::kDesktopOptionsHelp;
+#endif
+    return text + "  -h, --help            print this and exit\n";
+}
 
 bool connects(int family, const sockaddr* address, socklen_t length) {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -180,18 +196,8 @@ bool usableDisplay(std::string& why) {
 }
 
 int refuse(const std::string& what) {
-    std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), kUsage);
+    std::fprintf(stderr, "kestrova: %s\n%s", what.c_str(), usage().c_str());
     return 2;
-}
-
-
-bool parseMode(const std::string& text, MyGameMode& mode) {
-    for (MyGameMode m : {MyGameMode::Classic, MyGameMode::Master, MyGameMode::Quick})
-        if (text == toString(m)) {
-            mode = m;
-            return true;
-        }
-    return false;
 }
 }  // namespace
 
@@ -207,6 +213,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         bool ok = true;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage().c_str(), stdout);
+            return 0;
+        }
         if (arg == "--headless") {
             headless = true;
         } else if (arg == "--match") {
@@ -223,7 +233,8 @@ int main(int argc, char** argv) {
         } else {
             rest.push_back(argv[i]);
         }
-        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"");
+        if (!ok) return refuse("bad value for " + arg + ": \"" + argv[i] + "\"" +
+                               (arg == "--seed" ? " (a whole number from 0 to 18446744073709551615)" : ""));
     }
     // No window without a usable display: play the match headless instead,
     // rather than in a window nobody sees.
@@ -248,8 +259,13 @@ int main(int argc, char** argv) {
 #if KESTROVA_HAS_DESKTOP
     // The window's random draws are seeded by the system; a seed would be ignored.
     if (seedGiven) return refuse("--seed is for --headless only");
-    const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data());
+    const auto options = sdl::parseDesktopOptions(static_cast<int>(rest.size()), rest.data(), usage());
     if (!options) return 2;
+    // Only the window goes online: the headless game above never loads the network stack.
+    if (const auto why = loadNetworkLibrary()) {
+        std::fprintf(stderr, "kestrova: %s\n", why->c_str());
+        return 1;
+    }
     return sdl::runDesktop(*options, [match, seats, mode](Engine& engine) {
         if (!match) {
             engine.loadScene("LoginSplash");

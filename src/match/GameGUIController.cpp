@@ -440,8 +440,13 @@ void GameGUIController::finishSeat(int seatIndex, bool me) {
     if (me && iFinished) return;
     const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
     --ActivePlayersInRoom;
-    playersFinished.push_back(seat);
-    const int place = static_cast<int>(playersFinished.size());
+    // The referee's place where it gave one: another device's finish report
+    // can come while this device still walks the finishing move of a seat
+    // the referee placed before it.
+    const int given = gm.ludoGameController ? gm.ludoGameController->referee.placeOf(seatIndex) : 0;
+    const auto at = std::min(playersFinished.size(), given > 0 ? static_cast<std::size_t>(given - 1) : playersFinished.size());
+    playersFinished.insert(playersFinished.begin() + static_cast<std::ptrdiff_t>(at), seat);
+    const int place = given > 0 ? given : static_cast<int>(playersFinished.size());
     if (auto& observer = gm.matchObserver) observer->seatFinished(seatIndex, place);
     PlayerAvatarController* p = panel(seatIndex);
     if (p) {

@@ -6,6 +6,7 @@
 #include "account/ApiController.h"
 #include "account/EditProfileController.h"
 #include "account/FacebookManager.h"
+#include "menu/SettingsWindowController.h"
 #include "menu/WindowTransitionController.h"
 #include "online/PlayFabManager.h"
 #include "platform/Engine.h"
@@ -32,7 +33,8 @@ std::string trimmed(const std::string& text) {
 void InitMenuScript::start() {
     Preferences& prefs = engine().prefs();
     auto& gm = GameManager::Instance();
-    engine().audio().setVolume(prefs.getInt(StaticStrings::SoundsKey) != 0 ? 0.0f : 1.0f);
+    // Heard exactly when the settings window's switch reads on.
+    engine().audio().setVolume(SettingsWindowController::switchOn(prefs, StaticStrings::SoundsKey) ? 1.0f : 0.0f);
 
     if (FacebookLinkReward) FacebookLinkReward->text = "+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook);
     if (videoRewardText) videoRewardText->text = "+" + std::to_string(StaticStrings::rewardForVideoAd);

@@ -7,9 +7,10 @@
 
 namespace kestrova {
 
+bool SettingsWindowController::switchOn(Preferences& prefs, const std::string& key) { return prefs.getInt(key) != 1; }
+
 void SettingsWindowController::start() {
     Preferences& prefs = engine().prefs();
-    // Only a stored 1 turns a switch off; anything else leaves it as designed.
     const std::pair<Ref<Toggle>&, const std::string&> switches[] = {
         {Sounds, StaticStrings::SoundsKey},
         {Notifications, StaticStrings::NotificationsKey},
@@ -18,7 +19,7 @@ void SettingsWindowController::start() {
         {PrivateRoomRequests, StaticStrings::PrivateRoomKey},
     };
     for (auto& [toggle, key] : switches)
-        if (toggle && prefs.getInt(key) == 1) toggle->isOn = false;
+        if (toggle && !switchOn(prefs, key)) toggle->isOn = false;
 
     for (auto& [toggle, key] : switches)
         if (toggle) toggle->onValueChanged.clear();

@@ -9,7 +9,7 @@
 #include "platform/Behaviour.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
-#include "platform/net/NetServices.h"
+#include "platform/Network.h"
 
 namespace kestrova {
 
@@ -24,7 +24,7 @@ std::map<std::string, SceneBuilder>& sceneRegistry() {
 
 Engine::Engine(Platform platform, std::uint64_t seed) : platform_(std::move(platform)), random_(seed) {
     if (!platform_.prefs) platform_.prefs = std::make_shared<Preferences>("");
-    net::addNetServices(platform_);
+    addPlatformServices(platform_);
     gCurrent = this;
     sceneRoot_ = std::make_unique<Node>(*this, "Scene");
     persistentRoot_ = std::make_unique<Node>(*this, "DontDestroyOnLoad");

@@ -62,7 +62,8 @@ void Log::setFile(const std::string& path) {
 }
 
 void Log::emit(LogLevel level, const std::string& line) {
-    if (toStderr()) std::fprintf(stderr, "[%s] %s\n", tag(level), line.c_str());
+    // The terminal is for what needs a person's eye; information lines go to the file only.
+    if (toStderr() && level >= LogLevel::Warning) std::fprintf(stderr, "[%s] %s\n", tag(level), line.c_str());
     LogFile& f = file();
     if (f.fd < 0) return;
     if (!writeAll(f.fd, std::string("[") + tag(level) + "] " + line + '\n')) unwritable(std::strerror(errno));

@@ -7,8 +7,8 @@ namespace kestrova {
 
 enum class LogLevel { Info = 0, Warning = 1, Error = 2, Off = 3 };
 
-// Diagnostic lines to standard error and, when set, a log file. Never given a
-// token, an access token or a password.
+// Diagnostic lines to the log file, when set, and warnings and errors to
+// standard error as well. Never given a token, an access token or a password.
 class Log {
 public:
     static void setLevel(LogLevel level);

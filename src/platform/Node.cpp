@@ -10,8 +10,9 @@ namespace kestrova {
 Node::Node(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
 Node::~Node() {
-    for (auto& c : components_)
-        if (Behaviour* b = c->behaviour_) engine_->unregisterBehaviour(*b);
+    // By index: an onDestroy may still add components, which go the same way.
+    for (std::size_t i = 0; i < components_.size(); ++i)
+        if (Behaviour* b = components_[i]->behaviour_) engine_->unregisterBehaviour(*b);
     children_.clear();
     components_.clear();
     engine_->objectDestroyed(*this);
@@ -79,16 +80,19 @@ void Node::setActive(bool active) {
 
 void Node::propagateActive(bool nowLive) {
     live_ = nowLive;
-    for (auto& c : components_) {
-        Behaviour* b = c->behaviour_;
+    // By index, over what was there when the change began: an onEnable or
+    // onDisable may add components or children (an Animator made on first
+    // use), which grow these lists; what is added already has the new state.
+    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+        Behaviour* b = components_[i]->behaviour_;
         if (!b || !b->awoken_) continue;
         if (nowLive)
             b->onEnable();
         else
             b->onDisable();
     }
-    for (auto& c : children_)
-        if (c->active_) c->propagateActive(nowLive);
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+        if (children_[i]->active_) children_[i]->propagateActive(nowLive);
 }
 
 void Node::attach(std::unique_ptr<Component> component) {

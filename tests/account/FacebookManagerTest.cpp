@@ -1,7 +1,12 @@
 // The Facebook login of the login canvas, end to end: the device code shown,
 // the polls, the backend's social sign-in (which asks the same Graph server
 // whether the token is good), the name and the picture.
+#include <cctype>
+#include <chrono>
+#include <thread>
+
 #include "TestNames.h"
+#include "account/ApiHandler.h"
 #include "account/LoginFixture.h"
 
 namespace kestrova::test {
@@ -22,7 +27,13 @@ protected:
         start();
         settleScreen();
         ASSERT_TRUE(tap("FbLoginButton"));
-        ASSERT_TRUE(shown("FacebookCodeDialog"));
+        ASSERT_TRUE(headless->runUntil([this] { return shown("FacebookCodeDialog"); }, 30));
+    }
+    // The menu is up and the account worker has nothing left out: the Graph's
+    // name and picture, which may come after the menu, are in.
+    bool signedInAndSettled() {
+        const ApiHandler* handler = ApiHandler::apiHandler.get();
+        return menuStarted() && handler && handler->inFlight() == 0;
     }
     // The buttons stay off while a login is under way.
     bool loginEnded() { return menuStarted() || (interactable("FbLoginButton") && !shown("FacebookCodeDialog")); }
@@ -47,7 +58,7 @@ TEST_F(FacebookLogin, AGrantedLoginSignsInStoresTheRouteAndFetchesNameAndPicture
     EXPECT_EQ(graph().scope(), "public_profile,email,user_friends");
     EXPECT_FALSE(interactable("GuestLoginButton"));
 
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 120));
+    ASSERT_TRUE(headless->runUntil([this] { return signedInAndSettled(); }, 120));
     auto& gm = GameManager::Instance();
     EXPECT_EQ(graph().count("/device/login_status"), 3);
     EXPECT_EQ(prefs->getString(StaticStrings::LoggedTypeKey), StaticStrings::LoggedTypeFacebook);
@@ -70,14 +81,14 @@ TEST_F(FacebookLogin, AGrantedLoginSignsInStoresTheRouteAndFetchesNameAndPicture
 
 TEST_F(FacebookLogin, TheNickNameOfTheProfileWinsOverTheFacebookName) {
     tapFacebook();
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 120));
+    ASSERT_TRUE(headless->runUntil([this] { return signedInAndSettled(); }, 120));
     ASSERT_EQ(GameManager::Instance().nameMy, "Graph Name");
 
     // The player renamed themselves on Facebook; the game's nick name stays.
     graph().name = "Renamed On Facebook";
     prefs->deleteAll();
     tapFacebook();
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 120));
+    ASSERT_TRUE(headless->runUntil([this] { return signedInAndSettled(); }, 120));
     EXPECT_EQ(graph().count("/me?name,email"), 2);
     EXPECT_EQ(GameManager::Instance().nameMy, "Graph Name");
 }
@@ -85,12 +96,55 @@ TEST_F(FacebookLogin, TheNickNameOfTheProfileWinsOverTheFacebookName) {
 TEST_F(FacebookLogin, APictureAnswerWithoutAPictureChangesNoAvatar) {
     graph().withPicture = false;
     tapFacebook();
-    ASSERT_TRUE(headless->runUntil([this] { return menuStarted(); }, 120));
+    ASSERT_TRUE(headless->runUntil([this] { return signedInAndSettled(); }, 120));
     auto& gm = GameManager::Instance();
     EXPECT_TRUE(gm.avatarMyUrl.empty());
     EXPECT_TRUE(gm.facebookAvatar.empty());
     EXPECT_EQ(graph().count("/picture.png"), 0);
 }
+
+// A slow Graph holds no frame up: whichever exchange it is slow to answer
+// (the code, a poll, the player's id, name or picture, the picture's
+// download), frames go on while it waits, and the login ends as usual once
+// it answers.
+class SlowGraph : public FacebookLogin, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SlowGraph, FramesGoOnWhileAnExchangeWaits) {
+    graph().holdNext(GetParam());
+    start();
+    settleScreen();
+    ASSERT_TRUE(tap("FbLoginButton"));
+    // Frames of a sixtieth of a second, as the window runs them, until the Graph holds the request.
+    bool held = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held && std::chrono::steady_clock::now() < giveUp) {
+        engine().frame(1.0 / 60);
+        held = graph().holding();
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(held) << "no frame ran while the Graph held the request";
+    const std::uint64_t before = engine().frameCount();
+    for (int i = 0; i < 30; ++i) engine().frame(1.0 / 60);
+    EXPECT_EQ(engine().frameCount(), before + 30);
+    EXPECT_TRUE(graph().holding()) << "the request is still waiting after thirty frames";
+    graph().release();
+    ASSERT_TRUE(headless->runUntil([this] { return signedInAndSettled(); }, 120));
+    auto& gm = GameManager::Instance();
+    EXPECT_EQ(gm.facebookIDMy, graph().userId);
+    EXPECT_EQ(gm.nameMy, "Graph Name");
+    EXPECT_FALSE(gm.facebookAvatar.empty());
+    EXPECT_EQ(graph().count(GetParam()), GetParam() == std::string("/device/login_status") ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachExchange, SlowGraph,
+                         ::testing::Values("/device/login", "/device/login_status", "/me?id", "/me?name,email",
+                                           "/me?picture.width(200).height(200)", "/picture.png"),
+                         [](const ::testing::TestParamInfo<const char*>& path) {
+                             std::string name;
+                             for (const char* c = path.param; *c && *c != '('; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 // A build without a Facebook app says so and leaves the other ways in open.
 TEST_F(LoginFixture, WithoutAFacebookAppTheButtonSaysSoAndTheOtherWaysStayOpen) {

@@ -3,8 +3,11 @@
 // reference server use: the device login ("device/login",
 // "device/login_status"), "me" with the fields asked for, the picture, and
 // "debug_token" for the server's check of an access token. Runs on
-// 127.0.0.1 on a free port in a thread of its own.
+// 127.0.0.1 on a free port in a thread of its own. The reference server is
+// given backendUrl(): the path prefix tells its requests from the game's.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,7 +35,7 @@ public:
     std::string name = "Graph Name";
 
     GraphServer() {
-        http_.server.Post("/device/login", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post(route("/device/login"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_param_value("access_token") != std::string(kAppId) + "|" + kClientToken) {
                 res.status = 400;
@@ -50,7 +53,7 @@ public:
                                 .dump(),
                             "application/json");
         });
-        http_.server.Post("/device/login_status", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Post(route("/device/login_status"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             int polls = 0;
             {
@@ -64,7 +67,7 @@ public:
             res.set_content(nlohmann::json{{"access_token", accessToken()}, {"expires_in", 5183944}}.dump(),
                             "application/json");
         });
-        http_.server.Get("/me", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/me"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_header_value("Authorization") != "Bearer " + accessToken()) return error(res, 190, 0, 400);
             const std::string fields = req.get_param_value("fields");
@@ -75,11 +78,11 @@ public:
                 me["picture"] = {{"data", {{"url", url() + "/picture.png"}, {"width", 200}, {"height", 200}}}};
             res.set_content(me.dump(), "application/json");
         });
-        http_.server.Get("/picture.png", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/picture.png"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_content(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\0'), "image/png");
         });
-        http_.server.Get("/debug_token", [this](const httplib::Request& req, httplib::Response& res) {
+        http_.server.Get(route("/debug_token"), [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             if (req.get_header_value("Authorization") != "Bearer " + appToken()) return error(res, 190, 0, 400);
             const bool ok = tokenValid && req.get_param_value("input_token") == accessToken();
@@ -93,9 +96,13 @@ public:
     }
 
     // The routes use the members below: the server stops first.
-    ~GraphServer() { http_.stop(); }
+    ~GraphServer() {
+        release();
+        http_.stop();
+    }
 
     std::string url() const { return http_.url(); }
+    std::string backendUrl() const { return url() + kBackendPrefix; }
     std::string accessToken() const { return "EAA-token-of-" + userId; }
     // The app access token the reference server checks logins with.
     static std::string appToken() { return std::string(kAppId) + "|" + kAppSecret; }
@@ -121,14 +128,50 @@ public:
         return n;
     }
 
-private:
-    void record(const httplib::Request& req) {
+    // A slow Graph: the next request of the game's for `path` (as requests()
+    // names it) is held until release(), or for kLongestHold at most.
+    static constexpr auto kLongestHold = std::chrono::seconds(8);
+    void holdNext(const std::string& path) {
         std::lock_guard lock(mutex_);
+        holdPath_ = path;
+        released_ = false;
+    }
+    // True while such a request waits here.
+    bool holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        releasedCv_.notify_all();
+    }
+
+private:
+    static inline const std::string kBackendPrefix = "/backend";
+
+    // Each route answers both at its own path and under the backend's prefix.
+    static std::string route(const std::string& path) { return "(?:" + kBackendPrefix + ")?" + path; }
+
+    void record(const httplib::Request& req) {
+        std::unique_lock lock(mutex_);
         const std::string fields = req.get_param_value("fields");
         // The reference server asks too (for the e-mail of a login); its
         // requests are kept apart so the counts speak of the game's own.
-        const std::string who = req.get_header_value("User-Agent") == "node" ? "backend:" : "";
-        requests_.push_back(who + req.path + (fields.empty() ? "" : "?" + fields));
+        std::string path = req.path;
+        std::string who;
+        if (path.starts_with(kBackendPrefix)) {
+            path.erase(0, kBackendPrefix.size());
+            who = "backend:";
+        }
+        requests_.push_back(who + path + (fields.empty() ? "" : "?" + fields));
+        if (holdPath_.empty() || requests_.back() != holdPath_) return;
+        holdPath_.clear();
+        holding_ = true;
+        releasedCv_.wait_for(lock, kLongestHold, [this] { return released_; });
+        holding_ = false;
     }
     static void error(httplib::Response& res, int code, int subcode, int status = 400) {
         res.status = status;
@@ -142,6 +185,10 @@ private:
     std::string scope_;
     int polls_ = 0;
     std::vector<std::string> requests_;
+    std::string holdPath_;
+    bool holding_ = false;
+    bool released_ = false;
+    std::condition_variable releasedCv_;
 };
 
 }  // namespace kestrova::test

@@ -31,7 +31,7 @@ class LoginFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         graph_ = new GraphServer();
-        server_ = new ReferenceServer({{"FB_GRAPH_URL", graph_->url()}, {"FB_APP_TOKEN", GraphServer::appToken()}});
+        server_ = new ReferenceServer({{"FB_GRAPH_URL", graph_->backendUrl()}, {"FB_APP_TOKEN", GraphServer::appToken()}});
     }
     static void TearDownTestSuite() {
         delete server_;

@@ -80,6 +80,19 @@ TEST_F(Settings, SoundSwitchSetsTheVolumeAtOnceAndTheNextMenuStartKeepsIt) {
     EXPECT_EQ(headless->audio().volume, 1.0f);
 }
 
+// Whatever is stored (a hand-edited file, say), the menu is heard exactly
+// when the sound switch reads on.
+TEST_F(Settings, TheMenuIsHeardExactlyWhenTheSoundSwitchReadsOn) {
+    for (int stored : {1, 0, 2, -1, 7}) {
+        prefs->setInt(StaticStrings::SoundsKey, stored);
+        if (headless) headless->audio().volume = 0.5f;  // neither of the two the menu sets
+        openMenu();
+        tap("SettingsButton");
+        EXPECT_EQ(toggle("SoundsToggle").isOn, stored != 1) << "stored " << stored;
+        EXPECT_EQ(headless->audio().volume, toggle("SoundsToggle").isOn ? 1.0f : 0.0f) << "stored " << stored;
+    }
+}
+
 TEST_F(Settings, NotificationsOffCancelsTheReminderEachTimeOnCancelsNothing) {
     openMenu();
     tap("SettingsButton");

@@ -212,3 +212,47 @@ TEST(Engine, AnInputFieldLimitCountsCharactersAndNeverCutsOneInHalf) {
     field.setText("abcdef");
     EXPECT_EQ(field.text, "abcd");
 }
+
+namespace {
+// Adds a component and a child to its own node from each callback, as a
+// controller's fallback does (an Animator made when the node has none).
+struct Adder : Behaviour {
+    int added = 0;
+    void grow() {
+        for (int i = 0; i < 8; ++i) node().add<Text>();
+        node().addChild("made in a callback " + std::to_string(++added));
+    }
+    void onEnable() override { grow(); }
+    void onDisable() override { grow(); }
+    void onDestroy() override { grow(); }
+};
+}  // namespace
+
+// Components and children added while the engine walks a node's own lists
+// (showing, hiding, destroying it) are allowed: each is attached, and every
+// behaviour already there still hears the change exactly once.
+TEST(Engine, ComponentsAddedFromInsideACallbackAreAllowed) {
+    std::vector<std::string> log;
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& window = e.sceneRoot().addChild("window");
+    Adder& adder = window.add<Adder>();
+    window.add<Probe>(&log);
+    window.addChild("inner").add<Probe>(&log);
+    h.settle();
+    log.clear();
+    for (int i = 0; i < 3; ++i) {
+        window.setActive(false);
+        window.setActive(true);
+    }
+    EXPECT_EQ(adder.added, 6);
+    EXPECT_EQ(window.components().size(), 2u + 6 * 8);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.disable"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.enable"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "inner.enable"), 3);
+    EXPECT_TRUE(window.child("made in a callback 6") != nullptr);
+    e.destroy(window);
+    h.settle();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "window.destroy"), 1);
+    EXPECT_EQ(e.find("window"), nullptr);
+}

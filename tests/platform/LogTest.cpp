@@ -75,3 +75,24 @@ TEST(Log, AFileItMakesIsTheOwnersAndAnExistingOneKeepsItsMode) {
     EXPECT_EQ(text.str(), "before\n[warning] a line\n");
     fs::remove_all(folder);
 }
+
+// The terminal shows warnings and errors; information lines go to the file only.
+TEST(Log, InformationGoesToTheFileOnlyWarningsAndErrorsToBoth) {
+    const fs::path folder = fs::temp_directory_path() / ("kestrova-log-split-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path path = folder / "kestrova.log";
+    ::testing::internal::CaptureStderr();
+    Log::setFile(path.string());
+    Log::info("a turn ended");
+    Log::warning("a warning");
+    Log::error("an error");
+    Log::setFile("");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[warning] a warning\n[error] an error\n");
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[info] a turn ended\n[warning] a warning\n[error] an error\n");
+    fs::remove_all(folder);
+}

@@ -502,6 +502,74 @@ TEST_F(Canvas, PressedButtonsAndAnimatorStatesChangeHowANodeIsDrawn) {
     }
 }
 
+// Sparkles pulse on their own animator's clock: at the same moment, two at
+// different paces are drawn at different sizes, two at the same pace alike.
+TEST_F(Canvas, SparklesPulseEachAtItsAnimatorsPace) {
+    auto area = [&](Node& n) {
+        draw();
+        long count = 0;
+        const float k = kW / kDesignWidth;
+        const int x0 = static_cast<int>((n.position.x - 200 + kDesignWidth / 2) * k);
+        for (int y = 0; y < kH; ++y)
+            for (int x = std::max(0, x0); x < std::min(kW, x0 + static_cast<int>(400 * k)); ++x) {
+                const Uint32 p = static_cast<const Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x];
+                if (((p >> 16) & 255) > 60) ++count;
+            }
+        return count;
+    };
+    struct Sparkle {
+        float speed;
+        Node* node;
+    };
+    Sparkle sparkles[] = {{0.1f, nullptr}, {0.3f, nullptr}, {0.1f, nullptr}};
+    float x = -300;
+    for (auto& s : sparkles) {
+        s.node = &picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150});
+        x += 300;
+        auto& anim = s.node->add<Animator>();
+        anim.speed = s.speed;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.8);  // a quarter pulse at the slow pace, three quarters at the fast one
+    std::vector<long> areas;
+    for (auto& s : sparkles) {
+        for (auto& other : sparkles) other.node->setActive(other.node == s.node);
+        areas.push_back(area(*s.node));
+    }
+    ASSERT_GT(areas[0], 1000);
+    EXPECT_GT(areas[0], areas[1] * 1.05) << "the slow one at its largest, the fast one at its smallest";
+    EXPECT_NEAR(static_cast<double>(areas[0]), static_cast<double>(areas[2]), areas[0] * 0.01) << "the same pace";
+}
+
+// A still menu with its sparkles: they change on a grid of steps shared by
+// all of them; between two steps a frame (a timer of the menu's) draws
+// nothing, and the renderer asks for no frame before the next step.
+TEST_F(Canvas, SparklesChangeOnlyOnTheirSharedStepsAndAskForNoFrameBetween) {
+    for (float x : {-300.0f, 0.0f, 300.0f}) {
+        auto& anim = picture("Sparkle", "no_such_sprite", {x, 0}, {150, 150}).add<Animator>();
+        anim.speed = x < 0 ? 0.1f : 0.3f;
+        anim.play("Menu_Effect");
+    }
+    headless.advance(0.5);
+    double now = 10.01;
+    ASSERT_FALSE(view->render(headless.engine(), now, true).empty());
+    const double wait = view->nextChange(now);
+    EXPECT_GT(wait, 0.05) << "a sparkle alone asks for no frame at once";
+    EXPECT_LT(wait, 0.2) << "but for its next step";
+    // A frame before that step: the game time moved, nothing drawn changed.
+    headless.advance(wait / 2);
+    now += wait / 2;
+    EXPECT_TRUE(view->render(headless.engine(), now, false).empty());
+    // At the step they move, in their own areas only.
+    headless.advance(wait / 2 + 0.001);
+    now += wait / 2 + 0.001;
+    const auto changed = view->render(headless.engine(), now, false);
+    EXPECT_FALSE(changed.empty());
+    long area = 0;
+    for (const auto& r : changed) area += static_cast<long>(r.w) * r.h;
+    EXPECT_LT(area, kW * kH / 2) << "only the sparkles' own areas";
+}
+
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
     auto item = [](int x, SDL_Texture* tex = nullptr) {
         DisplayList::Item i;

@@ -79,8 +79,9 @@ struct RecordedScreenshots : Screenshots {
 // next moment anything is due, taps are made by node name.
 class HeadlessEngine {
 public:
-    // `network` may carry HTTP, Facebook, picture and Socket.IO services of a test's own;
-    // the real network clients stand in for the ones it leaves empty.
+    // `network` may carry HTTP, Facebook, picture and Socket.IO services of a
+    // test's own; the network library's clients stand in for the ones it
+    // leaves empty when the program installed it (platform/Network.h).
     explicit HeadlessEngine(std::uint64_t seed = 1, std::shared_ptr<Preferences> prefs = nullptr, Platform network = {});
 
     Engine& engine() { return engine_; }

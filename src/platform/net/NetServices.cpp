@@ -7,20 +7,12 @@
 
 namespace kestrova::net {
 
-namespace {
-class NoScreenshots : public Screenshots {
-public:
-    bool capture(const std::string&) override { return false; }
-};
-}  // namespace
-
 void addNetServices(Platform& platform) {
     if (!platform.http) platform.http = std::make_shared<CurlHttpClient>();
     if (!platform.facebook)
         platform.facebook = std::make_shared<GraphFacebook>(platform.http, FacebookSettings::fromEnvironment());
     if (!platform.pictureDecoder) platform.pictureDecoder = std::make_shared<PictureSignatureDecoder>();
     if (!platform.pictures) platform.pictures = std::make_shared<HttpPictureLoader>(platform.http, platform.pictureDecoder);
-    if (!platform.screenshots) platform.screenshots = std::make_shared<NoScreenshots>();
     if (!platform.sockets) platform.sockets = std::make_shared<SocketIoFactory>();
 }
 

@@ -6,7 +6,7 @@ namespace kestrova::net {
 // Fills the services a platform left empty with the network ones: the
 // libcurl HTTP client, Facebook over the Graph API (settings from the
 // environment), picture downloads and the game server's Socket.IO client. A
-// missing screenshot service becomes one that writes nothing and says so.
+// program that goes online installs it (platform/Network.h).
 void addNetServices(Platform& platform);
 
 }  // namespace kestrova::net

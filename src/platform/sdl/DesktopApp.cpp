@@ -38,13 +38,6 @@ double realClock() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / frequency;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: kestrova [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n"
-                 "  --screenshot FILE     write a PNG of the window when the program ends\n"
-                 "  --quit-after SECONDS  end after that many seconds\n"
-                 "  --frame-stats         print frame times and CPU use at the end\n");
-}
 
 // Largest portrait window that fits the display; a little smaller for play.
 SDL_Point windowSize(bool screenshot) {
@@ -85,7 +78,19 @@ struct SdlSession {
 };
 }  // namespace
 
-std::optional<DesktopOptions> parseDesktopOptions(int argc, char** argv) {
+const char* const kDesktopOptionsHelp =
+    "  --screenshot FILE     write a PNG of the window when the program ends\n"
+    "  --quit-after SECONDS  end after that many seconds\n"
+    "  --frame-stats         print frame times and CPU use at the end\n";
+
+std::optional<DesktopOptions> parseDesktopOptions(int argc, char** argv, const std::string& usageText) {
+    auto usage = [&] {
+        if (!usageText.empty())
+            std::fputs(usageText.c_str(), stderr);
+        else
+            std::fprintf(stderr, "usage: %s [--screenshot FILE] [--quit-after SECONDS] [--frame-stats]\n%s", argv[0],
+                         kDesktopOptionsHelp);
+    };
     DesktopOptions o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -1,6 +1,7 @@
 #include "platform/sdl/DesktopAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/Log.h"
 #include "platform/sdl/SoundSynth.h"
@@ -38,21 +39,52 @@ std::vector<Uint8> wavFile(const std::vector<std::int16_t>& pcm) {
     for (std::int16_t v : pcm) u16(static_cast<std::uint16_t>(v));
     return out;
 }
+
+// ALSA prints its complaints straight to standard error (eight lines at each
+// start on a machine without a sound card, while SDL probes it). Its error
+// handler is set, in the very library SDL loads, to one that says nothing:
+// SDL's own one-line reason goes to the log.
+void alsaComplaint(const char*, int, const char*, int, const char*, ...) {}
+
+void quietenAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    // Kept loaded for the process: SDL holds on to the same library.
+    static void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(alsaComplaint);
+}
 }  // namespace
 
 DesktopAudio::DesktopAudio() {
     if (!openDevice()) return;
-    // Loaded as WAV data, so the mixer converts them to whatever format the device opened with.
-    for (const auto& [name, pcm] : synthesizeSounds()) {
-        const std::vector<Uint8> wav = wavFile(pcm);
-        if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
-            chunks_[name] = chunk;
-        else
-            Log::warning("Sound \"", name, "\" could not be loaded: ", Mix_GetError());
-    }
+    // Made on a thread of their own while the first frames are drawn; the
+    // first use of a sound waits for them. Loaded as WAV data, so the mixer
+    // converts them to whatever format the device opened with.
+    loader_ = std::thread([this] {
+        for (const auto& [name, pcm] : synthesizeSounds()) {
+            const std::vector<Uint8> wav = wavFile(pcm);
+            if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
+                chunks_[name] = chunk;
+            else
+                failures_.push_back("Sound \"" + name + "\" could not be loaded: " + Mix_GetError());
+        }
+    });
+}
+
+void DesktopAudio::waitForSounds() {
+    if (!loader_.joinable()) return;
+    loader_.join();
+    for (const std::string& failure : failures_) Log::warning(failure);
+    failures_.clear();
+}
+
+bool DesktopAudio::loaded(const std::string& sound) {
+    waitForSounds();
+    return chunks_.count(sound) != 0;
 }
 
 DesktopAudio::~DesktopAudio() {
+    waitForSounds();
     if (!open_) return;
     Mix_HaltChannel(-1);
     for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
@@ -67,8 +99,10 @@ bool DesktopAudio::openDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
+    quietenAlsa();
     if (!tryOpen()) {
-        Log::warning("No sound device opened (", Mix_GetError(), "); playing to the dummy driver");
+        // A machine without sound is no fault of the game's: said in the log only.
+        Log::info("No sound device opened (", Mix_GetError(), "); playing to the dummy driver");
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (!tryOpen()) {
             Log::error("Sound is off: even the dummy driver failed: ", Mix_GetError());
@@ -83,6 +117,7 @@ bool DesktopAudio::openDevice() {
 
 void DesktopAudio::play(const std::string& sound) {
     if (!open_) return;
+    waitForSounds();
     auto it = chunks_.find(sound);
     if (it == chunks_.end()) {
         if (warned_.insert(sound).second) Log::warning("No sound is made for \"", sound, "\"");
@@ -93,6 +128,7 @@ void DesktopAudio::play(const std::string& sound) {
 }
 
 void DesktopAudio::stop(const std::string& sound) {
+    waitForSounds();
     auto it = chunks_.find(sound);
     if (it == chunks_.end()) return;
     for (int c = 0; c < kChannels; ++c)

@@ -11,6 +11,15 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr double kStepSeconds = 0.13;  // one pawn step; a hop per step
 constexpr double kCaretPeriod = 1.0;
+// A sparkle's pulse and light band, in the time of its "Menu_Effect" state; at
+// the middle pace of 0.2 that is one pulse every 1.6 s and a band every 2.4 s.
+constexpr double kMenuEffectPulse = 0.32;
+constexpr double kMenuEffectShimmer = 0.48;
+// Those sparkles move slowly (a few pixels of pulse, a soft band): their clock
+// is read on a shared grid of 15 steps a second, where they look the same as
+// at 60; all of them change in the same frames, and a frame between the steps
+// (a timer of the menu's) finds nothing of theirs to draw.
+constexpr double kIdleEffectInterval = 1.0 / 8;
 
 std::uint8_t mul(std::uint8_t v, float k) { return static_cast<std::uint8_t>(std::clamp(v * k, 0.0f, 255.0f)); }
 
@@ -58,6 +67,7 @@ std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool ful
     nextTimed_ = std::numeric_limits<double>::infinity();
     now_ = now;
     for (auto& [n, m] : motions_) m.seen = false;
+    for (auto& [a, sample] : idleSamples_) sample.seen = false;
 
     const SDL_Rect whole{0, 0, outW_, outH_};
     list_.begin(whole);
@@ -79,9 +89,19 @@ std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool ful
     std::vector<SDL_Rect> changed = list_.draw(renderer_, full);
 
     std::erase_if(motions_, [](const auto& e) { return !e.second.seen || !e.second.node; });
+    std::erase_if(idleSamples_, [](const auto& e) { return !e.second.seen; });
     text_.endFrame();
     sprites_.endFrame();
     return changed;
+}
+
+float SceneRenderer::idleEffectClock(const Animator& anim, double now) {
+    const auto tick = static_cast<std::int64_t>(std::floor(now / kIdleEffectInterval));
+    IdleSample& sample = idleSamples_[&anim];
+    if (sample.tick != tick) sample = {tick, anim.time(), true};
+    sample.seen = true;
+    wantFrameAt(static_cast<double>(tick + 1) * kIdleEffectInterval);
+    return sample.clock;
 }
 
 float SceneRenderer::hop(Node& node, double gameTime) {
@@ -101,14 +121,14 @@ float SceneRenderer::hop(Node& node, double gameTime) {
     return static_cast<float>(std::sin(phase * kPi));
 }
 
-void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& sprite, double now) const {
+void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const {
     if (!anim.playing()) return;
     const std::string& state = anim.state();
     const float len = anim.length() > 0 ? anim.length() : 1;
-    const float t = std::clamp(anim.time() / len, 0.0f, 1.0f);
+    const float t = std::clamp(clock / len, 0.0f, 1.0f);
     if (state == "RollDiceAnimation") {
         // Tumbling faces: a new face every 70 ms, a spin that slows, a bounce.
-        const int tick = static_cast<int>(anim.time() / 0.07f);
+        const int tick = static_cast<int>(clock / 0.07f);
         const int face = 1 + (tick * 5 + tick / 3) % 6;
         sprite = "dice_" + std::to_string(face);
         x.rot += 540.0f * (1 - t) * (1 - t);
@@ -118,12 +138,12 @@ void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& s
         x.scale = x.scale * k;
         x.effect *= k;
     } else if (state == "MessageBubbleAnimation") {
-        const float pop = std::min(1.0f, anim.time() / 0.25f);
+        const float pop = std::min(1.0f, clock / 0.25f);
         const float k = std::max(0.01f, easeOutBack(pop));
         x.scale = x.scale * k;
         x.effect *= k;
         const float fadeFrom = len - 0.4f;
-        if (anim.time() > fadeFrom) x.alpha *= std::max(0.0f, (len - anim.time()) / 0.4f);
+        if (clock > fadeFrom) x.alpha *= std::max(0.0f, (len - clock) / 0.4f);
     } else if (state == "ShowScreen" || state == "HideScreen") {
         const float k = state == "ShowScreen" ? easeOutCubic(t) : 1 - t * t;
         x.pos.y += (1 - k) * 140;
@@ -132,7 +152,8 @@ void SceneRenderer::applyAnimator(const Animator& anim, Xform& x, std::string& s
         x.scale = x.scale * s;
         x.effect *= s;
     } else if (state == "Menu_Effect") {
-        const float s = 1 + 0.025f * static_cast<float>(std::sin(now * 2 * kPi / 1.6));
+        // On the animator's own clock, which runs at its speed: each sparkle at its pace.
+        const float s = 1 + 0.025f * static_cast<float>(std::sin(clock * 2 * kPi / kMenuEffectPulse));
         x.scale = x.scale * s;
         x.effect *= s;
     }
@@ -156,8 +177,10 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
     auto* anim = node.get<Animator>();
     std::string sprite = image ? image->sprite : std::string();
 
-    if (anim) applyAnimator(*anim, x, sprite, now);
-    if (anim && anim->playing()) animating_ = true;
+    const bool idleEffect = anim && anim->playing() && anim->state() == "Menu_Effect";
+    const float clock = idleEffect ? idleEffectClock(*anim, now) : anim ? anim->time() : 0.0f;
+    if (anim) applyAnimator(*anim, clock, x, sprite);
+    if (anim && anim->playing() && !idleEffect) animating_ = true;
     if (node.name().rfind("Pawn_", 0) == 0) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
     if (image && image->sprite == "pawn_highlight") {
         const float k = 1 + 0.08f * static_cast<float>(std::sin(now * 2 * kPi * 1.2));
@@ -202,7 +225,7 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
             Color c = image->color;
             if (toggle && !toggle->isOn) c = {mul(c.r, 0.55f), mul(c.g, 0.55f), mul(c.b, 0.55f), c.a};
             drawSprite(sprite, x, node.size, c, image->fillAmount);
-            if (anim && anim->playing() && anim->state() == "Menu_Effect") drawShimmer(sprite, x, node.size, now);
+            if (idleEffect) drawShimmer(sprite, x, node.size, clock);
         } else if (toggle) {
             drawSprite(toggle->isOn ? "ui_toggle_on" : "ui_toggle_off", x, node.size, kWhite, 1);
         }
@@ -278,14 +301,14 @@ void SceneRenderer::drawRadial(SDL_Texture* tex, SDL_FPoint c, float w, float h,
     list_.geometry(tex, std::move(verts));
 }
 
-void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now) {
+void SceneRenderer::drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double clock) {
     const float w = size.x * x.scale.x * ppu_, h = size.y * x.scale.y * ppu_;
     if (std::abs(w) < 2 || std::abs(h) < 2) return;
     const float effect = x.effect > 0 ? x.effect : 1;
     const auto& tex = sprites_.get(sprite, std::abs(w) / effect, std::abs(h) / effect, ppu_, 0);
     if (!tex.texture) return;
-    // A light band crossing the picture every 2.4 s, added only where the picture is.
-    const double phase = std::fmod(now, 2.4) / 2.4;
+    // A light band crossing the picture once a period, added only where the picture is.
+    const double phase = std::fmod(clock, kMenuEffectShimmer) / kMenuEffectShimmer;
     const float mid = static_cast<float>(-0.4 + 1.8 * phase), half = 0.16f, slant = 0.25f;
     const std::uint8_t peak = static_cast<std::uint8_t>(110 * x.alpha);
     std::vector<SDL_Vertex> verts;

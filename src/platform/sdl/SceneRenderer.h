@@ -54,10 +54,14 @@ private:
     };
 
     void drawNode(Node& node, const Xform& parent, double now, double gameTime);
-    void applyAnimator(const Animator& anim, Xform& x, std::string& sprite, double now) const;
+    // `clock`: the state's time as drawn (an idle effect's, read on its grid).
+    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const;
+    // An endless idle effect's clock as of the last step of its grid; asks for the next step's frame.
+    float idleEffectClock(const Animator& anim, double now);
     void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);
     void drawRadial(SDL_Texture* tex, SDL_FPoint centre, float w, float h, float rot, SDL_Color c, float fill);
-    void drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double now);
+    // `clock`: the state's own time, which its animator's speed sets going.
+    void drawShimmer(std::string_view sprite, const Xform& x, Vec2 size, double clock);
     void drawText(const Text& text, const Xform& x, Vec2 size, const std::string& content, Color color,
                   bool wrap = true);
     void drawInputField(Node& node, InputField& field, const Xform& x, double now);
@@ -78,6 +82,12 @@ private:
     double now_ = 0;
     double nextTimed_ = std::numeric_limits<double>::infinity();
     std::unordered_map<const Node*, Motion> motions_;
+    struct IdleSample {
+        std::int64_t tick = -1;
+        float clock = 0;
+        bool seen = false;
+    };
+    std::unordered_map<const Animator*, IdleSample> idleSamples_;
     DisplayList list_;
 };
 

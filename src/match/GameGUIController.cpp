@@ -440,13 +440,7 @@ void GameGUIController::finishSeat(int seatIndex, bool me) {
     if (me && iFinished) return;
     const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
     --ActivePlayersInRoom;
-    // The referee's place where it gave one: another device's finish report
-    // can come while this device still walks the finishing move of a seat
-    // the referee placed before it.
-    const int given = gm.ludoGameController ? gm.ludoGameController->referee.placeOf(seatIndex) : 0;
-    const auto at = std::min(playersFinished.size(), given > 0 ? static_cast<std::size_t>(given - 1) : playersFinished.size());
-    playersFinished.insert(playersFinished.begin() + static_cast<std::ptrdiff_t>(at), seat);
-    const int place = given > 0 ? given : static_cast<int>(playersFinished.size());
+    const int place = takePlace(seatIndex);
     if (auto& observer = gm.matchObserver) observer->seatFinished(seatIndex, place);
     PlayerAvatarController* p = panel(seatIndex);
     if (p) {
@@ -525,12 +519,25 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
     return false;
 }
 
+int GameGUIController::takePlace(int seat) {
+    // The referee's place where it gave one: another device's finish report
+    // can come while this device still walks the finishing move of a seat
+    // the referee placed before it.
+    const auto& rulesController = GameManager::Instance().ludoGameController;
+    const int given = rulesController ? rulesController->referee.placeOf(seat) : 0;
+    const std::size_t at =
+        given > 0 ? std::min(playersFinished.size(), static_cast<std::size_t>(given - 1)) : playersFinished.size();
+    playersFinished.insert(playersFinished.begin() + static_cast<std::ptrdiff_t>(at),
+                           playerObjects[static_cast<std::size_t>(seat)]);
+    return given > 0 ? given : static_cast<int>(playersFinished.size());
+}
+
 void GameGUIController::AddBotToListOfWinners() {
     auto& observer = GameManager::Instance().matchObserver;
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
         if (playerObjects[i]->isBot && stillPlaying(static_cast<int>(i))) {
-            playersFinished.push_back(playerObjects[i]);
-            if (observer) observer->seatFinished(static_cast<int>(i), static_cast<int>(playersFinished.size()));
+            const int place = takePlace(static_cast<int>(i));
+            if (observer) observer->seatFinished(static_cast<int>(i), place);
         }
     }
 }

@@ -15,13 +15,15 @@ export { usableBotTable, fairDie, diceCommitment };
 // values 1..6 and 100 pauses, each uniform, the pauses within the clients' own
 // bounds (playerTime / 10 to playerTime / 8 of the screens' 20 s clock),
 // written as the clients write reals (at most 7 significant digits, "." as
-// the point, no trailing zeros).
+// the point, no trailing zeros; so a pause just below 2.5 s is written 2.5,
+// which the clients' closed range holds too).
 export const BOT_TABLE_LENGTH = 100;
 const BOT_PAUSE = { low: 2, high: 2.5 };
-export function drawBotTable() {
-  const values = Array.from({ length: BOT_TABLE_LENGTH }, () => randomInt(1, 7));
+// `int(min, max)`: a whole number min <= n < max (a seeded one in tests).
+export function drawBotTable(int = randomInt) {
+  const values = Array.from({ length: BOT_TABLE_LENGTH }, () => int(1, 7));
   const pauses = Array.from({ length: BOT_TABLE_LENGTH }, () => {
-    const x = BOT_PAUSE.low + (BOT_PAUSE.high - BOT_PAUSE.low) * (randomInt(0, 2 ** 32) / 2 ** 32);
+    const x = BOT_PAUSE.low + (BOT_PAUSE.high - BOT_PAUSE.low) * (int(0, 2 ** 32) / 2 ** 32);
     return String(Number(x.toPrecision(7)));
   });
   return `${values.join(',')};${pauses.join(',')}`;

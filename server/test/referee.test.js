@@ -223,7 +223,7 @@ describe('the referee on the relay', () => {
     assert.equal(values.length, 100);
     assert.equal(pauses.length, 100);
     assert.ok(values.every((v) => /^[1-6]$/.test(v)), values.join());
-    assert.ok(pauses.every((p) => /^2(\.[0-9]{1,6})?$/.test(p) && Number(p) >= 2 && Number(p) < 2.5), pauses.join());
+    assert.ok(pauses.every((p) => /^2(\.[0-9]{1,6})?$/.test(p) && Number(p) >= 2 && Number(p) <= 2.5), pauses.join());
     a.send('eventData', { eventCode: '174', data: '', game_id: room });
     await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
     const seat = seatOrder([a.id, b.id], 0).map((id) => (id === a.id ? a : b));

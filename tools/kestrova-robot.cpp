@@ -8,6 +8,7 @@
 //                  [--play none|offline|two|four|private-create|private-join:CODE]
 //                  [--mode classic|quick|master] [--bid N] [--members N] [--seed N]
 //                  [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]
+//                  [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N]
 //                  [--record FILE]
 //
 // With no sign-in option it starts as the game does: a stored sign-in goes
@@ -25,7 +26,16 @@
 // after it began ({"event":"left","coins":..}). Game time runs at real time
 // times --time-scale while peers are involved (--lobby-time-scale until the
 // match begins, so that players who start apart still meet before the
-// wait for players ends); --timeout is in real seconds. Reads KESTROVA_API_URL, KESTROVA_SOCKET_URL and KESTROVA_HOME.
+// wait for players ends); --timeout is in real seconds. Before the match, in
+// this order, as asked: --rename changes the nick name with the menu's pencil
+// ({"event":"renamed","name":..}), --spin takes the fortune wheel's free turn
+// ({"event":"spin","reward":..,"coins":..}), --shop buys a phrase or emoji
+// pack ({"event":"bought","kind":..,"pack":..,"coins":..}). In an online match
+// --chat sends a phrase and --emoji an emoji of the free pack from the chat
+// window, two and four game seconds in ({"event":"chat_sent",..}), and every phrase or
+// emoji another seat's bubble shows is a line
+// ({"event":"chat_seen","from":id,"text":..} or {.."emoji":sprite}).
+// Reads KESTROVA_API_URL, KESTROVA_SOCKET_URL and KESTROVA_HOME.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -33,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -46,6 +57,7 @@
 #include "match/GameGUIController.h"
 #include "match/MatchRecord.h"
 #include "match/PlayerAvatarController.h"
+#include "menu/FortuneWheelManager.h"
 #include "menu/InitMenuScript.h"
 #include "online/SocketController.h"
 #include "platform/Log.h"
@@ -66,7 +78,7 @@ constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
     " [--play none|offline|two|four|private-create|private-join:CODE] [--mode classic|quick|master] [--bid N]"
     " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]"
-    " [--record FILE]";
+    " [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N] [--record FILE]";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 // Game seconds an offline match may take, far beyond any real one.
@@ -92,6 +104,12 @@ struct Options {
     double lobbyTimeScale = -1;  // the same as timeScale unless given
     double timeout = 600;
     double leaveAfter = -1;
+    std::string rename;
+    bool spin = false;
+    std::string shopKind;  // "chat" or "emoji"; empty: no purchase
+    int shopPack = -1;
+    std::string chat;
+    int emoji = -1;
     std::string record;
     bool help = false;
 };
@@ -145,6 +163,9 @@ public:
         }
         settleMenu();
         reportMenu();
+        if (!options_.rename.empty()) rename();
+        if (options_.spin) spin();
+        if (!options_.shopKind.empty()) buy();
         if (options_.play == Play::None) return;
         started_ = std::chrono::steady_clock::now();
         const double lobbyScale = options_.lobbyTimeScale > 0 ? options_.lobbyTimeScale : options_.timeScale;
@@ -309,6 +330,111 @@ private:
         emit({{"event", "menu"}, {"user_id", idValue(gm.UserID)}, {"name", gm.nameMy}, {"coins", gm.coinsCount}});
     }
 
+    // The menu's pencil, the new name, SAVE; done once the menu shows it.
+    void rename() {
+        tap("PlayerNameButton");
+        waitFor([this] { return liveNode("InputNewName") != nullptr; }, "the change-name dialog");
+        type("InputNewName", options_.rename);
+        Node* dialog = liveNode("ChangeNameDialog");
+        Node* save = dialog ? dialog->find("ConfirmButton") : nullptr;
+        if (!save || !headless_.tap(*save)) throw Failed{"no SAVE in the change-name dialog"};
+        waitFor([this] { return GameManager::Instance().nameMy == options_.rename && !liveNode("ChangeNameDialog"); },
+                "the new name in the menu");
+        emit({{"event", "renamed"}, {"name", GameManager::Instance().nameMy}});
+    }
+
+    // The wheel's free turn: the server draws, the wheel spins, the balance follows.
+    void spin() {
+        tap("WheelButton");
+        waitFor([this] { return liveNode("FreeTurnButton") && liveNode("FreeTurnButton")->get<Button>()->interactable; },
+                "the fortune wheel's free turn");
+        const std::int64_t before = GameManager::Instance().coinsCount;
+        tap("FreeTurnButton");
+        const auto* wheel = engine().find("FortuneWheelWindow")->get<FortuneWheelManager>();
+        waitFor([wheel] { return wheel->spinning(); }, "the wheel to turn");
+        waitFor([wheel] { return !wheel->spinning(); }, "the wheel to stop");
+        headless_.advance(1.5);  // the counter and the delta text
+        const std::int64_t coins = GameManager::Instance().coinsCount;
+        emit({{"event", "spin"}, {"reward", coins - before}, {"coins", coins}});
+        closeWindow("FortuneWheelWindow");
+    }
+
+    // A pack bought in the shop: its tab, its BUY, then "Owned".
+    void buy() {
+        tap("ShopButton");
+        tap(options_.shopKind == "chat" ? "PhrasesTab" : "EmojiTab");
+        const std::string item = (options_.shopKind == "chat" ? "ChatPack_" : "EmojiPack_") + std::to_string(options_.shopPack);
+        Node* pack = liveNode(item);
+        if (!pack) throw Failed{"no " + item + " in the shop"};
+        Node* button = pack->find("BuyButton");
+        waitFor([&] { return headless_.tap(*button); }, "the BUY of " + item);
+        const Text* label = button->find("Label")->get<Text>();
+        waitFor([&] { return label->text == "Owned" || liveNode("ShopMessage") || liveNode("NotEnoughCoinsDialog"); },
+                "the purchase of " + item);
+        if (label->text != "Owned")
+            throw Failed{"the purchase was refused: " +
+                         (liveNode("ShopMessage") ? shownText("ShopMessage") : dialogText("NotEnoughCoinsDialog"))};
+        emit({{"event", "bought"},
+              {"kind", options_.shopKind},
+              {"pack", options_.shopPack},
+              {"coins", GameManager::Instance().coinsCount}});
+        closeWindow("ShopWindow");
+    }
+
+    void closeWindow(const std::string& window) {
+        Node* w = liveNode(window);
+        Node* close = w ? w->find("CloseButton") : nullptr;
+        if (!close || !headless_.tap(*close)) throw Failed{"no way to close " + window};
+        waitFor([&] { return !liveNode(window); }, window + " to close");
+    }
+
+    // The chat button, then the phrase (by its text), paging to it as a person would.
+    void sendPhrase() {
+        tapWhenReady("ChatButton");
+        Node* found = nullptr;
+        for (int i = 0; !found; ++i) {
+            Node* b = engine().find("Phrase_" + std::to_string(i));
+            if (!b) break;
+            const Node* label = b->find("Label");
+            if (label && label->get<Text>() && label->get<Text>()->text == options_.chat) found = b;
+        }
+        Node* pager = liveNode("PhrasePager");
+        Node* next = pager ? pager->find("Next") : nullptr;
+        for (int page = 0; found && next && !found->activeInHierarchy() && page < 10; ++page) headless_.tap(*next);
+        headless_.settle();
+        if (!found || !headless_.tap(*found)) throw Failed{"the chat window offers no \"" + options_.chat + "\""};
+        emit({{"event", "chat_sent"}, {"text", options_.chat}});
+    }
+
+    void sendEmoji() {
+        tapWhenReady("ChatButton");
+        tapWhenReady("Emoji_" + std::to_string(options_.emoji));
+        emit({{"event", "chat_sent"}, {"emoji", options_.emoji}});
+    }
+
+    // Another seat's bubble given something new is a line. Its texts are read
+    // even when hidden: a phrase and an emoji arriving in one frame leave the
+    // phrase behind the emoji.
+    void watchBubbles() {
+        GameGUIController* gui = match();
+        if (!gui) return;
+        for (const auto& seat : gui->playerObjects) {
+            if (seat->id == GameManager::Instance().UserID) continue;
+            const Node* t = seat->ChatBubbleText.get();
+            const Node* i = seat->ChatbubbleImage.get();
+            const std::string text = t && t->get<Text>() ? t->get<Text>()->text : "";
+            const std::string sprite = i && i->get<Image>() ? i->get<Image>()->sprite : "";
+            auto [at, first] = bubbles_.try_emplace(seat->id, Bubble{text, sprite});
+            Bubble& last = at->second;
+            if (first) continue;  // what the scene was built with
+            if (text != last.text && !text.empty())
+                emit({{"event", "chat_seen"}, {"from", idValue(seat->id)}, {"text", text}});
+            if (sprite != last.sprite && !sprite.empty())
+                emit({{"event", "chat_seen"}, {"from", idValue(seat->id)}, {"emoji", sprite}});
+            last = {text, sprite};
+        }
+    }
+
     bool connected() {
         const auto& client = SocketController::socketController;
         return client && client->isScoketConnected;
@@ -385,10 +511,21 @@ private:
         engine().timeScale = static_cast<float>(options_.timeScale);
         emit({{"event", "match"}, {"seats", static_cast<int>(match()->playerObjects.size())}});
         const double begun = engine().time();
+        // The phrase two game seconds in, the emoji two later: a bubble shows one at a time.
+        bool phraseSent = options_.chat.empty(), emojiSent = options_.emoji < 0;
         paced(
             [&] {
                 GameGUIController* gui = match();
                 if (!gui) throw Failed{"the match scene went before the match ended"};
+                watchBubbles();
+                if (!phraseSent && engine().time() - begun >= 2) {
+                    phraseSent = true;
+                    sendPhrase();
+                }
+                if (!emojiSent && engine().time() - begun >= 4) {
+                    emojiSent = true;
+                    sendEmoji();
+                }
                 if (options_.leaveAfter >= 0 && engine().time() - begun >= options_.leaveAfter) return true;
                 return gui->FinishWindowActive;
             },
@@ -467,6 +604,10 @@ private:
     Clock::time_point started_ = Clock::now();
     bool wasConnected_ = false;
     int connections_ = 0;
+    struct Bubble {
+        std::string text, sprite;
+    };
+    std::map<std::string, Bubble> bubbles_;  // what each seat's bubble last held
 };
 
 template <class T>
@@ -516,6 +657,25 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
                 o.play = Play::PrivateJoin;
                 o.code = play.substr(kJoin.size());
             } else return bad(arg, argv[i]);
+        } else if (arg == "--rename" && left >= 1) {
+            o.rename = argv[++i];
+            if (o.rename.empty()) return bad(arg, argv[i]);
+        } else if (arg == "--spin") {
+            o.spin = true;
+        } else if (arg == "--shop" && left >= 1) {
+            const std::string item = argv[++i];
+            const auto colon = item.find(':');
+            o.shopKind = item.substr(0, colon);
+            if (colon == std::string::npos || (o.shopKind != "chat" && o.shopKind != "emoji") ||
+                !number(item.c_str() + colon + 1, o.shopPack))
+                return bad(arg, argv[i]);
+            if (o.shopKind == "chat" ? o.shopPack < 0 || o.shopPack > 5 : o.shopPack < 1 || o.shopPack > 5)
+                return bad(arg, argv[i]);
+        } else if (arg == "--chat" && left >= 1) {
+            o.chat = argv[++i];
+            if (o.chat.empty()) return bad(arg, argv[i]);
+        } else if (arg == "--emoji" && left >= 1) {
+            if (!number(argv[++i], o.emoji) || o.emoji < 0 || o.emoji > 11) return bad(arg, argv[i]);
         } else if (arg == "--mode" && left >= 1) {
             const std::string mode = argv[++i];
             if (mode == "classic") o.mode = MyGameMode::Classic;

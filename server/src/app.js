@@ -42,14 +42,17 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
   const limiter = shared?.limiter ?? new KeyedLimiter(config.restRate);
 
   // The matches this process starts carry its id; with Redis the heartbeats
-  // tell which processes live, else the database does.
-  const owner = shared ? rooms.procId : randomUUID();
-  await db.holdOwner(owner);
+  // tell which processes live (and the id changes when the process starts
+  // over), else the database does.
+  const soloId = randomUUID();
+  const owner = () => (shared ? rooms.procId : soloId);
+  await db.holdOwner(owner());
   const settlement = createSettlement(db, { owner });
   const isAlive = shared
     ? async (id) => (await rooms.processes()).some((p) => p.id === id)
     : db.ownerAlive;
-  const recovery = startRecovery({ settlement, rooms, owner, isAlive, log });
+  let game = null;
+  const recovery = startRecovery({ settlement, rooms, owner, isAlive, runs: (id) => game?.runs(id) ?? false, log });
   // matches left open by a process that died are closed before anyone plays
   await recovery.sweep();
   await accounts.sweepTokens();
@@ -58,10 +61,16 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
   }, 3600_000);
   tokenSweep.unref();
 
-  // /health: this process, and with Redis the whole deployment as the
-  // processes' heartbeats tell it. ok is false when Redis cannot be reached.
+  // /health: this process, each store it needs, and with Redis the whole
+  // deployment as the processes' heartbeats tell it. ok is false when a store
+  // cannot be reached.
   const health = async () => {
-    const body = { status: 'ok', connections: connections(), rooms: 0, process: processFigures() };
+    const body = { status: 'ok', connections: connections(), rooms: 0, process: processFigures(), stores: { database: 'ok' } };
+    const databaseUp = await db.get('SELECT 1 AS up').then(() => true, (e) => {
+      log.warn('health check failed', { store: 'database', err: e?.message });
+      return false;
+    });
+    if (!databaseUp) Object.assign(body, { status: 'unavailable', stores: { database: 'unreachable' } });
     try {
       body.rooms = await rooms.count();
       if (shared) {
@@ -73,10 +82,11 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
           members: procs.map(({ id, pid, port, connections: c, rss_mib: rss, at }) => ({ id, pid, port, connections: c, rss_mib: rss, seen_ms_ago: Date.now() - at })),
         };
       }
-      return { ok: true, body };
+      if (shared) body.stores.redis = 'ok';
+      return { ok: databaseUp, body };
     } catch (e) {
-      log.warn('health check failed', { err: e?.message });
-      return { ok: false, body: { ...body, status: 'unavailable', redis: 'unreachable' } };
+      log.warn('health check failed', { store: 'redis', err: e?.message });
+      return { ok: false, body: { ...body, status: 'unavailable', redis: 'unreachable', stores: { ...body.stores, redis: 'unreachable' } } };
     }
   };
   const stats = { connections, health };
@@ -105,7 +115,7 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
     maxHttpBufferSize: MAX_PAYLOAD + 1024,
     ...(shared ? { adapter: shared.adapter } : {}),
   });
-  const game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { procId: rooms.procId, direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close, testDice });
+  game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close, testDice });
 
   await new Promise((resolve, reject) => {
     http.once('error', reject);
@@ -120,6 +130,14 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
     rooms.onReap = async (lefts) => {
       await game.announceReaped(lefts);
       await recovery.sweep();
+    };
+    // The store no longer knew this process (taken for dead while it did not
+    // answer, or Redis lost its data) and gave it a new id: what it ran
+    // under the old one is ended, and its devices reconnect.
+    rooms.onLost = async (oldId) => {
+      const before = game.connections();
+      await shared.follow(oldId);
+      await game.endAll(before);
     };
     await rooms.start();
   }
@@ -139,9 +157,10 @@ export async function startServer(config, { logSink, testDice = null } = {}) {
       signups.stop();
       clearInterval(tokenSweep);
       await recovery.stop();
-      io.disconnectSockets(true);
-      // the seats of the connections just ended are freed before the store goes
-      await game.drain();
+      // Only this process's connections end (io.disconnectSockets would end
+      // every process's), after its matches are closed; their departures
+      // and payouts are written before the stores go.
+      await game.stop();
       await new Promise((resolve) => io.close(() => resolve()));
       http.closeAllConnections?.();
       await shared?.close();

@@ -1,10 +1,12 @@
+import { homedir } from 'node:os';
+import { isAbsolute, join, resolve } from 'node:path';
+
 // Settings come from the environment only; every value is checked here so a
 // typo fails at start instead of somewhere in a request.
 
 const DEFAULTS = {
   PORT: '8080',
   HOST: '127.0.0.1',
-  KESTROVA_DB: 'kestrova.sqlite',
   INITIAL_COINS: '10000',
   LOG_LEVEL: 'info',
   SCRYPT_N: '16384',
@@ -28,6 +30,19 @@ function intSetting(env, name, min, max) {
   const n = Number(raw);
   if (n < min || n > max) throw new Error(`${name} must lie between ${min} and ${max}`);
   return n;
+}
+
+// Without KESTROVA_DB the SQLite file lives in the user's data folder, out of
+// the source tree (a relative XDG_DATA_HOME is to be ignored, as its
+// definition says). A named file is taken as an absolute path, so the start
+// line says where the accounts are.
+function dbSetting(env) {
+  const named = env.KESTROVA_DB;
+  if (named === ':memory:') return { dbPath: named, dbFolder: null };
+  if (named) return { dbPath: resolve(named), dbFolder: null };
+  const data = env.XDG_DATA_HOME && isAbsolute(env.XDG_DATA_HOME) ? env.XDG_DATA_HOME : join(env.HOME || homedir(), '.local', 'share');
+  const dbFolder = join(data, 'kestrova-server');
+  return { dbPath: join(dbFolder, 'kestrova.sqlite'), dbFolder };
 }
 
 function redisSetting(env) {
@@ -58,7 +73,9 @@ export function loadConfig(env = process.env) {
   return {
     port: intSetting(env, 'PORT', 0, 65535),
     host: env.HOST || DEFAULTS.HOST,
-    dbPath: env.KESTROVA_DB || DEFAULTS.KESTROVA_DB,
+    // dbFolder: the default file's folder, made owner-only at start (it
+    // holds password and token hashes)
+    ...dbSetting(env),
     // the accounts and the ledger in PostgreSQL, shared by every process that
     // names it; empty keeps them in the SQLite file
     databaseUrl: databaseSetting(env),

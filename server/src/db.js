@@ -1,3 +1,4 @@
+import { chmodSync, mkdirSync } from 'node:fs';
 import { openSqlite } from './store/sqlite.js';
 import { openPostgres } from './store/postgres.js';
 
@@ -114,6 +115,15 @@ const SQLITE_MIGRATIONS = [
      expires_at TEXT NOT NULL,
      attempts   INTEGER NOT NULL DEFAULT 0
    );`,
+
+  // places whose prize went back to the house (a bot's, or a member's who
+  // played unpaid), so that closing a match counts what they took from the pot
+  `CREATE TABLE house_places (
+     match_id INTEGER NOT NULL REFERENCES matches(id) ON DELETE CASCADE,
+     place    INTEGER NOT NULL,
+     amount   INTEGER NOT NULL,
+     PRIMARY KEY (match_id, place)
+   );`,
 ];
 
 // The same tables as the SQLite file has reached, in PostgreSQL's types:
@@ -199,6 +209,13 @@ const POSTGRES_MIGRATIONS = [
      expires_at TIMESTAMPTZ NOT NULL,
      attempts   INTEGER NOT NULL DEFAULT 0
    );`,
+
+  `CREATE TABLE house_places (
+     match_id BIGINT NOT NULL REFERENCES matches(id) ON DELETE CASCADE,
+     place    INTEGER NOT NULL,
+     amount   BIGINT NOT NULL,
+     PRIMARY KEY (match_id, place)
+   );`,
 ];
 
 function checkVersion(current, steps) {
@@ -266,6 +283,10 @@ export async function openDatabase(config, { log } = {}) {
       throw e;
     }
     return db;
+  }
+  if (config.dbFolder) {
+    mkdirSync(config.dbFolder, { recursive: true, mode: 0o700 });
+    chmodSync(config.dbFolder, 0o700);
   }
   const db = openSqlite(config.dbPath);
   try {

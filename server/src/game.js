@@ -44,8 +44,9 @@ function roomData(room) {
   };
 }
 
-// cluster: with the Redis adapter, { procId, direct, subscribed } (redis.js): this
-// process's id and the messages between processes; sessions are then ended on
+// cluster: with the Redis adapter, { direct, subscribed } (redis.js): the
+// messages between processes (this process's id is the room store's
+// `procId`, which changes when it starts over); sessions are then ended on
 // every process, and a room's events are handed to the process that runs its
 // match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
 // testDice (tests in the server's own process only): { die(roomId), botTable(roomId) }
@@ -58,6 +59,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const sessions = new Map();
   // departures still being handled, so a stop can wait for them
   const pending = new Set();
+  // set once the process stops: requests are no longer taken
+  let stopping = false;
   // Every match started here is refereed here, and paid by its places.
   const refereeing = createRefereeing({ testDice });
   const payouts = createPayouts({
@@ -95,13 +98,16 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     },
   });
   // After every action the referee accepted: the seed once no person rolls
-  // any more, the clock of the decision now due, and the places paid.
-  const refereed = async (roomId, referee) => {
+  // any more, the clock of the decision now due (and the places paid).
+  const announceAfter = (roomId, referee) => {
     if (referee.decided() && !referee.revealed) {
       referee.revealed = true;
       toRoom(roomId, DICE_SEED_CODE, referee.seed);
     }
     clocks.restart(roomId, referee);
+  };
+  const refereed = async (roomId, referee) => {
+    announceAfter(roomId, referee);
     await payouts.update(roomId);
   };
   // Right after the start is relayed: the commitment to the dice seed, and the first clock.
@@ -176,12 +182,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     if (referee) {
       referee.leave(user);
       if (removed) clocks.stop(roomId);
-      else await refereed(roomId, referee);
+      else announceAfter(roomId, referee);
     }
-    if (match !== null && (await payouts.depart(roomId, match, user)) && !removed) {
-      io.to(chan(roomId)).emit('gameCompleted', { roomId });
-      log.info('match settled', { room: roomId, match });
-    }
+    if (match !== null) await payouts.depart(roomId, match, user);
     if (removed) refereeing.drop(roomId);
   };
 
@@ -241,7 +244,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // everything is done here.
   const toHome = async (room, msg, here) => {
     const home = room?.home;
-    if (!clustered || !home || home === cluster.procId) return here(msg);
+    if (!clustered || !home || home === rooms.procId) return here(msg);
     await cluster.direct.send(home, msg);
   };
   // The home of the room this connection plays in, looked up once per room.
@@ -321,18 +324,42 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     return short.map((m) => m.userId);
   };
 
-  // The owner's start; false when the owner itself could not cover the bid
-  // and was removed (nothing starts, and the start is not relayed).
+  // The owner's start; false when nothing starts and the start is not
+  // relayed: the owner itself could not cover the bid and was removed, or the
+  // start was claimed but its bids could not be taken (the database
+  // unreachable). Then the room takes its start again, and the owner, whose
+  // device has already gone into the match, is disconnected (its device shows
+  // the lost connection); the others hear of the owner's departure from the
+  // table and stay seated.
+  const noStart = (socket, roomId, e) => {
+    log.warn('match not started: the ledger could not be reached', { room: roomId, err: e?.message });
+    socket.disconnect(true);
+    return false;
+  };
   const startMatch = async (socket, roomId) => {
     const before = await rooms.get(roomId);
     if (!before || before.started || before.members[0]?.userId !== socket.data.userId) return true;
-    if ((await removeShort(before)).includes(socket.data.userId)) return false;
+    let short;
+    try {
+      short = await removeShort(before);
+    } catch (e) {
+      return noStart(socket, roomId, e);
+    }
+    if (short.includes(socket.data.userId)) return false;
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return true;
     // the table the screens show: the members present and the bots announced
     const referee = refereeing.open(room);
     const { seats } = referee;
-    const { matchId, paid } = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    let started;
+    try {
+      started = await settlement.start({ roomId, bid: room.bid, seats, userIds: room.members.map((m) => m.userId) });
+    } catch (e) {
+      refereeing.cancel(roomId);
+      await rooms.unclaimStart(roomId);
+      return noStart(socket, roomId, e);
+    }
+    const { matchId, paid } = started;
     await rooms.setMatch(roomId, matchId);
     log.info('match started', { room: roomId, match: matchId, seats, members: room.members.length, paid: paid.length, bid: room.bid });
     payouts.open(roomId, { matchId, referee, bid: room.bid, paid });
@@ -518,8 +545,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     }
 
     socket.onAny((event, arg) => {
-      // requests that came in one read with the one that got it disconnected
-      if (!socket.connected) return;
+      // requests that came in one read with the one that got it disconnected,
+      // or while the process stops
+      if (!socket.connected || stopping) return;
       if (!bucket.take()) {
         dropped++;
         if (!overflow.take()) {
@@ -570,12 +598,46 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     });
   });
 
+  const drain = async () => {
+    await Promise.all([...pending]);
+    await payouts.drain();
+  };
+
+  // Ends what this process runs, when it stops or finds that the shared room
+  // store no longer knows it (it was taken for dead, or Redis lost its data):
+  // each match it referees is closed as after a crash (the places reached
+  // stay paid, the bids still in play come back), and its members, on every
+  // process, are told by the end of their connection, rather than left in a
+  // match nobody referees; then this process's own connections end (their
+  // devices reconnect, here or elsewhere) and their departures are written.
+  // `before`: the connections to end (by default all), so that those made
+  // after the store lost this process are kept.
+  const endAll = async (before = null) => {
+    for (const { roomId, matchId, unwritten } of await payouts.release()) {
+      refereeing.drop(roomId);
+      const closed = await closeMatch(matchId, 'process stops').catch((e) => {
+        log.error('open match not closed, left to the sweep', { room: roomId, match: matchId, err: e?.message });
+      });
+      log.info('match ended with its process', { room: roomId, match: matchId, closed: Boolean(closed), unwritten });
+      io.in(chan(roomId)).disconnectSockets(true);
+    }
+    if (before) for (const socket of before) socket.disconnect(true);
+    else io.local.disconnectSockets(true);
+    await drain();
+  };
+
   return {
     announceReaped,
-    drain: async () => {
-      await Promise.all([...pending]);
-      await payouts.drain();
+    endAll,
+    // this process's connections now
+    connections: () => [...io.of('/').sockets.values()],
+    // a clean stop: nothing new is taken, then everything is ended
+    stop: async () => {
+      stopping = true;
+      await endAll();
     },
+    // whether this process still referees the match (recovery leaves it alone)
+    runs: payouts.runs,
     // Ends every connection opened with the token of this hash (accounts.js's
     // tokenHash), on every server process: signing out calls it.
     endSessions(hash) {

@@ -14,8 +14,11 @@
 
 const START_GRACE_MS = 60_000;
 
-// isAlive(owner): whether the process with that id still runs.
-export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs = 30_000 }) {
+// owner(): this process's id (it changes when the process starts over);
+// isAlive(id): whether the process with that id still runs; runs(matchId):
+// whether this process still referees the match, which is then never closed
+// here, whatever the room store says (it may have lost the room).
+export function startRecovery({ settlement, rooms, owner, isAlive, runs, log, everyMs = 30_000 }) {
   const close = async (matchId, why) => {
     const r = await settlement.recover(matchId);
     if (r) {
@@ -30,12 +33,14 @@ export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs 
   const sweep = async () => {
     const closed = [];
     const add = (r) => { if (r) closed.push(r); };
+    const self = owner();
     for (const other of await settlement.openOwners()) {
-      if (other === owner || (await isAlive(other))) continue;
-      for (const m of await settlement.openMatches(other)) add(await close(Number(m.id), 'owner gone'));
+      if (other === self || (await isAlive(other))) continue;
+      for (const m of await settlement.openMatches(other)) if (!runs(Number(m.id))) add(await close(Number(m.id), 'owner gone'));
     }
     const startedBefore = new Date(Date.now() - START_GRACE_MS).toISOString();
-    for (const m of await settlement.openMatches(owner, startedBefore)) {
+    for (const m of await settlement.openMatches(self, startedBefore)) {
+      if (runs(Number(m.id))) continue;
       const room = await rooms.get(m.room_id);
       if (!(room && room.matchId !== null && Number(room.matchId) === Number(m.id))) add(await close(Number(m.id), 'no room'));
     }
@@ -54,8 +59,9 @@ export function startRecovery({ settlement, rooms, owner, isAlive, log, everyMs 
 
   return {
     sweep: once,
-    // a match whose room just went with its process (the Redis store's reaper)
-    close: (matchId) => close(matchId, 'room gone'),
+    // a match whose room just went with its process (the Redis store's
+    // reaper), or that its process gives up
+    close: (matchId, why = 'room gone') => close(matchId, why),
     stop: async () => {
       clearInterval(timer);
       await running?.catch(() => {});

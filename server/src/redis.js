@@ -9,6 +9,8 @@ import { RedisKeyedLimiter, RedisSignupLimit } from './ratelimit.js';
 // (a room's events go to the process that runs its match). The adapter runs on
 // sharded pub/sub with a channel per room, so a process hears only the rooms
 // it has members in, not every broadcast of the deployment.
+const QUIT_WAIT_MS = 2000;
+
 export async function connectRedis(config, { log, stats }) {
   const options = { maxRetriesPerRequest: 2, enableAutoPipelining: true };
   const commands = new Redis(config.redisUrl, options);
@@ -53,8 +55,18 @@ export async function connectRedis(config, { log, stats }) {
       send: (procId, msg) => pub.publish(procChannel(procId), JSON.stringify(msg)),
       set receive(fn) { onDirect = fn; },
     },
+    // the store took a new id: messages come to that id's channel
+    follow: async (oldId) => {
+      await inbox.subscribe(procChannel(rooms.procId));
+      await inbox.unsubscribe(procChannel(oldId));
+    },
+    // What was sent last (the notices of a stop, the departures handed to
+    // other processes) goes out before the connections close; a Redis that
+    // does not answer is not waited for long.
     async close() {
       await rooms.stop().catch(() => {});
+      const quit = (c) => Promise.race([c.quit().catch(() => {}), new Promise((r) => setTimeout(r, QUIT_WAIT_MS))]);
+      await Promise.all(conns.map(([, c]) => quit(c)));
       for (const [, c] of conns) c.disconnect();
     },
   };

@@ -206,10 +206,10 @@ export function createRefereeing({ testDice = null } = {}) {
       bots.set(room.id, { count: Math.max(0, room.seats - room.members.length), table });
     },
     // At the start: the members present and the bots announced, under the
-    // table's mode.
+    // table's mode. The bots stay announced until the room goes, in case the
+    // start does not go through.
     open(room) {
       const b = bots.get(room.id);
-      bots.delete(room.id);
       const referee = new MatchReferee({
         userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '',
         modes: room.mode === null ? ALL_MODES : [room.mode],
@@ -219,6 +219,10 @@ export function createRefereeing({ testDice = null } = {}) {
       return referee;
     },
     get: (roomId) => matches.get(roomId) ?? null,
+    // a start that did not go through: the table is as before it
+    cancel(roomId) {
+      matches.delete(roomId);
+    },
     drop(roomId) {
       bots.delete(roomId);
       matches.delete(roomId);

@@ -47,6 +47,7 @@ const REASONS = {
   tooMany: () => fail(429, 'too_many_requests', 'Too many requests, please try again in a moment'),
   tooManyAccounts: () => fail(429, 'too_many_accounts', 'Too many new accounts from this address today, please try again tomorrow'),
   busy: () => fail(503, 'server_busy', 'The server is busy, please try again in a moment'),
+  storeDown: () => fail(503, 'database_unavailable', 'The server cannot reach its accounts right now, please try again in a moment'),
   freeTurnNotReady: () => fail(409, 'free_turn_not_ready', 'Your free turn is not ready yet'),
   notEnoughCoins: () => fail(402, 'not_enough_coins', 'You do not have enough coins'),
   alreadyOwned: () => fail(409, 'already_owned', 'You own this pack already'),
@@ -420,6 +421,10 @@ export function createRestHandler({ accounts, config, log, verifyFacebook, limit
       if (e instanceof ServerBusy) {
         log.warn('busy: sign-in refused', { path });
         answer = REASONS.busy();
+      } else if (e?.unavailable) {
+        // an answer the client shows, not a transport failure
+        log.warn('database unreachable: request refused', { path, err: e.message });
+        answer = REASONS.storeDown();
       } else {
         log.error('request failed', { path, err: e?.message });
         answer = fail(500, 'server_error', 'Something went wrong, please try again', 500);

@@ -20,6 +20,10 @@ import { newRoomCode, PRIVATE_SEATS } from './rooms.js';
 // Each process renews its heartbeat every ttl/3; one whose heartbeat has expired
 // is reaped by whichever live process sees it first: its members leave their
 // rooms and the leaves are handed to `onReap`, to be announced like drops.
+// A process that finds itself unknown at its next beat (it was reaped while
+// it did not answer, or Redis restarted without its data) takes a new id at
+// once and hands the old one to `onLost`: its rooms and seats are gone, and
+// what it still ran under the old id must be ended.
 //
 // The scripts find keys from values (a user's room, a room's queue), so the
 // store needs one Redis, not a Redis Cluster.
@@ -172,6 +176,26 @@ save(room)
 syncQueue(room, true)
 return cjson.encode(room)`,
 
+  // ARGV: room id
+  unclaimStart: `
+local room = load(ARGV[1])
+if room and room.matchId == cjson.null then
+  room.started = false
+  room.home = nil
+  save(room)
+  syncQueue(room, true)
+end
+return nil`,
+
+  // ARGV: process id, heartbeat JSON, time-to-live in ms, '1' for the first
+  // beat of an id. 0 when the id is no longer known (reaped, or Redis lost
+  // its data), and then nothing is written.
+  beat: `
+if ARGV[4] ~= '1' and redis.call('SISMEMBER', P .. 'procs', ARGV[1]) == 0 then return 0 end
+redis.call('SET', P .. 'proc:' .. ARGV[1], ARGV[2], 'PX', ARGV[3])
+redis.call('SADD', P .. 'procs', ARGV[1])
+return 1`,
+
   // ARGV: room id, match id
   setMatch: `
 local room = load(ARGV[1])
@@ -239,6 +263,8 @@ export class RedisRoomStore {
   #ttlMs;
   #timer = null;
   #onReap;
+  #onLost = async () => {};
+  #ticking = false;
   #stats;
   #log;
 
@@ -261,6 +287,8 @@ export class RedisRoomStore {
 
   set onReap(fn) { this.#onReap = fn; }
 
+  set onLost(fn) { this.#onLost = fn; }
+
   #run(name, ...args) {
     return this.#redis[`kestrova_${name}`](this.#prefix, ...args.map(String));
   }
@@ -271,19 +299,32 @@ export class RedisRoomStore {
 
   // Starts the heartbeat (and the watch over the others' heartbeats).
   async start() {
-    await this.#beat();
+    await this.#beat(true);
     this.#timer = setInterval(() => {
-      this.#beat().then(() => this.#sweep()).catch((e) => this.#log?.warn('heartbeat failed', { err: e?.message }));
+      if (this.#ticking) return;
+      this.#ticking = true;
+      this.#tick().catch((e) => this.#log?.warn('heartbeat failed', { err: e?.message })).finally(() => { this.#ticking = false; });
     }, Math.max(50, Math.floor(this.#ttlMs / 3)));
     this.#timer.unref();
   }
 
-  async #beat() {
-    const p = this.#prefix;
-    await this.#redis.multi()
-      .set(`${p}proc:${this.procId}`, JSON.stringify({ ...this.#stats(), at: Date.now() }), 'PX', this.#ttlMs)
-      .sadd(`${p}procs`, this.procId)
-      .exec();
+  async #tick() {
+    if (!(await this.#beat(false))) {
+      const old = this.procId;
+      this.procId = randomUUID();
+      this.#log?.warn('this process was unknown to Redis (taken for dead, or Redis lost its data): it goes on under a new id', { old, id: this.procId });
+      // called before anything is awaited, so that it can tell what came
+      // before the loss; not awaited: the heartbeat goes on while the old
+      // id's matches end
+      this.#onLost(old).catch((e) => this.#log?.error('ending what ran under the old id failed', { err: e?.message }));
+      await this.#beat(true);
+    }
+    await this.#sweep();
+  }
+
+  async #beat(first) {
+    const beat = JSON.stringify({ ...this.#stats(), at: Date.now() });
+    return (await this.#run('beat', this.procId, beat, this.#ttlMs, first ? '1' : '0')) === 1;
   }
 
   async #sweep() {
@@ -340,6 +381,10 @@ export class RedisRoomStore {
   async claimStart(roomId, userId) {
     const out = await this.#run('claimStart', roomId, userId, this.procId);
     return out === null ? null : room(JSON.parse(out));
+  }
+
+  async unclaimStart(roomId) {
+    await this.#run('unclaimStart', roomId);
   }
 
   async setMatch(roomId, matchId) {

@@ -152,6 +152,15 @@ export class MemoryRoomStore {
     return copy(room);
   }
 
+  // A start whose bids could not be taken: the room is as before it.
+  async unclaimStart(roomId) {
+    const room = this.#rooms.get(roomId);
+    if (room && room.matchId === null) {
+      room.started = false;
+      this.#syncQueue(room);
+    }
+  }
+
   async setMatch(roomId, matchId) {
     const room = this.#rooms.get(roomId);
     if (room) room.matchId = matchId;

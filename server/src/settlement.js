@@ -9,14 +9,21 @@
 
 const now = () => new Date().toISOString();
 
-// owner: the id of this server process, kept with each match it starts, so
+// owner: the id of this server process (or a function giving it: the id
+// changes when the process starts over), kept with each match it starts, so
 // that the matches of a process that died can be told from those still played.
 export function createSettlement(db, { owner }) {
+  const ownerNow = typeof owner === 'function' ? owner : () => owner;
   const lockMatch = (tx, matchId) => tx.get(`SELECT * FROM matches WHERE id = ?${tx.forUpdate}`, [matchId]);
   const openMembers = (tx, matchId) => tx.query(
     'SELECT user_id FROM match_members WHERE match_id = ? AND paid = 1 AND place IS NULL AND departed = 0 ORDER BY user_id',
     [matchId],
   );
+
+  // Whether a place of the match has been given, to a member or to the house.
+  const placeTaken = async (tx, matchId, placeNo) => (
+    await tx.get('SELECT 1 AS taken FROM match_members WHERE match_id = ? AND place = ?', [matchId, placeNo])
+  ) || (await tx.get('SELECT 1 AS taken FROM house_places WHERE match_id = ? AND place = ?', [matchId, placeNo]));
 
   // Marks the match settled; true when this call did it.
   const markSettled = async (ex, matchId) =>
@@ -31,7 +38,7 @@ export function createSettlement(db, { owner }) {
       const t = now();
       const { rows } = await tx.run(
         'INSERT INTO matches (room_id, bid, seats, paid_count, owner, started_at) VALUES (?, ?, ?, 0, ?, ?) RETURNING id',
-        [roomId, bid, seats, owner, t],
+        [roomId, bid, seats, ownerNow(), t],
       );
       const matchId = Number(rows[0].id);
       const paid = [];
@@ -55,7 +62,7 @@ export function createSettlement(db, { owner }) {
       const match = await lockMatch(tx, matchId);
       if (!match || match.settled_at) return false;
       // a place is given once (the row lock makes the check hold)
-      if (await tx.get('SELECT 1 AS taken FROM match_members WHERE match_id = ? AND place = ?', [matchId, placeNo])) return false;
+      if (await placeTaken(tx, matchId, placeNo)) return false;
       const set = await tx.run(
         'UPDATE match_members SET place = ?, prize = ?, refund = ? WHERE match_id = ? AND user_id = ? AND paid = 1 AND place IS NULL AND departed = 0',
         [placeNo, prize, refund, matchId, userId],
@@ -66,6 +73,16 @@ export function createSettlement(db, { owner }) {
                       two_player_wins = two_player_wins + ?, four_player_wins = four_player_wins + ?, updated_at = ?
                     WHERE id = ?`,
       [prize + refund, prize, match.seats === 2 ? w : 0, match.seats === 2 ? 0 : w, now(), userId]);
+      return true;
+    }),
+
+    // A place whose prize goes back to the house (a bot's, or a member's who
+    // plays unpaid): `amount` is what it took from the pot. False when the
+    // place was given already or the match is settled.
+    awardHouse: (matchId, { place: placeNo, amount }) => db.transaction(async (tx) => {
+      const match = await lockMatch(tx, matchId);
+      if (!match || match.settled_at || (await placeTaken(tx, matchId, placeNo))) return false;
+      await tx.run('INSERT INTO house_places (match_id, place, amount) VALUES (?, ?, ?)', [matchId, placeNo, amount]);
       return true;
     }),
 
@@ -83,7 +100,8 @@ export function createSettlement(db, { owner }) {
     // Closes a match that can no longer be played (its server process died).
     // Places already paid stay paid. Each paying member still playing (no
     // place, not left) gets the bid back, out of what is left of the pot (the
-    // members' bids and the house's for the bot seats) after what was paid;
+    // members' bids and the house's for the bot seats) after what was paid
+    // and what the places of the house took back;
     // shared equally when less than their bids is left. A match with nobody
     // still playing is only closed. Returns null when it was closed already,
     // else what was done.
@@ -93,7 +111,8 @@ export function createSettlement(db, { owner }) {
       const open = (await openMembers(tx, matchId)).map((r) => r.user_id);
       const sums = await tx.get('SELECT COUNT(*) AS members, COALESCE(SUM(prize + refund), 0) AS paid_out FROM match_members WHERE match_id = ?', [matchId]);
       const bots = Math.max(0, match.seats - Number(sums.members));
-      const left = match.bid * (match.paid_count + bots) - Number(sums.paid_out);
+      const house = await tx.get('SELECT COALESCE(SUM(amount), 0) AS taken FROM house_places WHERE match_id = ?', [matchId]);
+      const left = match.bid * (match.paid_count + bots) - Number(sums.paid_out) - Number(house.taken);
       const each = open.length === 0 ? 0 : Math.max(0, Math.min(match.bid, Math.floor(left / open.length)));
       const refunded = [];
       for (const userId of open) {

@@ -1,22 +1,11 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { startTestServer, connectPlayer, BACKEND } from './helpers.js';
+import { startTestServer, connectPlayer, closed, stillOpen, BACKEND } from './helpers.js';
 import { startRedis, redisMissing } from './services/redis.js';
 
 // What the game server does with connections that flood it or that it does
 // not recognise, and what is shared between processes on one Redis: the
 // REST limits and the picture /health gives.
-
-const closed = (socket, ms) => new Promise((resolve, reject) => {
-  if (!socket.connected) return resolve('already');
-  const timer = setTimeout(() => reject(new Error(`still connected after ${ms} ms`)), ms);
-  socket.once('disconnect', (reason) => { clearTimeout(timer); resolve(reason); });
-});
-const stillOpen = (socket, ms) => new Promise((resolve, reject) => {
-  const timer = setTimeout(() => { socket.off('disconnect', on); resolve(); }, ms);
-  const on = (reason) => { clearTimeout(timer); reject(new Error(`closed: ${reason}`)); };
-  socket.once('disconnect', on);
-});
 
 describe('flooding connections', () => {
   // SOCKET_RATE 10: bursts of 20 pass, the rest are dropped; a connection

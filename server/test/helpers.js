@@ -167,6 +167,19 @@ export async function newPlayer(base, email, nick) {
   return Object.assign(p, { token: acc.token, user: acc.user, id: String(acc.user.id) });
 }
 
+// Resolves with the reason once the server ends the connection, or fails
+// after ms; stillOpen fails when it ends within ms.
+export const closed = (socket, ms) => new Promise((resolve, reject) => {
+  if (!socket.connected) return resolve('already');
+  const timer = setTimeout(() => reject(new Error(`still connected after ${ms} ms`)), ms);
+  socket.once('disconnect', (reason) => { clearTimeout(timer); resolve(reason); });
+});
+export const stillOpen = (socket, ms) => new Promise((resolve, reject) => {
+  const timer = setTimeout(() => { socket.off('disconnect', on); resolve(); }, ms);
+  const on = (reason) => { clearTimeout(timer); reject(new Error(`closed: ${reason}`)); };
+  socket.once('disconnect', on);
+});
+
 const MAIN = join(dirname(fileURLToPath(import.meta.url)), '..', 'src', 'main.js');
 
 // The server's own process (src/main.js) on `env` and PATH only. `port`

@@ -31,12 +31,6 @@ export const BOT_TABLES = {
   stuck: '1;2',
 };
 
-// Plays the room's match to its end. `members`: the players seated (helpers'
-// player objects); `order`: indices into members in the order they race, or
-// null for everyone racing at once; `leaves`: { member, atStep } departures,
-// or { member, placed: true } for one right after the member's own finish;
-// `mode` the game mode the devices play. Returns each member's place in the
-// model (0: none) and the model's finishing order (user ids, 'bot').
 // Asks the server for the member's die (roll `n` of the match's dice, forced
 // to `value` when `t` is given) and waits until every member present has it;
 // the value drawn.
@@ -49,7 +43,15 @@ export async function throwDie({ t = null, room, member, seat, n, value, present
   return drawn;
 }
 
-export async function playMatch({ t = null, room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000 }) {
+// Plays the room's match to its end. `members`: the players seated (helpers'
+// player objects); `order`: indices into members in the order they race, or
+// null for everyone racing at once; `leaves`: { member, atStep } departures,
+// or { member, placed: true } for one right after the member's own finish;
+// `mode` the game mode the devices play; `until(placed)`, when given, ends the
+// play early once it holds for the finishing order so far. Returns each
+// member's place in the model (0: none) and the model's finishing order
+// (user ids, 'bot').
+export async function playMatch({ t = null, room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false }) {
   const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode] });
   const byId = new Map(members.map((m) => [m.id, m]));
   const present = new Set(members.map((m) => m.id));
@@ -85,7 +87,7 @@ export async function playMatch({ t = null, room, members, botCount = 0, botTabl
   };
 
   await takePlacings();
-  for (let step = 0; !model.decided(); step++) {
+  for (let step = 0; !model.decided() && !until(placed); step++) {
     if (step > maxSteps) throw new Error(`no end after ${maxSteps} steps`);
     for (const l of leaves.filter((x) => x.atStep === step)) {
       await leave(members[l.member]);

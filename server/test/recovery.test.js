@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import { newPlayer, profile, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
+import { playMatch } from './matches.js';
 
 // A server process killed with -9 in the middle of matches, then started
 // again on the same database: every open match is closed once, the bids
@@ -23,9 +24,14 @@ async function kill9(s) {
 async function startedTable(base, tag, count, bid) {
   const ps = [];
   for (let i = 0; i < count; i++) ps.push(await newPlayer(base, `${tag}${i}@example.com`, `${tag}${i}`));
-  for (const p of ps) p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
-  await ps[0].inbox.wait(count === 1 ? 'gameCreated' : 'gameJoined', (r) => count === 1 || r.gameObject.players.length === count);
-  const room = (ps[0].inbox.all('gameCreated')[0] ?? ps[0].inbox.all('gameJoined')[0]).gameObject.roomId;
+  // The first to be seated owns the table and is the one whose start counts:
+  // the others ask only once the owner's table exists, since requests from
+  // different connections are taken in the order they reach the server.
+  const ask = (p) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(count === 2 ? 2 : 4) });
+  ask(ps[0]);
+  const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+  for (const p of ps.slice(1)) ask(p);
+  if (count > 1) await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === count);
   const table = { ps, room };
   // count === 3 leaves one seat of the four free; bots take it
   if (count === 3) act(table, 0, '173', '1,2,3;2,2,2');
@@ -112,6 +118,88 @@ test('matches open when the server is killed are closed at the next start, once'
     for (const [i, c] of CASES.entries()) {
       assert.deepEqual(await Promise.all(tables[i].ps.map((p) => coinsOf(base, p))), c.coins, `${c.name} (after another restart)`);
     }
+  } finally {
+    await kill9(s);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Resolves once the server's standard error holds a line matching re.
+async function logged(s, re, ms = 8000) {
+  const deadline = Date.now() + ms;
+  while (!re.test(s.output().err)) {
+    assert.ok(Date.now() < deadline, `no log line ${re} within ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+const soloEnv = async (dir) => ({
+  PORT: '0', KESTROVA_DB: join(dir, 'k.sqlite'), SCRYPT_N: '1024', INITIAL_COINS: String(COINS),
+  REST_RATE: '1000', SOCKET_RATE: '100000', PROCESS_TTL_MS: '300', ...(await backendEnv()),
+});
+
+test('a clean stop (SIGTERM) mid-match gives back every bid still in play, as a crash does', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-stop-'));
+  const env = await soloEnv(dir);
+  let s = spawnServer(env);
+  try {
+    let base = `http://127.0.0.1:${await s.port}`;
+    const table = await startedTable(base, 'stop', 4, 400);
+    const [leaver] = table.ps.slice(3);
+    leaver.send('leaveGame', { game_id: table.room, user_id: leaver.id });
+    await table.ps[0].inbox.wait('playerDisconnected', (e) => e.user_id === leaver.id, 5000);
+    s.child.kill('SIGTERM');
+    const [code] = await once(s.child, 'exit');
+    assert.equal(code, 0);
+    // not decided by the order the connections happened to be dropped in
+    assert.deepEqual(table.ps.map((p) => p.inbox.all('playerDisconnected').length), [1, 1, 1, 0], 'nobody is told of a departure');
+    assert.doesNotMatch(s.output().err, /failed/);
+    for (const p of table.ps) p.socket.disconnect();
+    s = spawnServer(env);
+    base = `http://127.0.0.1:${await s.port}`;
+    assert.deepEqual(await Promise.all(table.ps.map((p) => coinsOf(base, p))), [COINS, COINS, COINS, COINS - 400]);
+  } finally {
+    await kill9(s);
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('killed after a bot took the first place: the members get back only what the bot left of the pot', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'kestrova-bots-'));
+  const env = await soloEnv(dir);
+  let s = spawnServer(env);
+  const bid = 300;
+  try {
+    let base = `http://127.0.0.1:${await s.port}`;
+    // The server in its own process draws the dice and the bots' table: the
+    // members play matches until a bot is first (about every other one); each
+    // new pair of accounts starts with a full balance.
+    const botFirst = /place taken[^\n]* seat=bot place=1 /;
+    let ps;
+    for (let tries = 0; !botFirst.test(s.output().err); tries++) {
+      assert.ok(tries < 12, 'a bot never took the first place');
+      ps = [await newPlayer(base, `bt${tries}a@example.com`, 'bta'), await newPlayer(base, `bt${tries}b@example.com`, 'btb')];
+      ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(bid), game_type: '4' });
+      const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+      ps[1].send('makeGame', { user_id: ps[1].id, bid_amount: String(bid), game_type: '4' });
+      await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+      const table = { ps, room };
+      act(table, 0, '173');
+      const botTable = (await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '173')).data;
+      act(table, 0, '174');
+      await synced(table, 0);
+      await playMatch({ room, members: ps, botCount: 2, botTable, order: [0], until: () => botFirst.test(s.output().err) });
+    }
+    await kill9(s);
+    for (const p of ps) p.socket.disconnect();
+    s = spawnServer(env);
+    base = `http://127.0.0.1:${await s.port}`;
+    await logged(s, /open match closed/);
+    // The pot is 4 × bid (two of them the house's) and the bot took 3 × bid:
+    // what the members get back, as a second place or as refunds, is the one
+    // bid left, not each member's bid.
+    const back = (await Promise.all(ps.map((p) => coinsOf(base, p)))).reduce((n, c) => n + c - (COINS - bid), 0);
+    assert.equal(back, bid);
   } finally {
     await kill9(s);
     rmSync(dir, { recursive: true, force: true });

@@ -71,6 +71,22 @@ for (const [kind, make] of kinds) {
       assert.equal((await s.get(h.room.id)).closed, true);
     });
 
+    test('a start undone (its bids could not be taken): the table takes players and a start again; one with its match stays', async () => {
+      const s = make();
+      const r = await s.seatRandom({ bid: 700, seats: 4, member: member(1) });
+      assert.ok(await s.claimStart(r.room.id, 1));
+      await s.unclaimStart(r.room.id);
+      const back = await s.get(r.room.id);
+      assert.equal(back.started, false);
+      assert.equal(back.home ?? null, null, 'no process runs it');
+      const joined = await s.seatRandom({ bid: 700, seats: 4, member: member(2) });
+      assert.equal(joined.room.id, r.room.id, 'offered again');
+      assert.ok(await s.claimStart(r.room.id, 1));
+      await s.setMatch(r.room.id, 42);
+      await s.unclaimStart(r.room.id);
+      assert.equal((await s.get(r.room.id)).started, true, 'a match under way is never undone');
+    });
+
     test('leaving: the seat is offered again, the last one out removes the room, a stale connection leaves nothing', async () => {
       const s = make();
       const a = await s.seatRandom({ bid: 700, seats: 2, member: member(1) });

@@ -2,7 +2,11 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart
+#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart|road|road-online
+#
+# road and road-online walk a new player's whole way: sign up, a new nick
+# name, the fortune wheel's free turn, a pack from the shop, a match to its
+# result window and back to the menu, the balance the server reports.
 #
 # Every device of a match must end with the same board hash and places, and
 # every balance the server reports afterwards must be the one the result
@@ -88,6 +92,8 @@ check_seated() {
     jq -e --argjson id "$(user_id "$name")" 'index($id) != null' <<<"$places" >/dev/null || fail "$name is not among the places $places"
   done
 }
+# How many bot seats a list of places holds.
+bot_count() { jq '[.[] | select(. == "_BOT")] | length' <<<"$1"; }
 # waits for a line of NAME.out matching the pattern
 await_line() {
   local name=$1 pattern=$2 i
@@ -98,14 +104,62 @@ await_line() {
   fail "$name never printed $pattern: $(cat "$work/$name.out")"
 }
 
+# The balance at the end of the road: the one the menu first showed, plus the
+# wheel's prize, less the pack's price, less the bid, plus the prize shown.
+check_road() {
+  local name=$1 bid=$2 nick=$3 start reward price after prize
+  [ "$(field "$name" name renamed)" = "\"$nick\"" ] || fail "$name: renamed to $(field "$name" name renamed)"
+  start=$(field "$name" coins menu)
+  reward=$(field "$name" reward spin)
+  [ "$reward" -gt 0 ] || fail "$name: the wheel gave $reward"
+  [ "$(field "$name" coins spin)" -eq $((start + reward)) ] || fail "$name: $(line "$name" spin) after $start"
+  price=$(($(field "$name" coins spin) - $(field "$name" coins bought)))
+  after=$(field "$name" coins)
+  prize=$(field "$name" prize)
+  [ "$after" -eq $((start + reward - price - bid + prize)) ] ||
+    fail "$name: $after at the end, from $start + wheel $reward - pack $price - bid $bid + prize $prize"
+  echo "$price"
+}
+
 case "$scenario" in
+  road)
+    # Offline: nothing staked; the pack is the phrase pack "Motivate" (1 000).
+    start_server
+    scale=$solo_scale lobby_scale=$solo_scale play ann --rename Roadrunner --spin --shop chat:0 --play offline
+    await_all
+    price=$(check_road ann 0 Roadrunner)
+    [ "$price" -eq 1000 ] || fail "the phrase pack cost $price"
+    # The next start, signed in as stored: the name, the pack and the balance were kept by the server.
+    KESTROVA_HOME="$work/ann" "$robot" --play none >"$work/again.out" 2>"$work/again.err" || fail "the next start failed"
+    [ "$(jq -c .name <<<"$(grep '"event":"menu"' "$work/again.out")")" = '"Roadrunner"' ] || fail "the name was not kept"
+    [ "$(jq -c .coins <<<"$(grep '"event":"menu"' "$work/again.out")")" = "$(field ann coins)" ] || fail "the balance was not kept"
+    ;;
+  road-online)
+    # Two new players meet in a private room; each buys a pack and chats
+    # with a phrase and an emoji of the free pack, which the other sees.
+    start_server
+    play ann --rename Annie --spin --shop emoji:1 --play private-create --members 2 --bid 500 --chat "Hello" --emoji 3
+    await_line ann '"event":"room"'
+    code=$(field ann code room | tr -d '"')
+    play bob --rename Bobby --spin --shop chat:1 --play "private-join:$code" --chat ";D" --emoji 7
+    await_all
+    check_agree ann bob
+    price=$(check_road ann 500 Annie)
+    [ "$price" -eq 1000 ] || fail "ann's emoji pack cost $price"
+    price=$(check_road bob 500 Bobby)
+    [ "$price" -eq 5000 ] || fail "bob's phrase pack cost $price"
+    grep -q "\"event\":\"chat_seen\",\"from\":$(user_id ann),\"text\":\"Hello\"" "$work/bob.out" || fail "bob did not see ann's phrase: $(cat "$work/bob.out")"
+    grep -q "\"event\":\"chat_seen\",\"from\":$(user_id ann),\"emoji\":\"emoji_3\"" "$work/bob.out" || fail "bob did not see ann's emoji"
+    grep -q "\"event\":\"chat_seen\",\"from\":$(user_id bob),\"text\":\";D\"" "$work/ann.out" || fail "ann did not see bob's \";D\": $(cat "$work/ann.out")"
+    grep -q "\"event\":\"chat_seen\",\"from\":$(user_id bob),\"emoji\":\"emoji_7\"" "$work/ann.out" || fail "ann did not see bob's emoji"
+    ;;
   offline)
     # The menu's offline tables: bots, nothing staked, the balance as it was.
     start_server
     play ann --play offline --members 4
     await_all
     places=$(field ann places)
-    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] ||
+    [ "$(jq length <<<"$places")" -eq 4 ] && [ "$(bot_count "$places")" -eq 3 ] ||
       fail "an offline four-seat table of three bots expected: $places"
     check_balance ann 0
     ;;
@@ -146,7 +200,7 @@ case "$scenario" in
     scale=$solo_scale lobby_scale=$solo_scale play ann --play four --bid 500
     await_all
     places=$(field ann places)
-    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 3 ] || fail "three bots expected: $places"
+    [ "$(bot_count "$places")" -eq 3 ] || fail "three bots expected: $places"
     check_balance ann 500
     ;;
   bots2)
@@ -160,7 +214,7 @@ case "$scenario" in
     await_all
     check_agree ann bob
     places=$(field ann places)
-    [ "$(jq '[.[] | select(. == "_BOT")] | length' <<<"$places")" -eq 2 ] || fail "two bots expected: $places"
+    [ "$(bot_count "$places")" -eq 2 ] || fail "two bots expected: $places"
     check_seated "$places" ann bob
     for n in ann bob; do
       check_balance "$n" 500

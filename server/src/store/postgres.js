@@ -31,6 +31,18 @@ const types = {
   },
 };
 
+// An error of the connection rather than of the statement (the server down,
+// restarting or out of reach) is marked `unavailable`, so that a caller can
+// answer "try again in a moment" instead of a fault of its own.
+const CONNECTION_STATES = /^(08|57P0[1-3])/;
+const NETWORK = /^E(CONNREFUSED|CONNRESET|TIMEDOUT|PIPE|HOSTUNREACH|NETUNREACH|AI_AGAIN)$/;
+const LOST = /Connection terminated|timeout exceeded when trying to connect|connection error/i;
+const markUnavailable = (e) => {
+  if (e && (CONNECTION_STATES.test(e.code ?? '') || NETWORK.test(e.code ?? '') || (!e.code && LOST.test(e.message ?? '')))) e.unavailable = true;
+  throw e;
+};
+const guarded = (fn) => (...args) => fn(...args).catch(markUnavailable);
+
 const numbered = new Map();
 function number(sql) {
   let out = numbered.get(sql);
@@ -68,14 +80,35 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
   // fails the start at once when the database is unreachable
   await pool.query('SELECT 1');
 
+  // The pool takes its error listener off a client while it is checked out:
+  // a connection lost between two statements (PostgreSQL restarting) would
+  // then be an unhandled error that ends the process. Here the next
+  // statement fails instead, and the client is not given back to the pool.
+  const checkout = async () => {
+    const client = await pool.connect();
+    let lost = false;
+    const onError = (e) => {
+      lost = true;
+      log?.warn('database connection lost', { err: e.message });
+    };
+    client.on('error', onError);
+    return {
+      client,
+      release: (broken = false) => {
+        client.off('error', onError);
+        client.release(broken || lost);
+      },
+    };
+  };
+
   return {
     dialect: 'postgres',
-    query: direct.query,
-    get: direct.get,
-    run: direct.run,
-    transaction: async (fn) => {
+    query: guarded(direct.query),
+    get: guarded(direct.get),
+    run: guarded(direct.run),
+    transaction: guarded(async (fn) => {
       for (let attempt = 1; ; attempt++) {
-        const client = await pool.connect();
+        const { client, release } = await checkout();
         let broken = false;
         try {
           await client.query('BEGIN ISOLATION LEVEL READ COMMITTED');
@@ -93,10 +126,10 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
           // collide again in step
           await new Promise((r) => setTimeout(r, Math.random() * 5 * attempt));
         } finally {
-          client.release(broken);
+          release(broken);
         }
       }
-    },
+    }),
     isUniqueViolation: (e) => e?.code === '23505',
 
     // Whether a server process lives is told by a session lock it holds on a
@@ -124,14 +157,14 @@ export async function openPostgres(url, { poolSize = 10, log } = {}) {
       await hold();
     },
     ownerAlive: async (owner) => {
-      const client = await pool.connect();
+      const { client, release } = await checkout();
       try {
         const { rows } = await client.query('SELECT pg_try_advisory_lock(hashtextextended($1, 0)) AS free', [owner]);
         if (!rows[0].free) return true;
         await client.query('SELECT pg_advisory_unlock(hashtextextended($1, 0))', [owner]);
         return false;
       } finally {
-        client.release();
+        release();
       }
     },
     close: async () => {

@@ -76,10 +76,7 @@ export async function startPostgres({ durable = false } = {}) {
     throw e;
   }
   const speed = durable ? [] : ['-c', 'fsync=off', '-c', 'synchronous_commit=off', '-c', 'full_page_writes=off'];
-  // a port freed by freePort() can be taken by someone else before postgres
-  // binds it; a few tries make that harmless
-  for (let attempt = 0; ; attempt++) {
-    const port = await freePort();
+  const launch = async (port) => {
     const child = spawn(join(bin, 'postgres'), [
       '-D', data, '-p', String(port), '-c', 'listen_addresses=127.0.0.1', '-k', dir,
       '-c', 'max_connections=300', '-c', 'log_min_messages=warning', ...speed,
@@ -91,19 +88,44 @@ export async function startPostgres({ durable = false } = {}) {
     const onExit = () => child.kill('SIGQUIT');
     process.once('exit', onExit);
     const url = `postgres://${SUPERUSER}:${password}@127.0.0.1:${port}/postgres`;
-    const up = await waitReady(url, child);
-    if (up) {
+    if (await waitReady(url, child)) return { child, url, onExit };
+    process.off('exit', onExit);
+    return { out };
+  };
+  // fast shutdown: open sessions are ended, nothing is waited for
+  const halt = async ({ child, onExit }) => {
+    process.off('exit', onExit);
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill('SIGINT');
+      await new Promise((r) => child.once('exit', r));
+    }
+  };
+  // a port freed by freePort() can be taken by someone else before postgres
+  // binds it; a few tries make that harmless
+  for (let attempt = 0; ; attempt++) {
+    const port = await freePort();
+    let running = await launch(port);
+    if (running.child) {
+      const { url } = running;
       const stop = async () => {
-        process.off('exit', onExit);
-        if (child.exitCode === null && child.signalCode === null) {
-          // fast shutdown: open sessions are ended, nothing is waited for
-          child.kill('SIGINT');
-          await new Promise((r) => child.once('exit', r));
-        }
+        if (running) await halt(running);
         rmSync(dir, { recursive: true, force: true });
       };
       return {
-        url, port, dir, pid: child.pid, stop,
+        url, port, dir, stop,
+        get pid() { return running?.child.pid ?? null; },
+        // An outage: down() stops the server (the data stays), up() starts it
+        // again on the same port.
+        down: async () => {
+          if (running) await halt(running);
+          running = null;
+        },
+        up: async () => {
+          if (running) return;
+          const again = await launch(port);
+          if (!again.child) throw new Error(`postgres did not start again: ${again.out.trim()}`);
+          running = again;
+        },
         // a new, empty database in this cluster; resolves to its URL
         createDatabase: async (name) => {
           if (!/^[a-z_][a-z0-9_]{0,62}$/.test(name)) throw new Error(`bad database name ${name}`);
@@ -118,10 +140,9 @@ export async function startPostgres({ durable = false } = {}) {
         },
       };
     }
-    process.off('exit', onExit);
     if (attempt >= 4) {
       rmSync(dir, { recursive: true, force: true });
-      throw new Error(`postgres did not start: ${out.trim()}`);
+      throw new Error(`postgres did not start: ${running.out.trim()}`);
     }
   }
 }

@@ -30,10 +30,7 @@ export function freePort() {
 
 export async function startRedis() {
   const dir = mkdtempSync(join(tmpdir(), 'kestrova-redis-'));
-  // a port freed by freePort() can be taken by someone else before redis binds
-  // it; a few tries make that harmless
-  for (let attempt = 0; ; attempt++) {
-    const port = await freePort();
+  const launch = async (port) => {
     const child = spawn(REDIS_SERVER, [
       '--port', String(port), '--bind', '127.0.0.1', '--dir', dir,
       '--save', '', '--appendonly', 'no', '--protected-mode', 'yes', '--loglevel', 'warning',
@@ -47,19 +44,42 @@ export async function startRedis() {
       }, 25);
       child.once('exit', () => { clearInterval(timer); resolve(false); });
     });
-    if (up) {
+    return up ? { child } : { out };
+  };
+  const halt = async (child, signal = 'SIGTERM') => {
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill(signal);
+      await new Promise((r) => child.once('exit', r));
+    }
+  };
+  // a port freed by freePort() can be taken by someone else before redis binds
+  // it; a few tries make that harmless
+  for (let attempt = 0; ; attempt++) {
+    const port = await freePort();
+    let running = await launch(port);
+    if (running.child) {
       const stop = async () => {
-        if (child.exitCode === null && child.signalCode === null) {
-          child.kill('SIGTERM');
-          await new Promise((r) => child.once('exit', r));
-        }
+        if (running) await halt(running.child);
         rmSync(dir, { recursive: true, force: true });
       };
-      return { url: `redis://127.0.0.1:${port}`, port, dir, pid: child.pid, stop };
+      return {
+        url: `redis://127.0.0.1:${port}`, port, dir, stop,
+        get pid() { return running?.child.pid ?? null; },
+        // A restart, as a crash does it: everything it held is gone (it keeps
+        // nothing on disk), and for `downMs` nothing answers on the port.
+        restart: async ({ downMs = 0 } = {}) => {
+          if (running) await halt(running.child, 'SIGKILL');
+          running = null;
+          await new Promise((r) => setTimeout(r, downMs));
+          const again = await launch(port);
+          if (!again.child) throw new Error(`redis-server did not start again: ${again.out.trim()}`);
+          running = again;
+        },
+      };
     }
     if (attempt >= 4) {
       rmSync(dir, { recursive: true, force: true });
-      throw new Error(`redis-server did not start: ${out.trim()}`);
+      throw new Error(`redis-server did not start: ${running.out.trim()}`);
     }
   }
 }

@@ -223,13 +223,15 @@ case "$scenario" in
       out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
       grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
     done
-    # One die changed, where the referee cannot tell (a roll of the yard with
-    # no six yet): only the dice check catches it.
-    line=$(jq -c 'select(.t == "roll")' "$work/ann.rec" | jq -s -r '
-      reduce .[] as $r ({six: {}, pick: null};
-        if .pick == null and ($r.n != null) and $r.movable == [] and $r.value != 6 and (.six[$r.seat | tostring] | not)
-        then .pick = $r else . end
-        | if $r.value == 6 then .six[$r.seat | tostring] = true else . end) | .pick | tojson')
+    # One die changed, where the referee cannot tell (a roll of no six from
+    # the yard): only the dice check catches it
+    # (all the seat's pawns in the yard on the board last recorded).
+    line=$(jq -s -c '
+      reduce .[] as $l ({yard: null, pick: null};
+        if $l.t == "board" then .yard = [$l.pos[] | all(. == -1)]
+        elif .pick == null and $l.t == "roll" and ($l.n != null) and $l.movable == [] and $l.value != 6
+             and (.yard == null or .yard[$l.seat]) then .pick = $l
+        else . end) | .pick' "$work/ann.rec")
     [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
     changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
     awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"

@@ -15,6 +15,8 @@ struct SentEvents : EventSender {
     int disconnects = 0;  // connections closed
     void sendEvent(const std::string& code, const std::string& data) override { events.emplace_back(code, data); }
     void sendGameResult(const std::string& id) override { results.push_back(id); }
+    std::vector<int> dice;  // the roll numbers asked for ("throwDice")
+    void throwDice(int rollNumber) override { dice.push_back(rollNumber); }
     void OnLeaveGame() override { ++leaves; }
     void disconnectSocket() override { ++disconnects; }
     std::vector<std::string> codes() const {

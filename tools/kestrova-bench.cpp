@@ -88,9 +88,9 @@ public:
     void turnGiven(int seat) override {
         record_.turnGiven(seat);
     }
-    void rolled(int seat, int value, std::span<const int> movable) override {
+    void rolled(int seat, int value, std::span<const int> movable, int drawn) override {
         ++rolls;
-        record_.rolled(seat, value, movable);
+        record_.rolled(seat, value, movable, drawn);
     }
     void moveStarted(int seat, int pawn, int steps) override {
         record_.moveStarted(seat, pawn, steps);

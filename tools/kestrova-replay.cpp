@@ -2,7 +2,9 @@
 // through the match referee: every turn, roll, offer, move, board, finish and
 // end the record holds must be what the referee decides. Prints the first
 // line where they disagree, or a one-line summary; exits 0 only when every
-// match agrees.
+// match agrees. In a recorded online match every die the game server drew
+// (a roll line with its number "n") is checked against the seed the server
+// revealed at the end ("seed") and the commitment it sent at the start ("dice").
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/FairDice.h"
 #include "rules/MatchReferee.h"
 
 using namespace kestrova;
@@ -59,9 +62,12 @@ public:
         if (t == "board") return boardLine(j);
         if (t == "finish") return finish(j.at("seat").get<int>(), j.at("place").get<int>());
         if (t == "end") return end(j);
+        if (t == "dice") return dice(j.at("commitment").get<std::string>());
+        if (t == "seed") return seed(j.at("seed").get<std::string>());
         return "unknown line type \"" + t + "\"";
     }
     long matches() const { return matches_; }
+    long verified() const { return verified_; }
     // A record that stops in the middle of a match.
     bool open() const { return referee_ && !ended_; }
 
@@ -84,6 +90,9 @@ private:
         firstTurn_ = true;
         timedOut_ = false;
         ended_ = false;
+        commitment_.clear();
+        revealed_ = false;
+        drawn_.clear();
         ++matches_;
         return {};
     }
@@ -126,8 +135,42 @@ private:
         return {};
     }
 
+    std::string dice(const std::string& commitment) {
+        if (!commitment_.empty()) return "a second dice commitment in one match";
+        commitment_ = commitment;
+        return {};
+    }
+
+    std::string seed(const std::string& seed) {
+        if (commitment_.empty()) return "a dice seed without a commitment";
+        if (revealed_) return "a second dice seed in one match";
+        revealed_ = true;
+        const std::string why = rules::fairdice::verify(commitment_, seed, drawn_);
+        if (!why.empty()) return "the dice do not verify: " + why;
+        ++verified_;
+        return {};
+    }
+
+    // A die the server drew ("n"): numbered in order, before its seed is out.
+    std::string drawn(const json& j, int seat, int value) {
+        if (!j.contains("n")) {
+            if (!commitment_.empty() && !referee_->isBot(seat))
+                return "a person's die in an online match that the server did not draw";
+            return {};
+        }
+        const auto n = j.at("n").get<std::uint64_t>();
+        if (commitment_.empty()) return "a die the server drew, but no commitment to its seed";
+        if (revealed_) return "a die drawn after the seed was revealed";
+        if (n != drawn_.size())
+            return "the server's die " + std::to_string(n) + " after " + std::to_string(drawn_.size()) + " dice";
+        drawn_.push_back({n, value});
+        return {};
+    }
+
     std::string roll(const json& j) {
         const int seat = j.at("seat").get<int>(), value = j.at("value").get<int>();
+        if (seat < 0 || seat >= referee_->seats()) return "a roll of seat " + std::to_string(seat);
+        if (std::string why = drawn(j, seat, value); !why.empty()) return why;
         rules::Outcome o;
         if (botPlays(seat) && referee_->phase() == rules::Phase::Roll) {
             referee_->startBotRoll();
@@ -205,6 +248,11 @@ private:
     bool timedOut_ = false;
     bool ended_ = false;
     long matches_ = 0;
+    // The match's fair dice: the commitment, whether the seed came, the server's dice so far.
+    std::string commitment_;
+    bool revealed_ = false;
+    std::vector<rules::fairdice::Roll> drawn_;
+    long verified_ = 0;
 };
 
 // A record's longest line (a board with every pawn's path) is about a
@@ -288,6 +336,8 @@ int main(int argc, char** argv) {
         std::printf("%s: no match recorded\n", argv[1]);
         return 1;
     }
-    std::printf("%s: %ld matches, %ld lines: every match agrees with the referee\n", argv[1], replay.matches(), number);
+    std::printf("%s: %ld matches, %ld lines: every match agrees with the referee", argv[1], replay.matches(), number);
+    if (replay.verified() > 0) std::printf("; the server's dice verify in %ld", replay.verified());
+    std::printf("\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 //                  [--mode classic|quick|master] [--bid N] [--members N] [--seed N]
 //                  [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]
 //                  [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N]
+//                  [--record FILE]
 //
 // With no sign-in option it starts as the game does: a stored sign-in goes
 // straight to the menu. With one, a stored sign-in is left through the
@@ -17,9 +18,11 @@
 // choices at its own seat; a private room's creator presses the lobby's
 // start once --members members (itself included) are in. It prints
 // {"event":"room","code":..} when its private room opens and, after the
-// match, {"event":"result","places":[..],"left":[..],"hash":..,"prize":..,"coins":..}
-// with the seats marked as gone, the prize the result window showed and the
-// balance the server reports back in the menu. --leave-after S leaves the match S game seconds
+// match, {"event":"result","places":[..],"left":[..],"hash":..,"prize":..,"dice":..,"coins":..}
+// with the seats marked as gone, the prize the result window showed, its
+// fair-dice line (online, once the server's seed is in, or after 5 s without
+// it) and the balance the server reports back in the menu. --record FILE
+// writes the match record (kestrova-replay checks it, the dice too). --leave-after S leaves the match S game seconds
 // after it began ({"event":"left","coins":..}). Game time runs at real time
 // times --time-scale while peers are involved (--lobby-time-scale until the
 // match begins, so that players who start apart still meet before the
@@ -38,6 +41,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +55,7 @@
 #include "app/OfflineMatch.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
+#include "match/MatchRecord.h"
 #include "match/PlayerAvatarController.h"
 #include "menu/FortuneWheelManager.h"
 #include "menu/InitMenuScript.h"
@@ -73,7 +78,7 @@ constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
     " [--play none|offline|two|four|private-create|private-join:CODE] [--mode classic|quick|master] [--bid N]"
     " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]"
-    " [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N]";
+    " [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N] [--record FILE]";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 // Game seconds an offline match may take, far beyond any real one.
@@ -105,6 +110,7 @@ struct Options {
     int shopPack = -1;
     std::string chat;
     int emoji = -1;
+    std::string record;
     bool help = false;
 };
 
@@ -564,6 +570,7 @@ private:
             if (object && object->activeInHierarchy() && text) parseWhole(text->text, prize);
         }
         const std::string hashText = hash;
+        const std::string dice = fairDiceLine();
         // The result window's way out.
         tapWhenReady("LeaveButton");
         paced([this] { return menuStarted() && engine().backgroundWork() == 0; }, "the menu after the match");
@@ -572,7 +579,23 @@ private:
               {"left", left},
               {"hash", hashText},
               {"prize", prize},
+              {"dice", dice},
               {"coins", GameManager::Instance().coinsCount}});
+    }
+
+    // The result window's fair-dice line once the server's seed has come (it
+    // follows the last person's place at once), or as it stands after 5 s of
+    // real time; empty offline.
+    std::string fairDiceLine() {
+        const auto shown = [this] {
+            Node* n = liveNode("FairDice");
+            const Text* t = n ? n->get<Text>() : nullptr;
+            return t ? t->text : std::string();
+        };
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        paced([&] { return shown().find("waiting") == std::string::npos || Clock::now() > until; },
+              "the server's dice seed");
+        return shown();
     }
 
     HeadlessEngine headless_;
@@ -663,6 +686,8 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             if (!number(argv[++i], o.bid)) return bad(arg, argv[i]);
         } else if (arg == "--members" && left >= 1) {
             if (!number(argv[++i], o.members) || o.members < 2 || o.members > 4) return bad(arg, argv[i]);
+        } else if (arg == "--record" && left >= 1) {
+            o.record = argv[++i];
         } else if (arg == "--seed" && left >= 1) {
             if (!number(argv[++i], o.seed)) return bad(arg, argv[i]);
         } else if ((arg == "--time-scale" || arg == "--lobby-time-scale" || arg == "--timeout" ||
@@ -711,6 +736,15 @@ int main(int argc, char** argv) {
     // The robot's own lines are its output; the game's diagnostics go to the log file.
     Log::setStderr(false);
     Log::setFile((std::filesystem::path(home) / "kestrova-robot.log").string());
+    std::ofstream record;
+    if (!options.record.empty()) {
+        record.open(options.record);
+        if (!record) {
+            std::fprintf(stderr, "kestrova-robot: cannot write %s\n", options.record.c_str());
+            return 2;
+        }
+        GameManager::Instance().matchObserver = std::make_shared<MatchRecord>(record);
+    }
     try {
         auto prefs = std::make_shared<Preferences>(home);
         if (!prefs->unwritable().empty())

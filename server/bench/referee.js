@@ -2,6 +2,9 @@
 // (rolls, moves, turn ends: every event checked by the referee) and the other
 // half send chat phrases at the same pace (relayed without a check). Prints
 // the relay latency of both halves, and the referee's own time per action.
+// A roll is the roller's "throwDice", drawn by the server and told to every
+// member: its tap-to-value time (request to the roller's own "50") is printed
+// apart. `--rooms 2 --rate 20` measures one match on an idle server.
 //
 //   node bench/referee.js [--rooms 400] [--rate 4] [--seconds 20]
 //
@@ -28,14 +31,16 @@ function dice(seed) {
   };
 }
 
-// The next turn action of a four-person match, decided on a model of it.
+// The next turn action of a four-person match, decided on a model of it. A
+// roll (`roll` given) is the referee's own draw in the referee alone; on the
+// server it is asked for ('dice') and the model takes the value that comes.
 function nextAction(model, roll) {
   const s = model.native.state();
   const id = model.ids[s.seat];
   if (s.phase === 'roll') {
-    const data = `${roll()};${s.seat}`;
-    model.check(id, '50', data);
-    return { id, code: '50', data };
+    if (!roll) return { id, code: 'dice', seat: s.seat };
+    model.native.act(0, s.seat, roll());
+    return { id, code: '50' };
   }
   if (s.phase === 'choose') {
     const pawn = [0, 1, 2, 3].find((p) => model.native.act(1, s.seat, p, s.roll) === null);
@@ -93,24 +98,30 @@ async function seatRoom(base, r, runId, refereed) {
   send(ps[0], 'eventData', { eventCode: '174', data: '', game_id: roomId });
   await Promise.all(started);
   const model = refereed ? new MatchReferee({ userIds: ps.map((p) => p.id), modes: [0] }) : null;
-  return { ps, roomId, model, roll: dice(r + 7), refereed, byId: new Map(ps.map((p) => [p.id, p])) };
+  return { ps, roomId, model, rolls: 0, refereed, byId: new Map(ps.map((p) => [p.id, p])) };
 }
 
-// One room's paced loop until `until`; pushes latencies (ms) into `lat`.
-async function play(room, rate, until, lat, counts) {
+// One room's paced loop until `until`; pushes latencies (ms) into `lat`, and
+// the rollers' tap-to-value times into `tap`.
+async function play(room, rate, until, lat, counts, tap) {
   let k = 0;
   while (performance.now() < until && !(room.model?.decided())) {
-    const a = room.model ? nextAction(room.model, room.roll) : { id: room.ps[k % SEATS].id, code: '175', data: `phrase ${k};Bench` };
+    const a = room.model ? nextAction(room.model, null) : { id: room.ps[k % SEATS].id, code: '175', data: `phrase ${k};Bench` };
     k++;
     const from = room.byId.get(a.id);
-    const others = room.ps.filter((p) => p !== from);
-    const got = others.map((p) => next(p, 'eventData_lisner', (e) => e.eventCode === a.code && e.data === a.data).then(() => performance.now()));
+    const dieNumber = a.code === 'dice' ? room.rolls++ : null;
+    const die = new RegExp(`^([1-6]);${a.seat};${dieNumber}$`);
+    const wanted = (e) => (a.code === 'dice' ? e.eventCode === '50' && die.test(e.data) : e.eventCode === a.code && e.data === a.data);
+    const hearing = a.code === 'dice' ? room.ps : room.ps.filter((p) => p !== from);
+    const got = hearing.map((p) => next(p, 'eventData_lisner', wanted).then((e) => ({ p, at: performance.now(), e })));
     const t0 = performance.now();
-    send(from, 'eventData', { eventCode: a.code, data: a.data, game_id: room.roomId });
+    if (a.code === 'dice') send(from, 'throwDice', { user_id: a.id, game_id: room.roomId, dice_number: String(dieNumber) });
+    else send(from, 'eventData', { eventCode: a.code, data: a.data, game_id: room.roomId });
     const timeout = new Promise((resolve) => setTimeout(() => resolve('lost'), 5000));
     const arrivals = await Promise.race([Promise.all(got), timeout]);
     if (arrivals === 'lost') { counts.lost++; return; }
-    for (const t of arrivals) lat.push(t - t0);
+    for (const { p, at } of arrivals) (p === from ? tap : lat).push(at - t0);
+    if (a.code === 'dice') room.model.native.act(0, a.seat, Number(die.exec(arrivals[0].e.data)[1]));
     counts.events++;
     const wait = t0 + 1000 / rate - performance.now();
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
@@ -142,13 +153,14 @@ async function main() {
     }
     console.log(`seated:             ${roomCount} rooms of ${SEATS}, half playing refereed turns, half sending chat phrases`);
     const lat = { on: [], off: [] };
+    const tap = [];
     const counts = { on: { events: 0, lost: 0 }, off: { events: 0, lost: 0 } };
     const until = performance.now() + seconds * 1000;
     await Promise.all(rooms.map((room) => {
       const side = room.refereed ? 'on' : 'off';
       // start spread over one period, so the load is even
       return new Promise((resolve) => setTimeout(resolve, Math.random() * (1000 / rate)))
-        .then(() => play(room, rate, until, lat[side], counts[side]));
+        .then(() => play(room, rate, until, lat[side], counts[side], tap));
     }));
     const ms = (v) => v.toFixed(2);
     for (const side of ['on', 'off']) {
@@ -156,6 +168,8 @@ async function main() {
       console.log(`referee ${side.padEnd(3)} relay:  ${counts[side].events} events (${(counts[side].events / seconds).toFixed(0)}/s), ${counts[side].lost} lost; `
         + `p50 ${ms(percentile(l, 50))} ms  p90 ${ms(percentile(l, 90))} ms  p99 ${ms(percentile(l, 99))} ms`);
     }
+    const t = Float64Array.from(tap).sort();
+    console.log(`tap to value:       ${t.length} rolls drawn by the server; p50 ${ms(percentile(t, 50))} ms  p90 ${ms(percentile(t, 90))} ms  p99 ${ms(percentile(t, 99))} ms`);
     for (const room of rooms) for (const p of room.ps) p.socket.disconnect();
   } finally {
     await server.stop();

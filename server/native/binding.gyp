@@ -9,6 +9,7 @@
         "../../src/rules/BoardData.cpp",
         "../../src/rules/BoardState.cpp",
         "../../src/rules/BotTable.cpp",
+        "../../src/rules/FairDice.cpp",
         "../../src/rules/LudoRules.cpp",
         "../../src/rules/MatchReferee.cpp"
       ],

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/BotTable.h"
+#include "rules/FairDice.h"
 #include "rules/LudoRules.h"
 #include "rules/MatchReferee.h"
 
@@ -35,6 +36,7 @@ public:
                                InstanceMethod<&Referee::decided>("decided"),
                                InstanceMethod<&Referee::state>("state"),
                                InstanceMethod<&Referee::boards>("boards"),
+                               InstanceMethod<&Referee::botSteps>("botSteps"),
                            });
     }
 
@@ -56,7 +58,10 @@ public:
             modes_.push_back(m);
         }
         if (candidates_.empty()) Napi::Error::New(info.Env(), "no game mode to referee").ThrowAsJavaScriptException();
-        for (auto& r : candidates_) playBots(r);
+        for (std::size_t i = 0; i < candidates_.size(); ++i) {
+            const BotSteps played = playBots(candidates_[i]);
+            if (i == 0) botSteps_ = played;
+        }
     }
 
 private:
@@ -66,8 +71,27 @@ private:
         return false;
     }
 
-    static void playBots(rules::MatchReferee& r) {
-        if (personPlaying(r)) r.playBots();
+    // The bot steps a device shows after an action, counted so that the
+    // server's turn clock can wait as long as the screens do.
+    struct BotSteps {
+        int rolls = 0, moves = 0, passes = 0;
+        double pauses = 0;  // seconds of the table's pauses consumed
+    };
+
+    static BotSteps playBots(rules::MatchReferee& r) {
+        BotSteps counted;
+        if (!personPlaying(r)) return counted;
+        const int before = r.botCounter();
+        for (const rules::Outcome& o : r.playBots()) {
+            if (!o.accepted) continue;
+            if (o.pawn >= 0) ++counted.moves;
+            else if (o.value > 0) ++counted.rolls;
+            else ++counted.passes;
+        }
+        const auto& delays = r.botTable().delays;
+        for (int c = before; c < r.botCounter() && !delays.empty(); ++c)
+            counted.pauses += delays[static_cast<std::size_t>((c + 1) % static_cast<int>(delays.size()))];
+        return counted;
     }
 
     static rules::Outcome apply(rules::MatchReferee& r, int action, int seat, int a, int b) {
@@ -91,6 +115,7 @@ private:
         const int seat = info[1].As<Napi::Number>().Int32Value();
         const int a = info.Length() > 2 ? info[2].As<Napi::Number>().Int32Value() : 0;
         const int b = info.Length() > 3 ? info[3].As<Napi::Number>().Int32Value() : 0;
+        botSteps_ = {};
         std::string firstReason;
         bool accepted = false;
         std::size_t kept = 0;
@@ -98,7 +123,10 @@ private:
             const rules::Outcome o = apply(candidates_[i], action, seat, a, b);
             accepted = accepted || o.accepted;
             if (!o.accepted && firstReason.empty()) firstReason = o.reason;
-            if (o.accepted && action != kFinish) playBots(candidates_[i]);
+            if (o.accepted && action != kFinish) {
+                const BotSteps played = playBots(candidates_[i]);
+                if (kept == 0) botSteps_ = played;
+            }
             // A departure is a fact, not a claim: it tells nothing of the mode.
             if (!o.accepted && action != kLeave) continue;
             if (kept != i) {
@@ -164,8 +192,20 @@ private:
         return out;
     }
 
+    // The bot steps the last accepted action set off (under the first mode
+    // still possible): { rolls, moves, passes, pauses }.
+    Napi::Value botSteps(const Napi::CallbackInfo& info) {
+        auto out = Napi::Object::New(info.Env());
+        out.Set("rolls", botSteps_.rolls);
+        out.Set("moves", botSteps_.moves);
+        out.Set("passes", botSteps_.passes);
+        out.Set("pauses", botSteps_.pauses);
+        return out;
+    }
+
     std::vector<rules::MatchReferee> candidates_;
     std::vector<int> modes_;
+    BotSteps botSteps_;
 };
 
 // Whether a "173" text is a bot move table the clients take (they add no bots for any other).
@@ -175,7 +215,30 @@ Napi::Value usableBotTable(const Napi::CallbackInfo& info) {
     return Napi::Boolean::New(info.Env(), ok && table.usable());
 }
 
+std::vector<std::uint8_t> seedArg(const Napi::CallbackInfo& info) {
+    const auto seed = info[0].IsString() ? rules::fairdice::fromHex(info[0].As<Napi::String>().Utf8Value())
+                                         : std::nullopt;
+    if (!seed || seed->empty()) Napi::TypeError::New(info.Env(), "a seed is hex").ThrowAsJavaScriptException();
+    return seed.value_or(std::vector<std::uint8_t>{});
+}
+
+// fairDie(seedHex, n): the value 1..6 of roll n under the seed.
+Napi::Value fairDie(const Napi::CallbackInfo& info) {
+    const auto seed = seedArg(info);
+    const double n = info[1].As<Napi::Number>().DoubleValue();
+    if (n < 0 || n > 9007199254740991.0 || n != static_cast<double>(static_cast<std::uint64_t>(n)))
+        Napi::RangeError::New(info.Env(), "a roll number is a whole number").ThrowAsJavaScriptException();
+    return Napi::Number::New(info.Env(), rules::fairdice::draw(seed, static_cast<std::uint64_t>(n)));
+}
+
+// diceCommitment(seedHex): the hex SHA-256 of the seed, sent before the first roll.
+Napi::Value diceCommitment(const Napi::CallbackInfo& info) {
+    return Napi::String::New(info.Env(), rules::fairdice::commitment(seedArg(info)));
+}
+
 Napi::Object init(Napi::Env env, Napi::Object exports) {
+    exports.Set("fairDie", Napi::Function::New(env, fairDie));
+    exports.Set("diceCommitment", Napi::Function::New(env, diceCommitment));
     exports.Set("Referee", Referee::define(env));
     exports.Set("usableBotTable", Napi::Function::New(env, usableBotTable));
     return exports;

@@ -17,8 +17,10 @@ import { connectRedis } from './redis.js';
 import { startRecovery } from './recovery.js';
 
 // Builds the whole service on one node:http server: REST under /api/v1/,
-// socket.io at /socket.io/. Resolves once it listens.
-export async function startServer(config, { logSink } = {}) {
+// socket.io at /socket.io/. Resolves once it listens. `testDice`: for tests
+// that start the server in their own process only (no setting reaches it),
+// die values and bot tables the test chooses (see game.js).
+export async function startServer(config, { logSink, testDice = null } = {}) {
   const log = createLogger({ level: config.logLevel, sink: logSink });
   const db = await openDatabase(config, { log });
   const accounts = createAccounts(db, config);
@@ -113,7 +115,7 @@ export async function startServer(config, { logSink } = {}) {
     maxHttpBufferSize: MAX_PAYLOAD + 1024,
     ...(shared ? { adapter: shared.adapter } : {}),
   });
-  game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close });
+  game = attachGame(io, { accounts, settlement, rooms, log, config, cluster: shared && { direct: shared.direct, subscribed: shared.subscribed }, closeMatch: recovery.close, testDice });
 
   await new Promise((resolve, reject) => {
     http.once('error', reject);

@@ -20,6 +20,8 @@ const DEFAULTS = {
   HASH_WAIT_MS: '2000',
   SIGNUP_LIMIT: '10',
   WHEEL_FREE_INTERVAL: '10',
+  TURN_TIME_MS: '20000',
+  TURN_MARGIN_MS: '5000',
 };
 
 function intSetting(env, name, min, max) {
@@ -93,6 +95,10 @@ export function loadConfig(env = process.env) {
     signupLimit: intSetting(env, 'SIGNUP_LIMIT', 0, 1000000),
     // seconds from one free fortune-wheel turn to the next
     wheelFreeIntervalMs: intSetting(env, 'WHEEL_FREE_INTERVAL', 0, 365 * 24 * 3600) * 1000,
+    // the turn clock the match screens show a person (playerTime) and what the
+    // server allows beyond it before it passes a turn itself
+    turnTimeMs: intSetting(env, 'TURN_TIME_MS', 100, 600000),
+    turnMarginMs: intSetting(env, 'TURN_MARGIN_MS', 0, 600000),
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other

@@ -1,8 +1,9 @@
 import { parsePayload } from './validate.js';
 import { TokenBucket } from './ratelimit.js';
 import { playerDetail, tokenHash } from './accounts.js';
-import { createRefereeing, REFEREED_CODES, BOARD_HASH_CODE, usableBotTable } from './referee.js';
+import { createRefereeing, REFEREED_CODES, BOARD_HASH_CODE, drawBotTable } from './referee.js';
 import { createPayouts } from './payouts.js';
+import { createTurnClocks } from './turnclock.js';
 
 // The game server's protocol: authenticates connections, turns requests into
 // room-store steps and settlement, and sends the notices. Room state is only
@@ -14,6 +15,12 @@ const chan = (roomId) => `room:${roomId}`;
 // empty seats with bots.
 const START_CODES = new Set(['171', '174']);
 const BOTS_CODE = '173';
+// Sent by the server only: a person's die it drew ("value;seat;n"), a turn it
+// passed, and the commitment to the match's dice seed and, at the end, the seed.
+const DIE_CODE = '50';
+const PASS_CODE = '172';
+const DICE_COMMITMENT_CODE = '180';
+const DICE_SEED_CODE = '181';
 // A connection without an account (no valid token, or "afterConnect" naming
 // another user) hears "noUserFound" and is closed this long after.
 const UNRECOGNISED_GRACE_MS = 2000;
@@ -42,7 +49,10 @@ function roomData(room) {
 // `procId`, which changes when it starts over); sessions are then ended on
 // every process, and a room's events are handed to the process that runs its
 // match. closeMatch(matchId): closes a match nobody can finish (recovery.js).
-export function attachGame(io, { accounts, settlement, rooms, log, config, cluster = null, closeMatch }) {
+// testDice (tests in the server's own process only): { die(roomId), botTable(roomId) }
+// give the value of a room's next die and its bot move table, or undefined
+// for the server's own draw.
+export function attachGame(io, { accounts, settlement, rooms, log, config, cluster = null, closeMatch, testDice = null }) {
   const clustered = cluster !== null;
   // This process's connections by the hash of the token they were opened
   // with, so that signing out can end them.
@@ -52,11 +62,62 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // set once the process stops: requests are no longer taken
   let stopping = false;
   // Every match started here is refereed here, and paid by its places.
-  const refereeing = createRefereeing();
+  const refereeing = createRefereeing({ testDice });
   const payouts = createPayouts({
     settlement, log,
     onSettled: (roomId) => io.to(chan(roomId)).emit('gameCompleted', { roomId }),
   });
+  const toRoom = (roomId, eventCode, data) => io.to(chan(roomId)).emit('eventData_lisner', { eventCode, data });
+  // A person whose turn the server passed, by room, until that person acts
+  // again: a "172" of theirs that crossed the server's pass on the wire is
+  // refused, so every device sees one pass.
+  const serverPassed = new Map();
+  const actedIn = (roomId, user) => {
+    if (serverPassed.get(roomId)?.user === String(user)) serverPassed.delete(roomId);
+  };
+  const crossesServerPass = (roomId, user) => {
+    const passed = serverPassed.get(roomId);
+    if (passed?.user !== String(user) || performance.now() - passed.at >= config.turnTimeMs) return false;
+    serverPassed.delete(roomId);
+    return true;
+  };
+  // The clock ran out for a person still in the match (a dropped connection
+  // is a departure, so the seat's connection is alive): the turn is passed as
+  // that device would pass it, and every member hears the "172".
+  const clocks = createTurnClocks({
+    turnTimeMs: config.turnTimeMs,
+    marginMs: config.turnMarginMs,
+    onTimeOut: (roomId, turn) => {
+      const referee = refereeing.get(roomId);
+      const why = referee ? referee.timeOut(turn.userId) : 'no match under way';
+      if (why) return log.info('turn clock ran out, nothing to pass', { room: roomId, user: turn.userId, why });
+      log.info('turn passed: the clock ran out', { room: roomId, user: turn.userId, seat: turn.seat, phase: turn.phase });
+      serverPassed.set(roomId, { user: turn.userId, at: performance.now() });
+      toRoom(roomId, PASS_CODE, String(turn.seat));
+      refereed(roomId, referee).catch((e) => log.error('payout after a time-out failed', { room: roomId, err: e?.message }));
+    },
+  });
+  // After every action the referee accepted: the seed once no person rolls
+  // any more, the clock of the decision now due (and the places paid).
+  const announceAfter = (roomId, referee) => {
+    if (referee.decided() && !referee.revealed) {
+      referee.revealed = true;
+      toRoom(roomId, DICE_SEED_CODE, referee.seed);
+    }
+    clocks.restart(roomId, referee);
+  };
+  const refereed = async (roomId, referee) => {
+    announceAfter(roomId, referee);
+    await payouts.update(roomId);
+  };
+  // Right after the start is relayed: the commitment to the dice seed, and the first clock.
+  const announceDice = (roomId) => {
+    const referee = refereeing.get(roomId);
+    if (!referee || referee.announced) return;
+    referee.announced = true;
+    toRoom(roomId, DICE_COMMITMENT_CODE, referee.commitment);
+    clocks.restart(roomId, referee);
+  };
 
   // A connection carries its account token in the connect auth. One without
   // a valid token is let in, so that the client hears "noUserFound" (and
@@ -117,7 +178,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // The match's part of a departure, on the process that runs the match:
   // unplaced, the bid is forfeit, after whatever the referee placed before.
   const refereeLeave = async ({ room: roomId, match, user, removed }) => {
-    refereeing.get(roomId)?.leave(user);
+    const referee = refereeing.get(roomId);
+    if (referee) {
+      referee.leave(user);
+      if (removed) clocks.stop(roomId);
+      else announceAfter(roomId, referee);
+    }
     if (match !== null) await payouts.depart(roomId, match, user);
     if (removed) refereeing.drop(roomId);
   };
@@ -125,18 +191,39 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // An in-match event as the match's process relays it. Checked and relayed
   // with nothing awaited in between: the referee takes a room's actions in
   // the order its members get them.
-  const relayChecked = async ({ room: roomId, user, socket: socketId, code, data }) => {
-    const refereed = REFEREED_CODES.has(code);
-    const referee = refereed ? refereeing.get(roomId) : null;
-    const why = refereed && (referee ? referee.check(user, code, data) : 'no match under way');
+  // `everyone`: the sender hears it too (the server's own bot table).
+  const relayChecked = async ({ room: roomId, user, socket: socketId, code, data, everyone = false }) => {
+    const checked = REFEREED_CODES.has(code);
+    const referee = checked ? refereeing.get(roomId) : null;
+    const why = checked && (!referee ? 'no match under way'
+      : code === PASS_CODE && crossesServerPass(roomId, user) ? 'the server has passed this turn already: its clock ran out'
+        : referee.check(user, code, data));
     if (why) {
       // a content is up to 8 KiB of anything: its start is enough to tell what came
       log.info('event refused', { room: roomId, user, code, data: data.slice(0, 64), why, ...referee?.describe() });
       return;
     }
-    io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: code, data });
+    (everyone ? io.to(chan(roomId)) : io.to(chan(roomId)).except(socketId)).emit('eventData_lisner', { eventCode: code, data });
     if (code === BOARD_HASH_CODE) compareBoard(roomId, user, data);
-    if (referee) await payouts.update(roomId);
+    if (START_CODES.has(code)) announceDice(roomId);
+    if (referee) {
+      actedIn(roomId, user);
+      await refereed(roomId, referee);
+    }
+  };
+
+  // "throwDice" on the match's process: the next die of the match's seed for
+  // the sender's roll, told to every member (the sender too) as a "50".
+  const rollDice = async ({ room: roomId, user, number }) => {
+    const referee = refereeing.get(roomId);
+    const r = referee ? referee.roll(user, number) : { why: 'no match under way' };
+    if (r.why) {
+      log.info('dice request refused', { room: roomId, user, number: number.slice(0, 16), why: r.why, ...referee?.describe() });
+      return;
+    }
+    toRoom(roomId, DIE_CODE, `${r.value};${r.seat};${r.n}`);
+    actedIn(roomId, user);
+    await refereed(roomId, referee);
   };
 
   // A device's board hash against the referee's, at the same point of the
@@ -172,7 +259,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   if (clustered) {
     cluster.direct.receive = (msg) => {
-      const run = msg.kind === 'event' ? relayChecked : msg.kind === 'leave' ? refereeLeave : null;
+      const run = { event: relayChecked, leave: refereeLeave, dice: rollDice }[msg.kind] ?? null;
       if (!run) return log.warn('unknown message from another process', { kind: msg.kind });
       run(msg).catch((e) => log.error('handed-over step failed', { kind: msg.kind, err: e?.message }));
     };
@@ -280,19 +367,19 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
 
   // "173" from the owner before the start: bots take the empty seats, played
-  // from the table it carries. Refused from anyone else or later, since the
-  // clients would change their bots mid-match.
+  // from a bot move table the server draws (whatever the owner's content) and
+  // sends every member, the owner too. Refused from anyone else or later,
+  // since the clients would change their bots mid-match. The table, or null.
   const announceBots = async (socket, p) => {
     const room = await rooms.get(p.game_id);
-    const why = !room || room.started || room.members[0]?.userId !== socket.data.userId ? 'bots only from the owner before the start'
-      : !usableBotTable(p.data) ? 'unreadable bot move table' : null;
-    if (why) {
-      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why });
-      return false;
+    if (!room || room.started || room.members[0]?.userId !== socket.data.userId) {
+      log.info('event refused', { room: p.game_id, user: socket.data.userId, code: p.eventCode, why: 'bots only from the owner before the start' });
+      return null;
     }
     await rooms.close(p.game_id, socket.data.userId);
-    refereeing.botsAnnounced(room, p.data);
-    return true;
+    const table = testDice?.botTable(room.id) ?? drawBotTable();
+    refereeing.botsAnnounced(room, table);
+    return table;
   };
 
   // A table is offered only to a member whose balance covers its bid.
@@ -371,10 +458,14 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
     eventData: async (socket, p) => {
       if (!(await seatedForRelay(socket, p.game_id))) return;
+      const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
       if (START_CODES.has(p.eventCode)) {
         if (!(await startMatch(socket, p.game_id))) return;
-      } else if (p.eventCode === BOTS_CODE && !(await announceBots(socket, p))) return;
-      const msg = { kind: 'event', room: p.game_id, user: socket.data.userId, socket: socket.id, code: p.eventCode, data: p.data };
+      } else if (p.eventCode === BOTS_CODE) {
+        const table = await announceBots(socket, p);
+        if (!table) return;
+        Object.assign(msg, { data: table, everyone: true });
+      }
       await toHome(await homeOf(socket, p.game_id), msg, relayChecked);
     },
 
@@ -392,7 +483,12 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       else log.info('finish report refused: the referee has not placed the sender', { room: p.game_id, user: socket.data.userId });
     },
 
-    throwDice: async () => {},
+    // The device asks for its die; the match's process draws it (see rollDice).
+    throwDice: async (socket, p) => {
+      if (!(await seatedForRelay(socket, p.game_id))) return;
+      const msg = { kind: 'dice', room: p.game_id, user: socket.data.userId, number: p.dice_number };
+      await toHome(await homeOf(socket, p.game_id), msg, rollDice);
+    },
   };
 
   // The leaves of a reap (rooms-redis.js): seats of a process that died,

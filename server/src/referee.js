@@ -1,14 +1,33 @@
 import { createRequire } from 'node:module';
+import { randomBytes, randomInt } from 'node:crypto';
 
 // The server's match referee: the client's own rules (src/rules, compiled
 // into native/referee.node) check every relayed turn action in the order the
 // server relays it, play the bot seats from the bot move table, and give the
 // places that settlement pays by.
 
-const { Referee, usableBotTable } = createRequire(import.meta.url)('../native/build/Release/referee.node');
+const { Referee, usableBotTable, fairDie, diceCommitment } = createRequire(import.meta.url)('../native/build/Release/referee.node');
 
 // Whether a "173" text is a bot move table; the clients add no bots for any other.
-export { usableBotTable };
+export { usableBotTable, fairDie, diceCommitment };
+
+// The bot move table the server draws for a table with bots ("173"): 100 die
+// values 1..6 and 100 pauses, each uniform, the pauses within the clients' own
+// bounds (playerTime / 10 to playerTime / 8 of the screens' 20 s clock),
+// written as the clients write reals (at most 7 significant digits, "." as
+// the point, no trailing zeros; so a pause just below 2.5 s is written 2.5,
+// which the clients' closed range holds too).
+export const BOT_TABLE_LENGTH = 100;
+const BOT_PAUSE = { low: 2, high: 2.5 };
+// `int(min, max)`: a whole number min <= n < max (a seeded one in tests).
+export function drawBotTable(int = randomInt) {
+  const values = Array.from({ length: BOT_TABLE_LENGTH }, () => int(1, 7));
+  const pauses = Array.from({ length: BOT_TABLE_LENGTH }, () => {
+    const x = BOT_PAUSE.low + (BOT_PAUSE.high - BOT_PAUSE.low) * (int(0, 2 ** 32) / 2 ** 32);
+    return String(Number(x.toPrecision(7)));
+  });
+  return `${values.join(',')};${pauses.join(',')}`;
+}
 
 export const MODES = { Classic: 0, Master: 1, Quick: 2 };
 const ALL_MODES = [MODES.Classic, MODES.Master, MODES.Quick];
@@ -43,8 +62,15 @@ export function seatOrder(userIds, botCount) {
 // modes the match may be played in: the table's own, or every mode for a
 // table whose requests named none.
 export class MatchReferee {
-  constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES }) {
+  constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES, seed = randomBytes(32).toString('hex'), testDie = null }) {
     this.ids = seatOrder(userIds, botCount);
+    // The match's secret for the persons' dice, and the commitment to it the
+    // members get at the start; the seed itself only once no person rolls any
+    // more. `rolls` counts the dice drawn from it.
+    this.seed = seed;
+    this.commitment = diceCommitment(seed);
+    this.rolls = 0;
+    this.testDie = testDie;
     this.native = new Referee(this.ids.length, this.ids.map((id) => id === BOT_ID), botTable, modes);
     this.seatOf = new Map(this.ids.map((id, seat) => [id, seat]).filter(([id]) => id !== BOT_ID));
     this.places = this.ids.map(() => 0);
@@ -60,9 +86,7 @@ export class MatchReferee {
     let f;
     switch (code) {
       case '50':
-        if (!(f = ints(data, 2))) return 'unreadable roll';
-        if (f[1] !== seat) return `a roll for seat ${f[1]} from seat ${seat}`;
-        return this.native.act(ACT.roll, seat, f[0]);
+        return 'die values come from the server: a device asks with "throwDice"';
       case '51':
         if (!(f = ints(data, 3))) return 'unreadable move';
         if (f[1] !== seat) return `a move for seat ${f[1]} from seat ${seat}`;
@@ -81,6 +105,41 @@ export class MatchReferee {
         return null;
     }
   }
+
+  // "throwDice" from a member for roll `number` (the count of dice the
+  // device has seen drawn): the next value of the seed, taken as the sender's
+  // roll. { seat, value, n } when drawn, else { why }. A request for a roll
+  // already drawn (sent again) or not yet due draws nothing.
+  roll(userId, number) {
+    const seat = this.seatOf.get(String(userId));
+    if (seat === undefined) return { why: 'the sender holds no seat in this match' };
+    if (!INT.test(number)) return { why: 'unreadable roll number' };
+    const n = Number(number);
+    if (n !== this.rolls) return { why: `a request for roll ${n}, the next is roll ${this.rolls}` };
+    const value = this.testDie?.() ?? fairDie(this.seed, n);
+    const why = this.native.act(ACT.roll, seat, value);
+    if (why) return { why };
+    this.rolls++;
+    return { seat, value, n };
+  }
+
+  // The server passes the turn of the person whose clock ran out, as that
+  // device's own time-out would: null when passed, else why not.
+  timeOut(userId) {
+    const seat = this.seatOf.get(String(userId));
+    return seat === undefined ? 'the seat has no person' : this.native.act(ACT.pass, seat);
+  }
+
+  // The person whose turn it is, with the phase, or null (a bot's turn, or over).
+  turnOf() {
+    if (this.native.decided()) return null;
+    const s = this.native.state();
+    const id = this.ids[s.seat];
+    return id === BOT_ID ? null : { userId: id, seat: s.seat, phase: s.phase };
+  }
+
+  // The bot steps the last accepted action set off: { rolls, moves, passes, pauses }.
+  botSteps() { return this.native.botSteps(); }
 
   // A "179" a member sent, against the referee's board now (the device sends
   // it before its "172", so nothing has passed in between). null when they
@@ -138,7 +197,7 @@ export class MatchReferee {
 
 // The referees of the matches this process has started, by room, and the bot
 // seats a room's owner announced ("173") before its start.
-export function createRefereeing() {
+export function createRefereeing({ testDice = null } = {}) {
   const bots = new Map();
   const matches = new Map();
   return {
@@ -154,6 +213,7 @@ export function createRefereeing() {
       const referee = new MatchReferee({
         userIds: room.members.map((m) => m.userId), botCount: b?.count ?? 0, botTable: b?.table ?? '',
         modes: room.mode === null ? ALL_MODES : [room.mode],
+        testDie: testDice && (() => testDice.die(room.id)),
       });
       matches.set(room.id, referee);
       return referee;

@@ -18,6 +18,9 @@ if (missing) console.log(`# multi-process cases skipped: ${missing}`);
 
 const BID = 500;
 const START = 10000;
+// Each member's balance after a match of those places (`prizes` by place):
+// the processes draw their own dice, so who wins is the match's.
+const balances = (r, ps, prizes) => ps.map((_, i) => START - BID + (prizes[r.placeOf(i) - 1] ?? 0));
 // a dead process is noticed within about 4/3 of this
 const TTL_MS = 1500;
 
@@ -84,10 +87,9 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
 
     const r = await playMatch({ room, members: ps, order: [1, 0] });
-    assert.deepEqual([r.placeOf(0), r.placeOf(1)], [2, 1]);
     for (const p of ps) await p.inbox.wait('gameCompleted');
     const c = await coins(ps);
-    assert.deepEqual([c.get(ps[0].id), c.get(ps[1].id)], [START - BID, START + BID], 'the winner takes 2 × bid, once');
+    assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [2 * BID]), 'the winner takes 2 × bid, once');
     const matches = await settledMatches(room);
     assert.equal(matches.length, 1);
     assert.ok(matches[0].settled_at);
@@ -147,15 +149,15 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
         const sent = ['lobby', 'match'].flatMap((tag) => Array.from({ length: 40 }, (_, k) => `${tag}${k};${q.id}`));
         assert.deepEqual(seen, sent, `member ${p.server + 1} hears member ${q.server + 1} complete and in order`);
       }
-      assert.ok(p.inbox.all('eventData_lisner').every((e) => !e.data.endsWith(`;${p.id}`)), 'never back to the sender');
+      assert.ok(p.inbox.all('eventData_lisner').every((e) => e.eventCode !== '175' || !e.data.endsWith(`;${p.id}`)), 'never back to the sender');
     }
 
     const r = await playMatch({ room: code, members: ps, order: [2, 0, 1] });
-    assert.deepEqual([0, 1, 2].map(r.placeOf), [2, 3, 1]);
+    assert.deepEqual([0, 1, 2].map(r.placeOf).sort(), [1, 2, 3]);
     for (const p of ps) await p.inbox.wait('gameCompleted');
     const c = await coins(ps);
     // three seats: 2 × bid and the bid
-    assert.deepEqual(ps.map((p) => c.get(p.id)), [START, START - BID, START + BID]);
+    assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [2 * BID, BID]));
     assert.equal((await settledMatches(code)).filter((m) => m.settled_at).length, 1);
   });
 
@@ -182,13 +184,13 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     ps[2].inbox.events.push({ name: 'playerDisconnected', arg: { user_id: ps[3].id } });
     ps[3].inbox.events.push({ name: 'playerDisconnected', arg: { user_id: ps[2].id } });
     const r = await playMatch({ room, members: ps, order: [1, 0, 2, 3], leaves: [2, 3].map((member) => ({ member, atStep: 0 })) });
-    assert.deepEqual([r.placeOf(0), r.placeOf(1)], [2, 1]);
+    assert.deepEqual([r.placeOf(0), r.placeOf(1)].sort(), [1, 2]);
     for (const p of ps.slice(0, 2)) {
       await p.inbox.wait('gameCompleted');
       for (const gone of ps.slice(2)) assert.equal(told(p, gone), 1, 'told once');
     }
     const c = await coins(ps);
-    assert.deepEqual(ps.map((p) => c.get(p.id)), [START, START + 2 * BID, START - BID, START - BID], 'four seats: 3 × bid and the bid');
+    assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [3 * BID, BID]), 'four seats: 3 × bid and the bid');
     assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
 
     // the freed players sit down again on a live process

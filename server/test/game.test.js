@@ -142,7 +142,7 @@ describe('game server rooms and relay', () => {
     await x.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
 
     // turn actions before a start are refused (the referee's cases are in referee.test.js)
-    const events = [['175', ';D;Ann'], ['176', '3;Ann'], ['177', ''], ['173', '4,1,6;2.1,2.25,2']];
+    const events = [['175', ';D;Ann'], ['176', '3;Ann'], ['177', '']];
     for (const [eventCode, data] of events) a.send('eventData', { eventCode, data, game_id: code });
     // an outsider naming this room is not relayed
     x.send('eventData', { eventCode: '175', data: 'from outside', game_id: code });
@@ -151,6 +151,10 @@ describe('game server rooms and relay', () => {
         assert.deepEqual(await p.inbox.wait('eventData_lisner', (e) => e.eventCode === eventCode), { eventCode, data });
       }
     }
+    // the owner's bots: the server's own table, to every member, the owner too
+    a.send('eventData', { eventCode: '173', data: '4,1,6;2.1,2.25,2', game_id: code });
+    const tables = await Promise.all([a, b, c].map((p) => p.inbox.wait('eventData_lisner', (e) => e.eventCode === '173')));
+    assert.ok(tables.every((e) => e.data === tables[0].data && e.data !== '4,1,6;2.1,2.25,2'), JSON.stringify(tables));
     // an empty content travels as empty
     a.send('eventData', { eventCode: '174', data: null, game_id: code });
     assert.deepEqual(await b.inbox.wait('eventData_lisner', (e) => e.eventCode === '174'), { eventCode: '174', data: '' });
@@ -160,7 +164,9 @@ describe('game server rooms and relay', () => {
     await a.inbox.wait('eventData_lisner', (e) => e.data === 'barrier');
     y.send('eventData', { eventCode: '175', data: 'barrier2', game_id: other });
     await x.inbox.wait('eventData_lisner', (e) => e.data === 'barrier2');
-    assert.ok(a.inbox.all('eventData_lisner').every((e) => e.data === 'barrier'), 'never back to the sender');
+    // what the server itself sends everybody aside: its bot table and the commitment to its dice seed
+    const fromServer = new Set(['173', '180']);
+    assert.ok(a.inbox.all('eventData_lisner').every((e) => e.data === 'barrier' || fromServer.has(e.eventCode)), 'never back to the sender');
     assert.ok(x.inbox.all('eventData_lisner').every((e) => e.data === 'barrier2'), 'never into another room');
     assert.ok(y.inbox.all('eventData_lisner').length === 0);
     assert.ok(![b, c].some((p) => p.inbox.all('eventData_lisner').some((e) => e.data === 'from outside')));

@@ -51,11 +51,17 @@ export async function startTestServer(env = {}) {
     SCRYPT_N: '1024', LOG_LEVEL: 'debug', REST_RATE: '1000', SOCKET_RATE: '1000', ...(await backendEnv()), ...env,
   });
   const logs = [];
-  const server = await startServer(config, { logSink: (l) => logs.push(l) });
+  // die values and bot tables a test chooses, by room (the server draws the rest)
+  const dice = new Map();
+  const tables = new Map();
+  const testDice = { die: (room) => dice.get(room)?.shift(), botTable: (room) => tables.get(room) };
+  const server = await startServer(config, { logSink: (l) => logs.push(l), testDice });
   const base = `http://127.0.0.1:${server.port}`;
   const sockets = [];
   return {
     server, logs, dir, config, base,
+    forceDice: (room, ...values) => dice.set(room, [...(dice.get(room) ?? []), ...values]),
+    forceBotTable: (room, table) => tables.set(room, table),
     api: (method, path, opts) => api(base, method, path, opts),
     signUp: (email, nick, password = 'secret1') => signUp(base, email, nick, password),
     profile: (p) => profile(base, p.token),

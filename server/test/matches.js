@@ -4,7 +4,10 @@ import { MatchReferee } from '../src/referee.js';
 // devices would play them: each member's turn actions are decided on a model
 // of the match (the same rules, as every device has them) and sent as the
 // client sends them; every event is awaited at the other members before the
-// next is sent, since devices act only on what they have been told.
+// next is sent, since devices act only on what they have been told. Dice are
+// asked for ("throwDice") and the server's value is played; a test server of
+// this process (`t`) is told the value the script wants first, so a match
+// plays the same every run (a server in another process draws its own).
 
 // Die values for the member whose turn it is to race: a fixed stream, so a
 // match plays the same every run. Everybody else rolls 1s and so never leaves
@@ -28,6 +31,18 @@ export const BOT_TABLES = {
   stuck: '1;2',
 };
 
+// Asks the server for the member's die (roll `n` of the match's dice, forced
+// to `value` when `t` is given) and waits until every member present has it;
+// the value drawn.
+export async function throwDie({ t = null, room, member, seat, n, value, present }) {
+  if (t) t.forceDice(room, value);
+  member.send('throwDice', { user_id: member.id, game_id: room, dice_number: String(n) });
+  const die = new RegExp(`^([1-6]);${seat};${n}$`);
+  let drawn = 0;
+  for (const p of present) drawn = Number(die.exec((await p.inbox.wait('eventData_lisner', (e) => e.eventCode === '50' && die.test(e.data))).data)[1]);
+  return drawn;
+}
+
 // Plays the room's match to its end. `members`: the players seated (helpers'
 // player objects); `order`: indices into members in the order they race, or
 // null for everyone racing at once; `leaves`: { member, atStep } departures,
@@ -36,12 +51,13 @@ export const BOT_TABLES = {
 // play early once it holds for the finishing order so far. Returns each
 // member's place in the model (0: none) and the model's finishing order
 // (user ids, 'bot').
-export async function playMatch({ room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false }) {
+export async function playMatch({ t = null, room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false }) {
   const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode] });
   const byId = new Map(members.map((m) => [m.id, m]));
   const present = new Set(members.map((m) => m.id));
   const dice = new Map(members.map((m, i) => [m.id, raceDice(101 + i)]));
   const placed = [];
+  let rolls = 0;
   const racing = (id) => order === null || id === order.map((i) => members[i].id).find((x) => present.has(x) && model.placeOf(x) === 0);
 
   const leave = async (m) => {
@@ -81,7 +97,8 @@ export async function playMatch({ room, members, botCount = 0, botTable = '', or
     const s = model.native.state();
     const m = byId.get(model.ids[s.seat]);
     if (s.phase === 'roll') {
-      await send(m, '50', `${racing(m.id) ? dice.get(m.id)() : 1};${s.seat}`);
+      const value = await throwDie({ t, room, member: m, seat: s.seat, n: rolls++, value: racing(m.id) ? dice.get(m.id)() : 1, present: [...present].map((id) => byId.get(id)) });
+      model.native.act(0, s.seat, value);
     } else if (s.phase === 'choose') {
       const pawn = [0, 1, 2, 3].find((p) => model.native.act(1, s.seat, p, s.roll) === null);
       // applied to the model by the probe above; sent as the device sends it

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import { newPlayer, profile, backendEnv, startTestServer, spawnServer, BACKEND } from './helpers.js';
-import { playMatch, BOT_TABLES } from './matches.js';
+import { playMatch } from './matches.js';
 
 // A server process killed with -9 in the middle of matches, then started
 // again on the same database: every open match is closed once, the bids
@@ -171,18 +171,25 @@ test('killed after a bot took the first place: the members get back only what th
   const bid = 300;
   try {
     let base = `http://127.0.0.1:${await s.port}`;
-    const ps = [await newPlayer(base, 'bt0@example.com', 'bt0'), await newPlayer(base, 'bt1@example.com', 'bt1')];
-    ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(bid), game_type: '4' });
-    const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
-    ps[1].send('makeGame', { user_id: ps[1].id, bid_amount: String(bid), game_type: '4' });
-    await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
-    const table = { ps, room };
-    act(table, 0, '173', BOT_TABLES.fast);
-    act(table, 0, '174');
-    await synced(table, 0);
-    // one member races, the other never leaves the yard; a racing bot is first
+    // The server in its own process draws the dice and the bots' table: the
+    // members play matches until a bot is first (about every other one); each
+    // new pair of accounts starts with a full balance.
     const botFirst = /place taken[^\n]* seat=bot place=1 /;
-    await playMatch({ room, members: ps, botCount: 2, botTable: BOT_TABLES.fast, order: [0], until: () => botFirst.test(s.output().err) });
+    let ps;
+    for (let tries = 0; !botFirst.test(s.output().err); tries++) {
+      assert.ok(tries < 12, 'a bot never took the first place');
+      ps = [await newPlayer(base, `bt${tries}a@example.com`, 'bta'), await newPlayer(base, `bt${tries}b@example.com`, 'btb')];
+      ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(bid), game_type: '4' });
+      const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+      ps[1].send('makeGame', { user_id: ps[1].id, bid_amount: String(bid), game_type: '4' });
+      await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+      const table = { ps, room };
+      act(table, 0, '173');
+      const botTable = (await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '173')).data;
+      act(table, 0, '174');
+      await synced(table, 0);
+      await playMatch({ room, members: ps, botCount: 2, botTable, order: [0], until: () => botFirst.test(s.output().err) });
+    }
     await kill9(s);
     for (const p of ps) p.socket.disconnect();
     s = spawnServer(env);

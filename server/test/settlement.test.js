@@ -30,7 +30,11 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     }
     const room = ps[0].inbox.all('gameCreated')[0].gameObject.roomId;
     const ev = (eventCode, data) => ps[0].send('eventData', { eventCode, data, game_id: room });
-    if (botTable !== null && persons < seats) ev('173', botTable);
+    // the server plays the bots from the case's table, whatever the owner sends
+    if (botTable !== null && persons < seats) {
+      t.forceBotTable(room, botTable);
+      ev('173', '');
+    }
     ev('174', '');
     for (const p of ps.slice(1)) await p.inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
     return { ps, room };
@@ -79,7 +83,7 @@ describe('settlement by the referee\'s places and the screen\'s prizes', () => {
     test(c.name, async () => {
       const botTable = c.bots ? BOT_TABLES[c.bots] : '';
       const { ps, room } = await table(c.persons, c.seats, botTable);
-      const r = await playMatch({ room, members: ps, botCount: c.seats - c.persons, botTable, order: c.order, leaves: c.leaves, mode: c.mode });
+      const r = await playMatch({ t, room, members: ps, botCount: c.seats - c.persons, botTable, order: c.order, leaves: c.leaves, mode: c.mode });
       assert.deepEqual(ps.map((_, i) => r.placeOf(i)), c.places, `places ${r.placed.join(',')}`);
       const stayed = ps.filter((_, i) => !(c.leaves ?? []).some((l) => l.member === i));
       await stayed[0].inbox.wait('gameCompleted');

@@ -64,7 +64,7 @@ describe('stakes only from those who can pay', () => {
     assert.ok(names.indexOf('privateRoomLeave') < names.indexOf('eventData_lisner'));
 
     const seated = seatOrder([ps[0].id, ps[1].id], 0).map((id) => ps.find((p) => p.id === id));
-    const r = await playMatch({ room, members: seated, order: [0, 1] });
+    const r = await playMatch({ t, room, members: seated, order: [0, 1] });
     assert.deepEqual([r.placeOf(0), r.placeOf(1)], [1, 2]);
     await ps[0].inbox.wait('gameCompleted');
     // two seats: 2 × bid to the first; the one removed staked nothing and heard nothing of the match

@@ -238,6 +238,8 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
         result.prizeText[static_cast<std::size_t>(i)] = amount;
     }
+    result.fairDice = label(window.node(), "FairDice", "", {0, 330}, {860, 30}, 26);
+    result.fairDiceDetails = label(window.node(), "FairDiceDetails", "", {0, 353}, {900, 16}, 14);
     Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
     label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;

@@ -8,6 +8,7 @@ namespace kestrova {
 void GameFinishWindowController::awake() {
     for (auto& row : AvatarsMain)
         if (row) row->setActive(false);
+    showFairDice("", "");
 }
 
 void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
@@ -33,6 +34,14 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
         // Those still playing have no order among themselves; a single one takes the next place.
         if (otherPlayers.size() >= 2 && placeIndicators[row]) placeIndicators[row]->setActive(false);
         ++row;
+    }
+}
+
+void GameFinishWindowController::showFairDice(const std::string& line, const std::string& details) {
+    for (const auto& [text, value] : {std::pair{fairDice, line}, std::pair{fairDiceDetails, details}}) {
+        if (!text) continue;
+        text->text = value;
+        text->node().setActive(!line.empty());
     }
 }
 

@@ -60,6 +60,7 @@ void GameGUIController::start() {
     if (auto& observer = gm.matchObserver) {
         observer->matchStarted(gm.mode, gm.ludoGameController->board, bots);
         if (!gm.botDiceValues.empty()) observer->botTableRead(gm.botDiceValues, gm.botDelays);
+        if (!gm.diceCommitment.empty()) observer->diceCommitted(gm.diceCommitment);
     }
     gm.ludoGameController->startReferee(bots);
     const int first = gm.firstPlayerInGame;
@@ -347,14 +348,26 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         if (FinishWindowActive) return;
         // Only another client's own seat can end its turn by an event: this
         // client ends its own turns, and every client passes the bots' turns.
+        // The server passes a person's turn whose clock ran out there, this
+        // player's own included; it comes after the device's own "172" when
+        // both cross, and the referee then refuses it.
         std::array<int, 1> seat{};
-        if (!readIntFields(content, seat) || !isRemotePerson(seat[0])) {
-            Log::warning("Ignored a next turn event that is malformed or not for another client's seat: \"", content,
-                         "\"");
+        if (!readIntFields(content, seat) || !(isRemotePerson(seat[0]) || seat[0] == myIndex)) {
+            Log::warning("Ignored a next turn event that is malformed or not for a person's seat: \"", content, "\"");
             return;
         }
+        auto& gm = GameManager::Instance();
+        const rules::MatchReferee& referee = gm.ludoGameController->referee;
+        const bool midTurn = referee.currentSeat() == seat[0] && referee.phase() != rules::Phase::TurnEnd;
         logTurnEnd();
-        if (setCurrentPlayerIndex(seat[0])) SetTurn();
+        if (!setCurrentPlayerIndex(seat[0])) return;
+        if (midTurn && gm.matchObserver) gm.matchObserver->timedOut(seat[0]);
+        SetTurn();
+        if (seat[0] == myIndex) {
+            Log::info("The server passed this player's turn: its clock ran out");
+            gm.isMyTurn = false;
+            if (gm.miniGame) gm.miniGame->setOpponentTurn();
+        }
     } else if (eventcode == "179") {
         compareBoardHash(content);
     } else if (eventcode == "175" || eventcode == "176") {
@@ -427,8 +440,7 @@ void GameGUIController::finishSeat(int seatIndex, bool me) {
     if (me && iFinished) return;
     const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
     --ActivePlayersInRoom;
-    playersFinished.push_back(seat);
-    const int place = static_cast<int>(playersFinished.size());
+    const int place = takePlace(seatIndex);
     if (auto& observer = gm.matchObserver) observer->seatFinished(seatIndex, place);
     PlayerAvatarController* p = panel(seatIndex);
     if (p) {
@@ -481,6 +493,7 @@ void GameGUIController::ShowGameFinishWindow() {
     for (std::size_t i = 0; i < playerObjects.size(); ++i)
         if (stillPlaying(static_cast<int>(i)) && !panel(static_cast<int>(i))->finished) others.push_back(playerObjects[i]);
     if (GameFinishWindow) GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize);
+    showFairDice();
     auto& gm = GameManager::Instance();
     if (gm.matchObserver && !endReported_) {
         endReported_ = true;
@@ -506,13 +519,48 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
     return false;
 }
 
+int GameGUIController::takePlace(int seat) {
+    // The referee's place where it gave one: another device's finish report
+    // can come while this device still walks the finishing move of a seat
+    // the referee placed before it.
+    const auto& rulesController = GameManager::Instance().ludoGameController;
+    const int given = rulesController ? rulesController->referee.placeOf(seat) : 0;
+    const std::size_t at =
+        given > 0 ? std::min(playersFinished.size(), static_cast<std::size_t>(given - 1)) : playersFinished.size();
+    playersFinished.insert(playersFinished.begin() + static_cast<std::ptrdiff_t>(at),
+                           playerObjects[static_cast<std::size_t>(seat)]);
+    return given > 0 ? given : static_cast<int>(playersFinished.size());
+}
+
 void GameGUIController::AddBotToListOfWinners() {
     auto& observer = GameManager::Instance().matchObserver;
     for (std::size_t i = 0; i < playerObjects.size(); ++i) {
         if (playerObjects[i]->isBot && stillPlaying(static_cast<int>(i))) {
-            playersFinished.push_back(playerObjects[i]);
-            if (observer) observer->seatFinished(static_cast<int>(i), static_cast<int>(playersFinished.size()));
+            const int place = takePlace(static_cast<int>(i));
+            if (observer) observer->seatFinished(static_cast<int>(i), place);
         }
+    }
+}
+
+void GameGUIController::showFairDice() {
+    if (!GameFinishWindow || !FinishWindowActive) return;
+    const auto& gm = GameManager::Instance();
+    if (gm.diceCommitment.empty()) return GameFinishWindow->showFairDice("", "");  // offline: no server dice
+    const auto& rolls = gm.ludoGameController->serverRolls();
+    if (gm.diceSeed.empty())
+        return GameFinishWindow->showFairDice("fair dice: waiting for the server's seed",
+                                              "commitment " + gm.diceCommitment);
+    const std::string why = rules::fairdice::verify(gm.diceCommitment, gm.diceSeed, rolls);
+    const std::string details = "seed " + gm.diceSeed + " (SHA-256 = commitment " + gm.diceCommitment +
+                                "); roll n = HMAC-SHA-256(seed, n)";
+    if (why.empty()) {
+        Log::info("Fair dice verified: ", rolls.size(), " rolls, ", details);
+        GameFinishWindow->showFairDice("fair dice: verified, " + std::to_string(rolls.size()) +
+                                           (rolls.size() == 1 ? " roll" : " rolls"),
+                                       "seed " + gm.diceSeed);
+    } else {
+        Log::warning("Fair dice NOT verified: ", why, "; ", details);
+        GameFinishWindow->showFairDice("fair dice: NOT verified", why);
     }
 }
 

@@ -121,6 +121,9 @@ public:
     void AddBotToListOfWinners();
     void TIPButton();
     void ShareScreenShot();
+    // The result window's fair-dice line: online, every server die of this
+    // match checked against the revealed seed and its commitment.
+    void showFairDice();
 
     // Leaving and disconnection. `finishWindow`: the result window's button.
     void LeaveGame(bool finishWindow);
@@ -139,6 +142,9 @@ private:
     void paintColours();
     void computePrizes();
     void finishSeat(int seat, bool me);
+    // Puts the seat among the finished ones at the referee's place (the next
+    // place when the referee gives none) and returns it.
+    int takePlace(int seat);
     void showChatBubble(const std::string& content, bool emoji);
     void logTurnEnd() const;
     // The board hash as the match record and the log give it, with the current seat.

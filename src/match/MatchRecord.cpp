@@ -61,11 +61,20 @@ void MatchRecord::botTableRead(const std::vector<int>& values, const std::vector
 
 void MatchRecord::turnGiven(int seat) { out_ << R"({"t":"turn","seat":)" << seat << "}\n"; }
 
-void MatchRecord::rolled(int seat, int value, std::span<const int> movable) {
-    out_ << R"({"t":"roll","seat":)" << seat << R"(,"value":)" << value << R"(,"movable":)";
+void MatchRecord::rolled(int seat, int value, std::span<const int> movable, int drawn) {
+    out_ << R"({"t":"roll","seat":)" << seat << R"(,"value":)" << value;
+    if (drawn >= 0) out_ << R"(,"n":)" << drawn;
+    out_ << R"(,"movable":)";
     list(out_, movable);
     out_ << "}\n";
 }
+
+// Hex only (the game-server client passes nothing else on), so written as it is.
+void MatchRecord::diceCommitted(const std::string& commitment) {
+    out_ << R"({"t":"dice","commitment":")" << commitment << "\"}\n";
+}
+
+void MatchRecord::diceRevealed(const std::string& seed) { out_ << R"({"t":"seed","seed":")" << seed << "\"}\n"; }
 
 void MatchRecord::moveStarted(int seat, int pawn, int steps) {
     out_ << R"({"t":"move","seat":)" << seat << R"(,"pawn":)" << pawn << R"(,"steps":)" << steps << "}\n";

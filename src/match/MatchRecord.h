@@ -9,6 +9,8 @@ namespace kestrova {
 // replayed and checked move by move on any device:
 //   {"t":"match",...} {"t":"table",...} {"t":"turn",...} {"t":"roll",...} {"t":"move",...}
 //   {"t":"board",...} {"t":"timeout",...} {"t":"finish",...} {"t":"end",...}
+// and, online, {"t":"dice","commitment":..} and {"t":"seed","seed":..}, with
+// the server's number "n" on each roll it drew.
 class MatchRecord : public MatchObserver {
 public:
     explicit MatchRecord(std::ostream& out) : out_(out) {}
@@ -16,7 +18,9 @@ public:
     void matchStarted(MyGameMode mode, const BoardState& board, const std::vector<bool>& bots) override;
     void botTableRead(const std::vector<int>& values, const std::vector<float>& delays) override;
     void turnGiven(int seat) override;
-    void rolled(int seat, int value, std::span<const int> movable) override;
+    void rolled(int seat, int value, std::span<const int> movable, int drawn) override;
+    void diceCommitted(const std::string& commitment) override;
+    void diceRevealed(const std::string& seed) override;
     void moveStarted(int seat, int pawn, int steps) override;
     void boardSettled(const BoardState& board, const std::array<bool, 4>& canEnterHome) override;
     void timedOut(int seat) override;

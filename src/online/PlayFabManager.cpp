@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "account/StaticGameVariablesController.h"
+#include "match/GameGUIController.h"
 #include "online/ControlAvatars.h"
 #include "online/SocketController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "rules/BotTable.h"
+#include "rules/FairDice.h"
 #include "rules/LudoGameController.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
@@ -160,6 +162,7 @@ void PlayFabManager::WaitForNewPlayer() {
 }
 
 void PlayFabManager::CancelSearch() {
+    startWhenBotTable_ = false;
     cancel(startScene_);
     cancel(botWait_);
     for (auto& join : botJoins_) cancel(join);
@@ -175,6 +178,9 @@ void PlayFabManager::CancelSearch() {
 void PlayFabManager::startGameScene() {
     auto& gm = GameManager::Instance();
     if (gm.currentPlayersCount < gm.requiredPlayers && gm.type != MyGameType::Private) return;
+    // Bots play only from the server's table: the match waits for it.
+    startWhenBotTable_ = gm.serverDrawsDice() && gm.startedWithBots && gm.botDiceValues.empty();
+    if (startWhenBotTable_) return Log::info("The match starts once the server's bot move table is here");
     LoadGameScene();
     gm.sendEvent(gm.type == MyGameType::Private ? "171" : "174", "");
 }
@@ -191,10 +197,15 @@ void PlayFabManager::StartGameWithBots() {
     auto& gm = GameManager::Instance();
     if (!gm.roomOwner || gm.gameSceneStarted || gm.startedWithBots) return;
     if (gm.currentPlayersCount >= gm.requiredPlayers) return;
-    gm.botMoves = generateBotMoves();
     gm.startedWithBots = true;
-    gm.sendEvent("173", gm.botMoves);
-    extractBotMoves(gm.botMoves);
+    if (gm.serverDrawsDice()) {
+        // Online the server draws the bots' table and sends it to every
+        // member, this one too: no bot plays from a table of this device's.
+        gm.sendEvent("173", "");
+    } else {
+        gm.botMoves = generateBotMoves();
+        extractBotMoves(gm.botMoves);
+    }
     LoadBots();
 }
 
@@ -205,17 +216,40 @@ void PlayFabManager::StartGameWithBotsOffline() {
     LoadBots();
 }
 
+void PlayFabManager::takeFairDice(bool commitment, const std::string& hex) {
+    auto& gm = GameManager::Instance();
+    std::string& kept = commitment ? gm.diceCommitment : gm.diceSeed;
+    const auto bytes = rules::fairdice::fromHex(hex);
+    // One of each a match, hex of 32 bytes; a seed only after its commitment.
+    if (!kept.empty() || !bytes || bytes->size() != 32 || (!commitment && gm.diceCommitment.empty())) {
+        Log::warning("Ignored a dice ", commitment ? "commitment" : "seed", " that is malformed or comes twice");
+        return;
+    }
+    kept = rules::fairdice::toHex(*bytes);
+    // Before the match scene has started it hands the commitment on itself.
+    const auto& gui = gm.gameGUIController;
+    if (!gui || !gui->started()) return;
+    if (gm.matchObserver) {
+        if (commitment) gm.matchObserver->diceCommitted(kept);
+        else gm.matchObserver->diceRevealed(kept);
+    }
+    if (!commitment) gui->showFairDice();
+}
+
 void PlayFabManager::OnEvent(const std::string& eventcode, const std::string& data) {
     if (eventcode.empty()) return;
     Log::info("Received event: ", eventcode);
     if (eventcode == "171" || eventcode == "174") {
         LoadGameScene();
+    } else if (eventcode == "180" || eventcode == "181") {
+        takeFairDice(eventcode == "180", data);
     } else if (eventcode == "173") {
         if (!extractBotMoves(data)) return;
         auto& gm = GameManager::Instance();
         gm.botMoves = data;
         gm.startedWithBots = true;
         LoadBots();
+        if (startWhenBotTable_) startGameScene();
     }
 }
 

@@ -45,10 +45,15 @@ public:
     void OnEvent(const std::string& eventcode, const std::string& data);
 
 private:
+    // "180" (`commitment`) and "181": the server's commitment to the match's
+    // dice seed and, at the end, the seed.
+    void takeFairDice(bool commitment, const std::string& hex);
     void takeAvatars();
     // A member or a bot took slot `index`: the lobby decides what follows.
     void playerJoined(int index, const std::string& id);
     TimerHandle startScene_;
+    // The owner's start waits for the server's bot move table.
+    bool startWhenBotTable_ = false;
     TimerHandle botWait_;
     std::vector<TimerHandle> botJoins_;
 };

@@ -42,6 +42,9 @@ public:
     void disconnectSocket() override {
         if (client_) client_->disconnectSocket();
     }
+    void throwDice(int rollNumber) override {
+        if (client_) client_->onDiceThrow(std::to_string(rollNumber));
+    }
 
 private:
     Ref<SocketController> client_;
@@ -260,10 +263,10 @@ void SocketController::disconnectSocket() {
     isScoketConnected = false;
 }
 
+// The room is the match's own: a fixed one would ask another room's server for the die.
 void SocketController::onDiceThrow(const std::string& diceData) {
-    emit("throwDice",
-         ordered{{"user_id", GameManager::Instance().UserID}, {"game_id", "hofnw3k5k9"}, {"dice_number", diceData}}
-             .dump());
+    const auto& gm = GameManager::Instance();
+    emit("throwDice", ordered{{"user_id", gm.UserID}, {"game_id", gm.roomID}, {"dice_number", diceData}}.dump());
 }
 
 bool SocketController::formingTable() {

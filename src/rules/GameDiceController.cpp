@@ -4,7 +4,6 @@
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
 #include "rules/LudoGameController.h"
-#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 namespace kestrova {
@@ -22,20 +21,36 @@ void GameDiceController::awake() {
 
 void GameDiceController::RollDice() {
     if (!isMyDice) return;
+    auto& gm = GameManager::Instance();
+    if (gm.serverDrawsDice()) {
+        if (awaiting_ || !controller->rollDue(gui().GetCurrentPlayerIndex())) return;
+        stopForRoll();
+        awaiting_ = true;
+        held_ = false;
+        startRolling();
+        gm.throwDice(controller->nextServerRoll());
+        return;
+    }
     const int value = engine().random().range(1, 7);
     if (!controller->takeRoll(gui().GetCurrentPlayerIndex(), value)) return;
+    stopForRoll();
+    RollDiceStart(value);
+}
+
+void GameDiceController::stopForRoll() {
     controller->nextShotPossible = false;
     gui().PauseTimers();
     setTappable(false);
     if (arrowObject) arrowObject->setActive(false);
-    RollDiceStart(value);
-    GameManager::Instance().sendEvent("50",
-                                      joinFields({std::to_string(value), std::to_string(gui().GetCurrentPlayerIndex())}));
 }
 
 void GameDiceController::RollDiceStart(int value) {
-    engine().audio().play(rollSound);
     steps = value;
+    startRolling();
+}
+
+void GameDiceController::startRolling() {
+    engine().audio().play(rollSound);
     if (diceValueObject) diceValueObject->setActive(false);
     if (diceAnim) diceAnim->setActive(true);
     if (rolling_) rolling_->play("RollDiceAnimation");
@@ -47,7 +62,24 @@ void GameDiceController::RollDiceBot(int value) {
     RollDiceStart(value);
 }
 
+void GameDiceController::takeServerValue(int value) {
+    if (!awaiting_) {
+        stopForRoll();
+        RollDiceStart(value);
+        return;
+    }
+    awaiting_ = false;
+    steps = value;
+    if (held_) SetDiceValue();
+}
+
 void GameDiceController::SetDiceValue() {
+    // The animation has ended before the server's value came: its last frame stays.
+    if (awaiting_) {
+        held_ = true;
+        return;
+    }
+    held_ = false;
     if (diceValueObject) {
         diceValueObject->setActive(true);
         if (face_) face_->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
@@ -61,6 +93,7 @@ void GameDiceController::SetDiceValue() {
 
 void GameDiceController::EnableShot() {
     auto& gm = GameManager::Instance();
+    awaiting_ = held_ = false;
     if (controller->currentSeatIsBot()) {
         if (gm.miniGame) gm.miniGame->BotTurn(false);
         DisableDiceShadow();
@@ -75,6 +108,12 @@ void GameDiceController::EnableShot() {
 }
 
 void GameDiceController::DisableShot() {
+    if (awaiting_) {
+        // The turn passed before the server's value came: no roll to show.
+        awaiting_ = held_ = false;
+        if (diceAnim) diceAnim->setActive(false);
+        if (diceValueObject) diceValueObject->setActive(true);
+    }
     EnableDiceShadow();
     setTappable(false);
     if (arrowObject) arrowObject->setActive(false);

@@ -9,8 +9,10 @@ namespace kestrova {
 
 class LudoGameController;
 
-// One seat's die. The value of a roll is fixed before the rolling animation
-// starts; the animation only shows it.
+// One seat's die. Offline the value of a roll is fixed before the rolling
+// animation starts; the animation only shows it. Online the game server
+// draws this player's die: a tap asks for it and starts the animation at
+// once, and the die holds its last frame until the value has come.
 class GameDiceController : public Behaviour {
 public:
     bool isMyDice = false;
@@ -28,6 +30,10 @@ public:
     void RollDice();
     void RollDiceStart(int steps);
     void RollDiceBot(int value);
+    // The server's value for this player's roll, asked for or not (another
+    // window of the same account, or a roll this device missed).
+    void takeServerValue(int value);
+    bool awaitingValue() const { return awaiting_; }
     void SetDiceValue();
     void EnableShot();
     // The turn has passed on: shadowed, and no longer tappable (a roll left
@@ -39,6 +45,12 @@ public:
 
 private:
     // Parts of this die's own objects, found once.
+    // The roll animation running (or holding) until its value comes.
+    void startRolling();
+    // The roll is under way: the earned roll is used, the clock stands, no more taps.
+    void stopForRoll();
+    bool awaiting_ = false;
+    bool held_ = false;
     Button* button_ = nullptr;
     Ref<Animator> rolling_;
     Ref<Image> face_;

@@ -71,6 +71,10 @@ bool LudoGameController::takeMove(int seat, int pawnIndex, int dieValue) {
     return true;
 }
 
+bool LudoGameController::rollDue(int seat) const {
+    return referee.phase() == rules::Phase::Roll && referee.currentSeat() == seat;
+}
+
 void LudoGameController::endTurnLater() {
     const int turn = referee.turnNumber();
     after(kTurnEndDelay, [this, turn] {
@@ -137,7 +141,8 @@ void LudoGameController::HighlightPawnsToMove(int value) {
             botPawns.push_back(p.get());
             movable[offered++] = p->index;
         }
-    if (observer) observer->rolled(seat, steps, std::span<const int>(movable.data(), offered));
+    if (observer) observer->rolled(seat, steps, std::span<const int>(movable.data(), offered), ownDrawn_);
+    ownDrawn_ = -1;
 
     if (referee.phase() != rules::Phase::Choose) {
         // A third six ends the turn at once; a roll that moves nothing stops the clock first.
@@ -244,16 +249,35 @@ void LudoGameController::OnEvent(const std::string& eventcode, const std::string
         applyRemoteRemove(content);
 }
 
+// A die the game server drew for a person's seat, this player's own included:
+// value; seat; the server's number of it. Each number is shown once, in order,
+// so a die sent again (after a reconnection) is never a second roll.
 void LudoGameController::applyRemoteRoll(const std::string& content) {
-    std::array<int, 2> f{};  // value; seat
-    if (!readIntFields(content, f) || f[0] < 1 || f[0] > 6 || !gUIController->isRemotePerson(f[1])) {
-        Log::warning("Ignored a dice roll event that is malformed or not for another client's seat: \"", content, "\"");
+    std::array<int, 3> f{};  // value; seat; number
+    if (!readIntFields(content, f) || f[0] < 1 || f[0] > 6 ||
+        !(gUIController->isRemotePerson(f[1]) || f[1] == gUIController->myIndex)) {
+        Log::warning("Ignored a dice roll event that is malformed or not for a person's seat: \"", content, "\"");
+        return;
+    }
+    if (f[2] != nextServerRoll()) {
+        Log::warning("Ignored the server's die number ", f[2], ": the next one is ", nextServerRoll());
         return;
     }
     if (!takeRoll(f[1], f[0])) return;
-    gUIController->PauseTimers();
+    serverRolls_.push_back({static_cast<std::uint64_t>(f[2]), f[0]});
     steps = f[0];
-    GameManager::Instance().playerObjects[f[1]]->dice->RollDiceStart(f[0]);
+    auto& seatDie = GameManager::Instance().playerObjects[static_cast<std::size_t>(f[1])]->dice;
+    if (f[1] == gUIController->myIndex) {
+        ownDrawn_ = f[2];
+        if (seatDie) seatDie->takeServerValue(f[0]);
+        return;
+    }
+    gUIController->PauseTimers();
+    if (auto& observer = GameManager::Instance().matchObserver)
+        observer->rolled(f[1], f[0],
+                         std::span<const int>(referee.offered().data(), static_cast<std::size_t>(referee.offeredCount())),
+                         f[2]);
+    if (seatDie) seatDie->RollDiceStart(f[0]);
 }
 
 void LudoGameController::applyRemoteMove(const std::string& content) {

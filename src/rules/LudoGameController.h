@@ -5,6 +5,7 @@
 
 #include "platform/Behaviour.h"
 #include "rules/BoardState.h"
+#include "rules/FairDice.h"
 #include "rules/LudoRules.h"
 #include "rules/MatchReferee.h"
 #include "session/IMiniGame.h"
@@ -66,6 +67,12 @@ public:
     // A roll or a move of `seat` put to the referee; false (and a log line) when refused.
     bool takeRoll(int seat, int value);
     bool takeMove(int seat, int pawn, int dieValue);
+    // Whether `seat` may roll now (its turn, waiting for a roll).
+    bool rollDue(int seat) const;
+    // Online: the dice the server drew in this match, in its order, and the
+    // number of the next one.
+    const std::vector<rules::fairdice::Roll>& serverRolls() const { return serverRolls_; }
+    int nextServerRoll() const { return static_cast<int>(serverRolls_.size()); }
     // The turn ends 1.0 s from now, unless it has already passed by then.
     void endTurnLater();
     rules::RuleSet ruleSet() const;
@@ -96,6 +103,9 @@ private:
     };
     void showQueuedMove();
 
+    std::vector<rules::fairdice::Roll> serverRolls_;
+    // The server's number of the local player's roll being shown, or -1.
+    int ownDrawn_ = -1;
     int pendingArrivals_ = 0;
     std::vector<QueuedMove> queued_;
 };

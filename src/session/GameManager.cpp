@@ -15,6 +15,8 @@ void GameManager::recreate() { create(); }
 void GameManager::resetAllData() {
     gameSceneStarted = false;
     startedWithBots = false;
+    diceCommitment.clear();
+    diceSeed.clear();
     opponentsIDs.assign(3, std::string());
     opponentsNames.assign(3, std::string());
     opponentsAvatars.assign(3, std::string());
@@ -24,6 +26,10 @@ void GameManager::resetAllData() {
 
 void GameManager::sendEvent(const std::string& code, const std::string& data) const {
     if (eventSender && !isOfflineMode) eventSender->sendEvent(code, data);
+}
+
+void GameManager::throwDice(int rollNumber) const {
+    if (serverDrawsDice()) eventSender->throwDice(rollNumber);
 }
 
 void GameManager::sendGameResult(const std::string& id) const {

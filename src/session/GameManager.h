@@ -78,6 +78,11 @@ public:
     bool gameSceneStarted = false;
     // The owner completed the table with bots (event 173): nobody new is seated.
     bool startedWithBots = false;
+    // Online the game server draws the persons' dice from a secret seed of the
+    // match: its commitment ("180", SHA-256 of the seed, hex) comes at the
+    // start, the seed ("181", hex) once nobody rolls any more.
+    std::string diceCommitment;
+    std::string diceSeed;
 
     // Account and menu values.
     std::string token;
@@ -143,6 +148,9 @@ public:
     std::shared_ptr<EventSender> eventSender;
     void sendEvent(const std::string& code, const std::string& data) const;
     void sendGameResult(const std::string& id) const;
+    // Online a person's die is the server's: asked for, never drawn here.
+    bool serverDrawsDice() const { return eventSender && !isOfflineMode; }
+    void throwDice(int rollNumber) const;
 
     // Listens to the running match (the match record); none by default.
     std::shared_ptr<MatchObserver> matchObserver;

@@ -20,8 +20,13 @@ public:
     // The bot move table the match starts with, when it has one.
     virtual void botTableRead(const std::vector<int>& /*values*/, const std::vector<float>& /*delays*/) {}
     virtual void turnGiven(int /*seat*/) {}
-    // After a roll's pawns were offered; `movable` in the seat's pawn order.
-    virtual void rolled(int /*seat*/, int /*value*/, std::span<const int> /*movable*/) {}
+    // After a roll's pawns were offered; `movable` in the seat's pawn order;
+    // `drawn` the game server's number of the die it drew (online, a person's
+    // roll), -1 for a die of this device or of the bot move table.
+    virtual void rolled(int /*seat*/, int /*value*/, std::span<const int> /*movable*/, int /*drawn*/) {}
+    // Online: the server's commitment to the match's dice seed, and the seed.
+    virtual void diceCommitted(const std::string& /*commitment*/) {}
+    virtual void diceRevealed(const std::string& /*seed*/) {}
     // `steps` is the die value before any halving for a joint.
     virtual void moveStarted(int /*seat*/, int /*pawn*/, int /*steps*/) {}
     // Once a move's arrivals (partner and captured pawns included) are processed.

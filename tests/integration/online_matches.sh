@@ -14,6 +14,7 @@
 set -euo pipefail
 robot=$1
 scenario=$2
+replay="$(dirname "$robot")/kestrova-replay"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 pids=()
@@ -43,12 +44,16 @@ export SOCKET_RATE=2000
 
 start_server() { kestrova_start_server "${1:-:memory:}" "$work/server.log"; }
 
+# The server draws the dice, so a match's length is the dice's, not a seed's:
+# a three-seat Master match takes a few hundred turns, now and then far more,
+# and the robots' time must cover a long one on a busy machine.
+robot_timeout=${KESTROVA_TEST_ROBOT_TIMEOUT:-240}
 # play NAME ARGS...: a new account NAME plays in the background; its lines go to NAME.out.
 play() {
   local name=$1
   shift
   KESTROVA_HOME="$work/$name" "$robot" --signup "$name@example.com" secret123 "$name" \
-    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout 100 --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    --time-scale "$scale" --lobby-time-scale "$lobby_scale" --timeout "$robot_timeout" --seed "${#pids[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
 }
 await_all() {
@@ -199,16 +204,40 @@ case "$scenario" in
     check_balance ann 500
     ;;
   bots2)
+    # Two robots and two bots at a four-seat table: the server draws every
+    # die and the bots' table. Every device ends on the same board, each
+    # result window says the dice verified, and each match record replays,
+    # its dice checked against the seed; with one die changed it does not.
     start_server
-    play ann --play four --bid 500
-    play bob --play four --bid 500
+    play ann --play four --bid 500 --record "$work/ann.rec"
+    play bob --play four --bid 500 --record "$work/bob.rec"
     await_all
     check_agree ann bob
     places=$(field ann places)
     [ "$(bot_count "$places")" -eq 2 ] || fail "two bots expected: $places"
     check_seated "$places" ann bob
-    check_balance ann 500
-    check_balance bob 500
+    for n in ann bob; do
+      check_balance "$n" 500
+      jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
+        fail "$n's result window: $(field "$n" dice)"
+      out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
+      grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
+    done
+    # One die changed, where the referee cannot tell (a roll of no six from
+    # the yard): only the dice check catches it
+    # (all the seat's pawns in the yard on the board last recorded).
+    line=$(jq -s -c '
+      reduce .[] as $l ({yard: null, pick: null};
+        if $l.t == "board" then .yard = [$l.pos[] | all(. == -1)]
+        elif .pick == null and $l.t == "roll" and ($l.n != null) and $l.movable == [] and $l.value != 6
+             and (.yard == null or .yard[$l.seat]) then .pick = $l
+        else . end) | .pick' "$work/ann.rec")
+    [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
+    changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
+    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"
+    ! cmp -s "$work/ann.rec" "$work/changed.rec" || fail "the die was not changed: $line"
+    out=$("$replay" "$work/changed.rec") && fail "a changed die replays: $out"
+    grep -q "the dice do not verify: roll $(jq .n <<<"$line") showed" <<<"$out" || fail "not the dice check: $out"
     ;;
   leave)
     start_server

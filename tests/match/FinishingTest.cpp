@@ -1,4 +1,5 @@
 #include "match/GameFinishWindowController.h"
+#include "rules/FairDice.h"
 #include "match/MatchFixture.h"
 
 using namespace kestrova;
@@ -141,4 +142,48 @@ TEST_F(MatchFixture, TheResultWindowSharesTheStoreLink) {
     const auto& [title, text] = h.share().shared[0];
     EXPECT_EQ(title, std::string(KESTROVA_DEFAULT_STORE_LINK_PREFIX) + "com.olvarin.kestrova");
     EXPECT_EQ(text, "I finished game in Kestrova. Join me and download Kestrova : " + title);
+}
+
+// Online the result window checks every die the server drew against the seed
+// it reveals at the end: verified when each value is the seed's, not when one
+// is not (a server that chose a die).
+TEST_F(MatchFixture, TheResultWindowChecksTheServersDiceAgainstTheRevealedSeed) {
+    namespace fd = rules::fairdice;
+    for (const bool honest : {true, false}) {
+        GameManager::recreate();
+        trace.str("");
+        start({.me = "2", .opponents = {"1"}});
+        SCOPED_TRACE(honest);
+        // A seed whose roll 0 is a 1 (honest), or is not (the server lies about it).
+        std::vector<std::uint8_t> seed(32, 0);
+        while ((fd::draw(seed, 0) == 1) != honest) ++seed[0];
+        auto& gm = GameManager::Instance();
+        gm.playfabManager->OnEvent("180", fd::commitment(seed));
+        EXPECT_EQ(recorded("dice").size(), 1u);
+        relayFinish(0);  // the server's die 0 is a 1, which brings seat 0 home
+        ASSERT_TRUE(gui().FinishWindowActive);
+        Node* window = h.engine().find("GameFinishWindow")->child("Window");
+        const Text& line = *window->child("FairDice")->get<Text>();
+        const Text& details = *window->child("FairDiceDetails")->get<Text>();
+        EXPECT_TRUE(line.node().active());
+        EXPECT_EQ(line.text, "fair dice: waiting for the server's seed");
+        gm.playfabManager->OnEvent("181", fd::toHex(seed));
+        gm.playfabManager->OnEvent("181", std::string(64, '0'));  // a second seed is ignored
+        EXPECT_EQ(recorded("seed").size(), 1u);
+        if (honest) {
+            EXPECT_EQ(line.text, "fair dice: verified, 1 roll");
+            EXPECT_EQ(details.text, "seed " + fd::toHex(seed));
+        } else {
+            EXPECT_EQ(line.text, "fair dice: NOT verified");
+            EXPECT_NE(details.text.find("roll 0 showed 1"), std::string::npos) << details.text;
+        }
+        GameManager::recreate();
+    }
+}
+
+TEST_F(MatchFixture, OfflineTheResultWindowHasNoFairDiceLine) {
+    start({.me = "1", .opponents = {"_BOT0"}, .online = false});
+    finishHere(0);
+    ASSERT_TRUE(gui().FinishWindowActive);
+    EXPECT_FALSE(h.engine().find("GameFinishWindow")->child("Window")->child("FairDice")->active());
 }

@@ -77,7 +77,7 @@ TEST_F(MatchFixture, ASeatLeavingInItsTurnPassesTheTurnOnEveryDeviceAlike) {
     EXPECT_EQ(current(), 1);
     gui().OnEvent("172", "1");
     EXPECT_EQ(current(), 3);
-    rules().OnEvent("50", "6;2");
+    serverRoll(6, 2);
     EXPECT_EQ(rules().referee.phase(), rules::Phase::Roll);
     EXPECT_FALSE(gui().FinishWindowActive);
 }
@@ -147,7 +147,7 @@ TEST_F(MatchFixture, ASeatLeavingWhileItsPawnWalksLeavesTheBoardSettled) {
     start({.me = "1", .opponents = {"2", "3"}});
     gui().SendFinishTurn();
     place(1, 0, 3);
-    rules().OnEvent("50", "5;1");
+    serverRoll(5, 1);
     h.advance(0.7);
     rules().OnEvent("51", "0;1;5");
     h.advance(0.2);

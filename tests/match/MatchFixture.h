@@ -118,10 +118,15 @@ protected:
         if (GameManager::Instance().mode != MyGameMode::Quick)
             for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
     }
+    // The game server's die `value` for seat `s`, numbered as the next one it draws.
+    static void serverRoll(int value, int s) {
+        rules().OnEvent("50", std::to_string(value) + ";" + std::to_string(s) + ";" +
+                                  std::to_string(rules().nextServerRoll()));
+    }
     // Another client's seat, whose turn it is, rolls `value` and, once the die
     // has stopped, moves pawn `p` by it, as that client relays them.
     void relayRollAndMove(int s, int value, int p) {
-        rules().OnEvent("50", std::to_string(value) + ";" + std::to_string(s));
+        serverRoll(value, s);
         h.advance(0.7);
         rules().OnEvent("51", std::to_string(p) + ";" + std::to_string(s) + ";" + std::to_string(value));
     }

@@ -17,7 +17,7 @@ TEST_F(MatchFixture, ARemoteRollAnimatesThatSeatsDieOnlyAndOffersNothing) {
     gui().SendFinishTurn();
     gui().OnEvent("172", "1");
     ASSERT_EQ(current(), 2);
-    rules().OnEvent("50", "4;2");
+    serverRoll(4, 2);
     Node& rolling = *node("Dice_2").child("Rolling");
     EXPECT_TRUE(rolling.active());
     EXPECT_FALSE(node("Dice_1").child("Rolling")->active());
@@ -25,7 +25,9 @@ TEST_F(MatchFixture, ARemoteRollAnimatesThatSeatsDieOnlyAndOffersNothing) {
     EXPECT_FALSE(rolling.active());
     EXPECT_EQ(node("Dice_2").child("Value")->get<Image>()->sprite, "dice_4");
     EXPECT_FALSE(anyHighlighted());
-    EXPECT_TRUE(recorded("roll").empty());  // nothing was offered here
+    // Recorded with the server's number of the die; nothing offered here.
+    ASSERT_EQ(recorded("roll").size(), 1u);
+    EXPECT_NE(recorded("roll")[0].find(R"("n":0)"), std::string::npos);
 }
 
 TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
@@ -37,11 +39,11 @@ TEST_F(MatchFixture, MalformedRemoteEventsAreIgnoredAndLeaveTheBoardAsItWas) {
     const struct {
         const char* code;
         const char* content;
-    } bad[] = {{"50", "7;2"}, {"50", "0;2"}, {"50", "4;9"}, {"50", "4"}, {"50", "a;b"}, {"50", "4;2;1"},
+    } bad[] = {{"50", "7;2"}, {"50", "0;2"}, {"50", "4;9"}, {"50", "4"}, {"50", "a;b"}, {"50", "4;2;1"}, {"50", "4;2;-1"},
                {"50", ""},    {"51", "4;2;3"}, {"51", "0;4;3"}, {"51", "0;2;7"}, {"51", "0;2"}, {"51", "-1;2;3"},
                {"51", "0;2;0"}, {"52", "9;0"}, {"52", "2;4"}, {"52", "2"}, {"52", ";"},
                // This client's own seat: no other client speaks for it.
-               {"50", "4;0"}, {"51", "0;0;6"}, {"52", "0;0"}};
+               {"50", "4;0;0"}, {"51", "0;0;6"}, {"52", "0;0"}};
     for (const auto& e : bad) {
         rules().OnEvent(e.code, e.content);
         h.advance(1);
@@ -62,12 +64,14 @@ TEST_F(MatchFixture, ARemoteActionIsShownOnlyWhenTheRefereeAcceptsIt) {
         bool shown;
     } steps[] = {
         {"51", "0;2;6", false},  // no roll yet
-        {"50", "3;3", false},    // not seat 3's turn
-        {"50", "6;2", true},
-        {"50", "6;2", false},    // a pawn must move first
+        {"50", "3;3;0", false},  // not seat 3's turn
+        {"50", "6;2;1", false},  // the server has drawn no die 0 yet
+        {"50", "6;2;0", true},
+        {"50", "6;2;0", false},  // the same die again is no second roll
+        {"50", "6;2;1", false},  // a pawn must move first
         {"51", "0;2;5", false},  // the roll was a 6
         {"51", "0;2;6", true},
-        {"50", "5;2", true},     // the six earned another roll
+        {"50", "5;2;1", true},   // the six earned another roll
         {"51", "1;2;5", false},  // a yard pawn does not move with a 5
         {"51", "0;2;5", true},
         {"172", "3", false},     // seat 3 cannot end seat 2's turn
@@ -223,7 +227,7 @@ TEST_F(MatchFixture, NoEventSpeaksForABotSeat) {
     // Bots are played on every client alike; their rolls, moves and turn ends are never sent.
     start({.me = "1", .opponents = {"_BOT0", "2"}, .online = false});
     ASSERT_TRUE(seat(2).isBot);
-    rules().OnEvent("50", "6;2");
+    serverRoll(6, 2);
     rules().OnEvent("51", "0;2;6");
     gui().OnEvent("172", "2");
     h.advance(1);
@@ -240,7 +244,7 @@ TEST_F(MatchFixture, RelayedActionsOutOfTurnDoNotTouchABotsTurn) {
     ASSERT_EQ(current(), 2);
     ASSERT_TRUE(seat(2).isBot);
     rules().OnEvent("51", "0;1;6");  // seat 1 out of turn, while the bot pauses
-    rules().OnEvent("50", "6;1");
+    serverRoll(6, 1);
     h.runUntil([] { return current() == 0; }, 30);
     for (const std::string& roll : recorded("roll")) EXPECT_NE(roll.find(R"("seat":2)"), std::string::npos) << roll;
     ASSERT_EQ(recorded("roll").size(), 2u);
@@ -255,9 +259,10 @@ TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
     place(0, 0, 10);
     place(0, 1, 20);
     ASSERT_TRUE(h.tap("Dice_0"));
+    serverRoll(4, 0);
     h.advance(0.7);
     ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
-    rules().OnEvent("50", "3;1");
+    serverRoll(3, 1);
     rules().OnEvent("51", "0;1;3");
     h.advance(1);
     EXPECT_FALSE(node("Dice_2").child("Rolling")->active());
@@ -354,7 +359,7 @@ TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterI
     ASSERT_EQ(current(), 1);
     relayRollAndMove(1, 6, 0);
     // That client was quicker: its next roll and move come while the first move still walks here.
-    rules().OnEvent("50", "4;1");
+    serverRoll(4, 1);
     rules().OnEvent("51", "0;1;4");
     EXPECT_EQ(recorded("move").size(), 1u);
     h.advance(0.25 + 0.05);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "match/MatchFixture.h"
 
 using namespace kestrova;
@@ -57,33 +59,47 @@ TEST_F(MatchFixture, ARemoteClockRunsOutWithoutEndingTheTurn) {
     EXPECT_TRUE(recorded("timeout").empty());
 }
 
+// Online the server draws the die: the value may come while the die rolls
+// (shown at the animation's end) or after it (the last frame holds till then).
 TEST_F(MatchFixture, TheClockStandsStillWhileTheDieRollsAndRefillsForTheChoice) {
-    start({.me = "1", .opponents = {"2"}});
-    h.advance(18);
-    ASSERT_TRUE(h.tap("Dice_0"));
-    const float atRoll = clockFill(0);
-    EXPECT_NEAR(atRoll, 0.1f, 1e-4);
-    h.advance(0.3);  // the roll animation runs for 0.6 s
-    EXPECT_FLOAT_EQ(clockFill(0), atRoll);
-    h.advance(0.3);
-    // The value is shown: a full clock for the decision (or the turn ends after 1 s).
-    EXPECT_GT(clockFill(0), 0.99f);
-    EXPECT_EQ(sent->codes().front(), "50");
+    for (const double valueAfter : {0.2, 3.0}) {
+        GameManager::recreate();
+        start({.me = "1", .opponents = {"2"}});
+        SCOPED_TRACE(valueAfter);
+        h.advance(18);
+        ASSERT_TRUE(h.tap("Dice_0"));
+        const float atRoll = clockFill(0);
+        EXPECT_NEAR(atRoll, 0.1f, 1e-4);
+        h.advance(valueAfter);
+        EXPECT_FLOAT_EQ(clockFill(0), atRoll);
+        EXPECT_TRUE(node("Dice_0").child("Rolling")->active());
+        serverRoll(4, 0);
+        h.advance(std::max(0.0, 0.61 - valueAfter));
+        EXPECT_FALSE(node("Dice_0").child("Rolling")->active());
+        EXPECT_EQ(node("Dice_0").child("Value")->get<Image>()->sprite, "dice_4");
+        // The value is shown: a full clock for the decision (or the turn ends after 1 s).
+        EXPECT_GT(clockFill(0), 0.99f);
+        GameManager::recreate();
+    }
 }
 
-TEST_F(MatchFixture, ALocalRollSendsValueAndSeatAndTheDieIsNotTappableWhileRolling) {
+TEST_F(MatchFixture, ALocalTapAsksTheServerForTheDieAndTheDieIsNotTappableWhileRolling) {
     start({.me = "2", .opponents = {"1"}});
     gui().OnEvent("172", "0");  // seat 0 ("1") ended its turn: mine now
     ASSERT_EQ(current(), 1);
     ASSERT_TRUE(h.tap("Dice_0"));
     EXPECT_FALSE(h.tap("Dice_0"));  // a second tap during the roll does nothing
-    ASSERT_EQ(sent->events.size(), 1u);
-    EXPECT_EQ(sent->events[0].first, "50");
-    const auto& content = sent->events[0].second;
-    ASSERT_EQ(content.size(), 3u);
-    EXPECT_GE(content[0], '1');
-    EXPECT_LE(content[0], '6');
-    EXPECT_EQ(content.substr(1), ";1");
+    EXPECT_EQ(sent->dice, (std::vector<int>{0}));  // roll 0 of the match's dice
+    EXPECT_TRUE(sent->events.empty());            // no value of this device's goes out
+    h.advance(5);
+    EXPECT_EQ(rules().referee.phase(), rules::Phase::Roll);  // nothing taken before the server's value
+    serverRoll(3, 1);
+    serverRoll(5, 1);  // a second die in the same turn is refused: the 3 ends it
+    h.advance(0.7);
+    EXPECT_EQ(rules().referee.lastRoll(), 3);
+    EXPECT_EQ(rules().serverRolls().size(), 1u);
+    ASSERT_EQ(recorded("roll").size(), 1u);
+    EXPECT_NE(recorded("roll")[0].find(R"("value":3,"n":0)"), std::string::npos);
 }
 
 TEST_F(MatchFixture, TheLocalDieVibratesUnlessVibrationsAreSwitchedOff) {
@@ -111,7 +127,7 @@ TEST_F(MatchFixture, EverySeatsClockStandsStillWhileItsPawnWalks) {
         gui().SendFinishTurn();
         ASSERT_EQ(current(), 1);
         if (!seat(1).isBot) {
-            rules().OnEvent("50", "5;1");
+            serverRoll(5, 1);
             h.advance(0.7);
             rules().OnEvent("51", "0;1;5");
         }
@@ -124,4 +140,32 @@ TEST_F(MatchFixture, EverySeatsClockStandsStillWhileItsPawnWalks) {
         EXPECT_FLOAT_EQ(clockFill(1), atStart);
         GameManager::recreate();
     }
+}
+
+// The server passes the turn of a person whose clock ran out there: that
+// device takes it as its own time-out, once; a pass that crosses the device's
+// own "172" is refused, so every device sees one pass.
+TEST_F(MatchFixture, TheServersPassOfThisPlayersTurnIsTakenOnce) {
+    start({.me = "1", .opponents = {"2", "3"}});
+    ASSERT_EQ(current(), 0);
+    h.advance(5);
+    gui().OnEvent("172", "0");
+    EXPECT_EQ(current(), 1);
+    EXPECT_FALSE(GameManager::Instance().isMyTurn);
+    EXPECT_FALSE(h.tap("Dice_0"));
+    EXPECT_EQ(recorded("timeout"), (std::vector<std::string>{R"({"t":"timeout","seat":0})"}));
+    EXPECT_TRUE(sent->events.empty());  // the server has told everybody already
+    gui().OnEvent("172", "0");          // again: not this seat's turn any more
+    EXPECT_EQ(current(), 1);
+
+    // Back to this player, who lets the clock run out here first.
+    gui().OnEvent("172", "1");
+    gui().OnEvent("172", "2");
+    ASSERT_EQ(current(), 0);
+    h.advance(20.1);
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(sent->codes(), (std::vector<std::string>{"179", "172"}));
+    gui().OnEvent("172", "0");  // the server's pass, crossing on the wire
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(recorded("turn").size(), 5u);  // seats 0, 1, 2, 0, 1: one pass each
 }

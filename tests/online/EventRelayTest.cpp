@@ -29,16 +29,17 @@ protected:
     }
 };
 
+// The server's dice: value;seat;its number of the die.
 TEST_F(EventRelay, APersonsTurnThatComesAfterABotsWaitsUntilTheBotHasPlayed) {
-    relayed("50", "1;0");  // seat 0 cannot move with a 1
+    relayed("50", "1;0;0");  // seat 0 cannot move with a 1
     h.advance(0.7);
     relayed("172", "0");
     h.advance(0.1);
     ASSERT_EQ(current(), 1);
     gui().SendFinishTurn();
     ASSERT_EQ(current(), 2) << "the bot's turn";
-    // The other device has played the bot already: seat 0's next roll arrives now.
-    relayed("50", "1;0");
+    // The server has played the bot already: seat 0's next roll arrives now.
+    relayed("50", "1;0;1");
     relayed("172", "0");
     EXPECT_EQ(current(), 2);
     EXPECT_EQ(rules().referee.currentSeat(), 2) << "held while the bot plays here";
@@ -48,11 +49,11 @@ TEST_F(EventRelay, APersonsTurnThatComesAfterABotsWaitsUntilTheBotHasPlayed) {
 }
 
 TEST_F(EventRelay, EventsOfTheCurrentTurnPassAtOnce) {
-    relayed("50", "1;0");
+    relayed("50", "1;0;0");
     EXPECT_EQ(rules().referee.lastRoll(), 1);
     EXPECT_EQ(rules().referee.phase(), rules::Phase::TurnEnd);
     relayed("175", "Hi;P2");
-    relayed("50", "x;0");  // malformed: goes on to be ignored, holds nothing
+    relayed("50", "x;0;1");  // malformed: goes on to be ignored, holds nothing
     h.advance(0.7);
     relayed("172", "0");
     h.advance(0.1);

@@ -441,15 +441,35 @@ TEST_F(PlayFabOnline, TheOwnerCompletesATableStillShortAfterTheWaitWithBots) {
     EXPECT_EQ(count("173"), 0u);
     h.advance(0.2);
     ASSERT_EQ(count("173"), 1u);
-    EXPECT_EQ(sent->events[0].second, gm().botMoves);
-    EXPECT_EQ(splitAt(splitAt(gm().botMoves, ';')[0], ',').size(), 100u);
+    // The server draws the table: the owner sends none of its own and plays from none yet.
+    EXPECT_EQ(sent->events[0].second, "");
+    EXPECT_TRUE(gm().botMoves.empty());
+    EXPECT_TRUE(gm().botDiceValues.empty());
     EXPECT_TRUE(gm().startedWithBots);
+    const std::string servers = manager().generateBotMoves();
+    manager().OnEvent("173", servers);
+    EXPECT_EQ(gm().botMoves, servers);
+    EXPECT_EQ(gm().botDiceValues.size(), 100u);
     h.advance(3);
     EXPECT_EQ(gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
     EXPECT_EQ(gm().currentPlayersCount, 4);
     h.advance(3.1);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(count("174"), 1u);
+}
+
+// No bot plays from a table the server did not send: the owner's start waits for it.
+TEST_F(PlayFabOnline, TheOwnersStartWaitsForTheServersBotTable) {
+    manager().OnCreatedRoom();
+    h.advance(15.1 + 3 + 3.1);
+    EXPECT_EQ(gm().currentPlayersCount, 4);
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(count("174"), 0u);
+    manager().OnEvent("173", "1,2,3;2,2.5,2");
+    h.advance(0.1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(count("174"), 1u);
+    EXPECT_EQ(gm().botDiceValues, (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(PlayFabOnline, AJoinStartsTheWaitAgainAndAFullTableNeedsNoBots) {

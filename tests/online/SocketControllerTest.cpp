@@ -167,7 +167,7 @@ TEST_F(SocketClient, RequestsCarryTheirRecordsAsJsonText) {
         {"eventData", R"({"eventCode":"50","data":"6;2","game_id":"ROOM1234"})"},
         {"leaveGame", R"({"game_id":"ROOM1234","user_id":"7"})"},
         {"onGameWins", R"({"game_id":"ROOM1234","user_id":"7"})"},
-        {"throwDice", R"({"user_id":"7","game_id":"hofnw3k5k9","dice_number":"4"})"},
+        {"throwDice", R"({"user_id":"7","game_id":"ROOM1234","dice_number":"4"})"},
         {"joinRoom", R"({"user_id":"7","game_id":"ABCDEFGH"})"},
     };
     EXPECT_EQ(socket().sent, expected);

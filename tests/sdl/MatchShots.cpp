@@ -75,7 +75,8 @@ public:
                 if (p && p->moving()) return;
         const std::string who = std::to_string(seat);
         if (referee.phase() == rules::Phase::Roll)
-            rules.OnEvent("50", std::to_string(engine().random().range(1, 7)) + ";" + who);
+            rules.OnEvent("50", std::to_string(engine().random().range(1, 7)) + ";" + who + ";" +
+                                     std::to_string(rules.nextServerRoll()));
         else if (referee.phase() == rules::Phase::Choose)
             rules.OnEvent("51", std::to_string(referee.offered()[0]) + ";" + who + ";" + std::to_string(referee.lastRoll()));
         else if (referee.phase() == rules::Phase::TurnEnd)

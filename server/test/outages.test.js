@@ -132,7 +132,7 @@ describe('stops and outages', { skip: !(BACKEND.redis && BACKEND.postgres) && 'r
       const room = await started(ps, 500);
       await db.end();
       await postgres.down();
-      const r = await playMatch({ room, members: ps, order: [1, 0] });
+      const r = await playMatch({ t, room, members: ps, order: [1, 0] });
       assert.deepEqual([r.placeOf(0), r.placeOf(1)], [2, 1]);
       await new Promise((res) => setTimeout(res, 500));
       await postgres.up();

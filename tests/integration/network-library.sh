@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The network stack (libcurl, OpenSSL and what they pull in) is loaded only by
+# The network stack (OpenSSL and what it pulls in) is loaded only by
 # programs that go online: not by the tools that never do, nor by a headless
 # match of the game; the game's window loads its network library.
 set -uo pipefail
@@ -25,7 +25,7 @@ grep -qE "$network" <<<"$loaded" && fail "kestrova --headless loaded $(grep -oE 
 if [ "${KESTROVA_HAS_DESKTOP:-1}" = 1 ]; then
   loaded=$(opened env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$kestrova" --quit-after 0.3)
   grep -q 'libkestrova-net.so' <<<"$loaded" || fail "the game's window did not load libkestrova-net.so"
-  grep -q 'libcurl' <<<"$loaded" || fail "the game's window did not load libcurl with its network library"
+  grep -q 'libssl' <<<"$loaded" || fail "the game's window did not load OpenSSL with its network library"
 fi
 [ "$failed" = 0 ] && echo "network-library: only the window loads the network stack"
 exit $failed

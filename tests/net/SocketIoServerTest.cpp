@@ -13,7 +13,7 @@
 #include "net/MainQueue.h"
 #include "net/ServerAccounts.h"
 #include "platform/headless/HeadlessEngine.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
 using namespace kestrova;
@@ -24,7 +24,7 @@ namespace {
 using Account = test::ServerAccount;
 
 Account signUp(const std::string& apiUrl, const std::string& name) {
-    net::CurlHttpClient http;
+    net::BeastHttpClient http;
     return test::signUp(http, apiUrl, name);
 }
 

@@ -1,8 +1,5 @@
 #include "platform/net/NetIoThread.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -19,6 +16,8 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+
+#include "platform/net/Peer.h"
 
 namespace kestrova::net {
 
@@ -73,12 +72,6 @@ private:
     TimerId next_ = 0;
 };
 
-bool isIpLiteral(const std::string& host) {
-    beast::error_code ec;
-    asio::ip::make_address(host, ec);
-    return !ec;
-}
-
 // The peer closed the line (with or without a close frame), as browsers and
 // socket.io-client call it "transport close"; anything else is an error.
 bool peerWentAway(const beast::error_code& ec) {
@@ -127,19 +120,19 @@ class WebSocketTransport final : public Transport {
             host = address.host;
             const std::string hostHeader =
                 (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) + ":" + address.port;
-            resolver.async_resolve(address.host, address.port,
-                                   [self = this->shared_from_this(), hostHeader, target = address.target](
-                                       const beast::error_code& ec, const tcp::resolver::results_type& results) {
-                                       if (self->closing) return;
-                                       if (ec) return self->fail("transport error", ec);
-                                       self->connect(results, hostHeader, target);
-                                   });
+            resolvePeer(resolver, address.host, address.port,
+                        [self = this->shared_from_this(), hostHeader, target = address.target](
+                            const beast::error_code& ec, const std::vector<tcp::endpoint>& endpoints) {
+                            if (self->closing) return;
+                            if (ec) return self->fail("transport error", ec);
+                            self->connect(endpoints, hostHeader, target);
+                        });
         }
 
-        void connect(const tcp::resolver::results_type& results, const std::string& hostHeader,
+        void connect(const std::vector<tcp::endpoint>& endpoints, const std::string& hostHeader,
                      const std::string& target) {
             beast::get_lowest_layer(ws).async_connect(
-                results, [self = this->shared_from_this(), hostHeader, target](const beast::error_code& ec,
+                endpoints, [self = this->shared_from_this(), hostHeader, target](const beast::error_code& ec,
                                                                                const tcp::endpoint&) {
                     if (self->closing) return;
                     if (ec) return self->fail("transport error", ec);
@@ -153,12 +146,7 @@ class WebSocketTransport final : public Transport {
 
         void secure(const std::string& hostHeader, const std::string& target) {
             auto& tls = ws.next_layer();
-            // SNI names a host, never an address.
-            if (!isIpLiteral(host) && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()))
-                return fail("transport error", beast::error_code(static_cast<int>(::ERR_get_error()),
-                                                                 asio::error::get_ssl_category()));
-            tls.set_verify_mode(asio::ssl::verify_peer);
-            tls.set_verify_callback(asio::ssl::host_name_verification(host));
+            if (const beast::error_code ec = aimAtPeer(tls, host)) return fail("transport error", ec);
             tls.async_handshake(asio::ssl::stream_base::client,
                                 [self = this->shared_from_this(), hostHeader, target](const beast::error_code& ec) {
                                     if (self->closing) return;
@@ -264,8 +252,9 @@ struct NetIoThread::Impl {
     // scheduler and the TLS context its queued work may still use.
     std::unique_ptr<asio::io_context> io = std::make_unique<asio::io_context>(1);
     AsioScheduler scheduler{*io};
-    std::unique_ptr<asio::ssl::context> tls;  // made by the first wss:// connection
+    std::unique_ptr<asio::ssl::context> tls;  // made by the first TLS connection
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(*io);
+    std::once_flag started;
     std::thread thread;
 
     asio::ssl::context& tlsContext() {
@@ -281,27 +270,34 @@ struct NetIoThread::Impl {
     }
 };
 
-NetIoThread::NetIoThread() : impl_(std::make_unique<Impl>()) {
-    impl_->thread = std::thread([io = impl_->io.get()] { io->run(); });
-}
+NetIoThread::NetIoThread() : impl_(std::make_unique<Impl>()) {}
 
 NetIoThread::~NetIoThread() {
     impl_->work.reset();
     impl_->io->stop();
-    impl_->thread.join();
+    if (impl_->thread.joinable()) impl_->thread.join();
     // The timers go while their context stands; then the context, with the
     // work still queued in it (and the connections that work keeps).
     impl_->scheduler.clear();
     impl_->io.reset();
 }
 
-void NetIoThread::post(std::function<void()> fn) { asio::post(*impl_->io, std::move(fn)); }
+void NetIoThread::post(std::function<void()> fn) {
+    std::call_once(impl_->started, [this] { impl_->thread = std::thread([io = impl_->io.get()] { io->run(); }); });
+    asio::post(*impl_->io, std::move(fn));
+}
+
+bool NetIoThread::onIoThread() const { return impl_->io->get_executor().running_in_this_thread(); }
 
 Scheduler& NetIoThread::scheduler() { return impl_->scheduler; }
 
 std::unique_ptr<Transport> NetIoThread::makeTransport(bool secure) {
-    if (secure) return std::make_unique<WebSocketTransport<beast::ssl_stream<beast::tcp_stream>>>(*impl_->io, impl_->tlsContext());
+    if (secure) return std::make_unique<WebSocketTransport<beast::ssl_stream<beast::tcp_stream>>>(*impl_->io, tlsContext());
     return std::make_unique<WebSocketTransport<beast::tcp_stream>>(*impl_->io);
 }
+
+asio::io_context& NetIoThread::context() { return *impl_->io; }
+
+asio::ssl::context& NetIoThread::tlsContext() { return impl_->tlsContext(); }
 
 }  // namespace kestrova::net

@@ -229,17 +229,28 @@ private:
         parser_.emplace();
         parser_->header_limit(kHeaderLimit);
         parser_->body_limit(bodyLimit_);
-        http::async_read(*stream_, buffer_, *parser_, [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) {
+        http::async_read_header(*stream_, buffer_, *parser_, [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) {
             if (self->over_) return;
-            if (ec == http::error::body_limit)
-                return self->fail("the answer was longer than " + std::to_string(self->bodyLimit_) + " bytes");
-            if (ec) {
-                if (!self->parser_->got_some() && self->retryOnNew(ec)) return;
-                return self->fail("the answer could not be read: " + ec.message());
-            }
-            self->finish();
+            if (ec) return self->readFailed(ec);
+            // A length said up front is checked before the body comes; one
+            // in chunks or until the close, as it comes.
+            if (const auto length = self->parser_->content_length(); length && *length > self->bodyLimit_)
+                return self->tooLong();
+            http::async_read(*self->stream_, self->buffer_, *self->parser_, [self](const beast::error_code& error, std::size_t) {
+                if (self->over_) return;
+                if (error) return self->readFailed(error);
+                self->finish();
+            });
         });
     }
+
+    void readFailed(const beast::error_code& ec) {
+        if (ec == http::error::body_limit) return tooLong();
+        if (!parser_->got_some() && retryOnNew(ec)) return;
+        fail("the answer could not be read: " + ec.message());
+    }
+
+    void tooLong() { fail("the answer was longer than " + std::to_string(bodyLimit_) + " bytes"); }
 
     // A kept connection the server had closed: the exchange goes again on a new one, once.
     bool retryOnNew(const beast::error_code& ec) {
@@ -321,10 +332,9 @@ BeastHttpClient::BeastHttpClient() : BeastHttpClient(std::make_shared<NetIoThrea
 BeastHttpClient::BeastHttpClient(std::shared_ptr<NetIoThread> io)
     : io_(std::move(io)), kept_(std::make_shared<Kept>()) {}
 
-// The kept connections close on the I/O thread, where they are used; a
-// client that never went out has none, and starts no thread for them.
+// The kept connections close on the I/O thread, where they are used.
 BeastHttpClient::~BeastHttpClient() {
-    if (used_.load()) io_->post([kept = std::move(kept_)] {});
+    io_->post([kept = std::move(kept_)] {});
 }
 
 HttpResponse BeastHttpClient::perform(const HttpRequest& request) {
@@ -336,7 +346,6 @@ HttpResponse BeastHttpClient::perform(const HttpRequest& request) {
     if (cancelled && cancelled->load()) throw HttpError("the exchange was given up");
 
     auto waiter = std::make_shared<Waiter>();
-    used_.store(true);
     io_->post([io = io_.get(), kept = kept_, address = *address.value, req = std::move(req),
                limit = request.maxResponseBytes, timeoutMs = request.timeoutMs, waiter]() mutable {
         if (address.secure)

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <memory>
 
 #include "platform/Services.h"
@@ -30,7 +29,6 @@ public:
 private:
     std::shared_ptr<NetIoThread> io_;
     std::shared_ptr<Kept> kept_;  // touched on the I/O thread only
-    std::atomic<bool> used_{false};  // an exchange went to the I/O thread
 };
 
 }  // namespace kestrova::net

@@ -254,7 +254,6 @@ struct NetIoThread::Impl {
     AsioScheduler scheduler{*io};
     std::unique_ptr<asio::ssl::context> tls;  // made by the first TLS connection
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(*io);
-    std::once_flag started;
     std::thread thread;
 
     asio::ssl::context& tlsContext() {
@@ -270,22 +269,23 @@ struct NetIoThread::Impl {
     }
 };
 
-NetIoThread::NetIoThread() : impl_(std::make_unique<Impl>()) {}
+// The thread starts at once, while the program is still building its
+// first screen, so that the first exchange finds it running.
+NetIoThread::NetIoThread() : impl_(std::make_unique<Impl>()) {
+    impl_->thread = std::thread([io = impl_->io.get()] { io->run(); });
+}
 
 NetIoThread::~NetIoThread() {
     impl_->work.reset();
     impl_->io->stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->thread.join();
     // The timers go while their context stands; then the context, with the
     // work still queued in it (and the connections that work keeps).
     impl_->scheduler.clear();
     impl_->io.reset();
 }
 
-void NetIoThread::post(std::function<void()> fn) {
-    std::call_once(impl_->started, [this] { impl_->thread = std::thread([io = impl_->io.get()] { io->run(); }); });
-    asio::post(*impl_->io, std::move(fn));
-}
+void NetIoThread::post(std::function<void()> fn) { asio::post(*impl_->io, std::move(fn)); }
 
 bool NetIoThread::onIoThread() const { return impl_->io->get_executor().running_in_this_thread(); }
 

@@ -17,9 +17,8 @@ namespace kestrova::net {
 // WebSocket transports over Boost.Beast, the HTTP exchanges, and the timers
 // on a steady clock. TLS goes through OpenSSL, checked against the system's
 // certificate store; OpenSSL is set up by the first TLS connection, so a
-// program that speaks only plain http:// and ws:// never starts it. The thread
-// starts with the first work posted. Only the network clients' sources see
-// the kit.
+// program that speaks only plain http:// and ws:// never starts it. Only the
+// network clients' sources see the kit.
 class NetIoThread {
 public:
     NetIoThread();

@@ -10,7 +10,7 @@ namespace kestrova::net {
 
 void addNetServices(Platform& platform) {
     // One I/O thread for the engine's HTTP exchanges and its game server
-    // connections, started when the first of them goes out.
+    // connections.
     auto io = std::make_shared<NetIoThread>();
     if (!platform.http) platform.http = std::make_shared<BeastHttpClient>(io);
     if (!platform.facebook)

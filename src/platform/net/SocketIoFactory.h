@@ -10,8 +10,8 @@ class NetIoThread;
 // The game server's connections: Socket.IO 5 over Engine.IO 4 over a
 // WebSocket (TLS for https:// and wss://). All connections of one factory
 // share one I/O thread (its own, or the one given to share with the engine's
-// HTTP client), started by the first connection and stopped when the factory,
-// its last connection and whatever else shares it have gone.
+// HTTP client), stopped when the factory, its last connection and whatever
+// else shares it have gone.
 class SocketIoFactory : public SocketFactory {
 public:
     SocketIoFactory();

@@ -1,24 +1,23 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/net/SocketTransport.h"
 
 namespace boost::asio {
 class io_context;
-namespace ssl {
-class context;
 }
-}  // namespace boost::asio
 
 namespace kestrova::net {
 
+class TlsKit;
+
 // One thread running the network I/O of one engine: the game server's
 // WebSocket transports over Boost.Beast, the HTTP exchanges, and the timers
-// on a steady clock. TLS goes through OpenSSL, checked against the system's
-// certificate store; OpenSSL is set up by the first TLS connection, so a
-// program that speaks only plain http:// and ws:// never starts it. Only the
-// network clients' sources see the kit.
+// on a steady clock. TLS comes from the TLS library (platform/net/TlsKit.h),
+// loaded by the first TLS connection. Only the network clients' sources see
+// the kit.
 class NetIoThread {
 public:
     NetIoThread();
@@ -36,8 +35,8 @@ public:
     Scheduler& scheduler();
     std::unique_ptr<Transport> makeTransport(bool secure);
     boost::asio::io_context& context();
-    // TLS 1.2 or later, peers checked against the system's store.
-    boost::asio::ssl::context& tlsContext();
+    // The TLS kit, loaded the first time; none, and why, when it cannot be.
+    TlsKit* tls(std::string& why);
 
 private:
     struct Impl;

@@ -1,13 +1,9 @@
 #pragma once
-// How the network clients find their peer and aim a TLS connection at it;
-// for their sources only (it names the kit).
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
+// How the network clients find their peer, and the TLS steps of a
+// connection to it; for their sources only (it names the kit).
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core/error.hpp>
 #include <string>
 #include <utility>
@@ -44,16 +40,14 @@ void resolvePeer(boost::asio::ip::tcp::resolver& resolver, const std::string& ho
     });
 }
 
-// Before the handshake: the host name goes out as SNI (an address never
-// does), and the handshake fails unless the certificate chains to the
-// context's trusted store and names `host`. An error when OpenSSL refuses.
-template <class TlsStream>
-boost::beast::error_code aimAtPeer(TlsStream& tls, const std::string& host) {
-    if (!isIpLiteral(host) && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()))
-        return boost::beast::error_code(static_cast<int>(::ERR_get_error()), boost::asio::error::get_ssl_category());
-    tls.set_verify_mode(boost::asio::ssl::verify_peer);
-    tls.set_verify_callback(boost::asio::ssl::host_name_verification(host));
-    return {};
-}
+// The TLS steps, made only in the TLS library (tls/OpenSslKit.cpp), where
+// every TLS stream is made. The host name goes out as SNI (an address never
+// does); the client handshake fails unless the certificate chains to the
+// context's trusted store and names `host`. `done(error)` on the stream's
+// context.
+template <class TlsStream, class Handler>
+void handshakeTls(TlsStream& tls, const std::string& host, Handler done);
+// The peer ended a TLS connection without closing it.
+bool tlsTruncated(const boost::beast::error_code& ec);
 
 }  // namespace kestrova::net

@@ -91,6 +91,7 @@ private:
     void enqueue(Job job);
     void runExchange(Job& job, const Ref<ApiHandler>& self);
     void work();
+    void startWorker();  // with mutex_ held
     void stop();
 
     Endpoints api_;

@@ -24,9 +24,8 @@ public:
     // Not from the I/O thread itself (an HttpError).
     HttpResponse perform(const HttpRequest& request) override;
 
-    struct Kept;  // the connections kept between exchanges
-
 private:
+    struct Kept;  // the connections kept between exchanges
     std::shared_ptr<NetIoThread> io_;
     std::shared_ptr<Kept> kept_;  // touched on the I/O thread only
 };

@@ -8,11 +8,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <thread>
-#include <type_traits>
 
 #include "platform/net/TlsKit.h"
 #include "platform/net/WebSocketTransport.h"

@@ -137,7 +137,6 @@ public:
                 const std::string out = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
                 (void)::write(c, out.data(), out.size());
                 ::close(c);
-                ++answered;
             }
         });
     }
@@ -153,7 +152,6 @@ public:
         std::lock_guard lock(mutex_);
         return requests_;
     }
-    std::atomic<int> answered{0};
 
 private:
     std::mutex mutex_;
@@ -225,10 +223,11 @@ TEST(BeastHttpClient, AConnectionTheServerClosedIsNotUsedAgain) {
     HttpRequest r;
     r.url = server.url();
     EXPECT_EQ(client.perform(r).body, "hello");
-    // Until the close has reached the client's side.
+    // Most often the close has reached the client by then and the connection
+    // is not tried; if not, the exchange finds it dead and goes again.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(client.perform(r).body, "hello");
-    EXPECT_EQ(server.answered, 2);
+    EXPECT_EQ(server.requests().size(), 2u) << "each exchange on a connection of its own";
 }
 
 // An answer over the bound fails, whether its length is said up front or

@@ -19,10 +19,7 @@ void ApiHandler::awake() {
     http_ = engine_->platform().http;
     // A program that goes online has the worker running before its first
     // request, which would otherwise wait for the thread to start.
-    if (engine_->platform().sockets) {
-        std::lock_guard lock(mutex_);
-        startWorker();
-    }
+    if (engine_->platform().sockets) startWorker();
 }
 
 void ApiHandler::startWorker() {

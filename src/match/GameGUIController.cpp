@@ -275,7 +275,7 @@ bool GameGUIController::setCurrentPlayerIndex(int current) {
     // The referee passes the turn of `current` on to the next seat still playing.
     const rules::Outcome o = gm.ludoGameController->referee.passTurn(current);
     if (!o.accepted) {
-        Log::warning("Refused to end the turn of seat ", current, ": ", o.reason);
+        Log::warning("Refused to end the turn of seat ", current, ": ", rules::refusalText(o));
         return false;
     }
     takePass(o);
@@ -382,7 +382,7 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         if (auto& rulesController = GameManager::Instance().ludoGameController; seat >= 0 && rulesController) {
             const rules::Outcome o = rulesController->referee.finish(seat);
             if (!o.accepted) {
-                Log::warning("Refused a finish event of seat ", seat, ": ", o.reason);
+                Log::warning("Refused a finish event of seat ", seat, ": ", rules::refusalText(o));
                 return;
             }
         }
@@ -645,7 +645,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
         o = gm.ludoGameController->referee.leave(i);
         // The pawns leave the board as the referee takes them off (not once the match is decided there).
         if (!o.accepted)
-            Log::warning("The referee refused the departure of seat ", i, ": ", o.reason);
+            Log::warning("The referee refused the departure of seat ", i, ": ", rules::refusalText(o));
         else if (!finished)
             gm.ludoGameController->seatLeft(i);
     }

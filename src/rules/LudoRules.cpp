@@ -127,6 +127,7 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
                     b.mainInJoint[seat][pawn] = true;
                     b.mainInJoint[seat][otherPawn] = false;
                     a.jointFormed = true;
+                    a.jointWith = otherPawn;
                 }
                 continue;
             }

@@ -40,6 +40,7 @@ struct Arrival {
     bool mayConclude = true;     // false for a joint that dissolved on a protected square
     bool captured = false;       // the mover's seat captured: it rolls again and may enter home
     bool jointFormed = false;
+    int jointWith = -1;          // the pawn of its own seat it formed the joint with
     bool jointDissolved = false;
     bool atGoal = false;
     int sentHomeCount = 0;

@@ -210,7 +210,7 @@ void LudoGameController::HighlightPawnsToMove(int value) {
 }
 
 bool LudoGameController::botTableReady() {
-    // The referee holds the table extractBotMoves last read; it keeps none that cannot drive a bot.
+    // The referee holds the table the session last took; it keeps none that cannot drive a bot.
     if (referee.botTable().usable()) return true;
     Log::error("No bot move table: the bot's turn is passed on without a move");
     endTurnLater();

@@ -63,7 +63,7 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
     const int p = b.position[seat][pawn];
     if (p == BoardState::kYard) {
         b.position[seat][pawn] = 0;
-        m.movers[m.count++] = {pawn, -1, 0};
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(pawn), -1, 0};
         return m;
     }
     const int s = stepsFor(b, seat, pawn, steps);
@@ -77,7 +77,8 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
         const int to = std::clamp(from + s, from, L - 1);
         b.removePawn(b.squareAt(seat, from), seat, q);
         b.position[seat][q] = static_cast<std::int8_t>(to);
-        m.movers[m.count++] = {q, from, to};
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(q), static_cast<std::int8_t>(from),
+                                                          static_cast<std::int8_t>(to)};
     }
     return m;
 }

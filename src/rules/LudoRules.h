@@ -23,12 +23,12 @@ bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int step
 int stepsFor(const BoardState& b, int seat, int pawn, int steps);
 
 struct Mover {
-    int pawn;
-    int from;  // path index, -1 from the yard
-    int to;
+    std::int8_t pawn;
+    std::int8_t from;  // path index, -1 from the yard
+    std::int8_t to;
 };
 struct MoveStart {
-    int count = 0;
+    std::int8_t count = 0;
     std::array<Mover, 2> movers{};  // a joint's main pawn first: its arrival is processed first
 };
 // Takes the moving pawn (and its joint partner) off their square and sets

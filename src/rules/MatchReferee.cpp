@@ -103,19 +103,10 @@ std::string refusalText(const Outcome& o) {
     return "refused";
 }
 
-Outcome MatchReferee::refuse(Refusal why, int seat) const {
-    Outcome o;
+void MatchReferee::done(Outcome& o, Refusal why) const {
+    o.accepted = why == Refusal::None;
     o.refusal = why;
-    o.seat = seat;
-    o.currentSeat = current_;
-    o.phase = phase_;
-    o.over = over();
-    return o;
-}
-
-void MatchReferee::done(Outcome& o) const {
-    o.accepted = true;
-    o.currentSeat = current_;
+    o.currentSeat = static_cast<std::int8_t>(current_);
     o.phase = phase_;
     o.over = over();
 }
@@ -133,15 +124,15 @@ Outcome MatchReferee::roll(int seat, int value) {
     if (why == Refusal::None && phase_ == Phase::Choose) why = Refusal::PawnToMove;
     if (why == Refusal::None && phase_ == Phase::TurnEnd) why = Refusal::NoRollDue;
     if (why == Refusal::None && (value < 1 || value > 6)) why = Refusal::DieOutOfRange;
+    Outcome o;
+    o.seat = seat;
+    o.value = value;
     if (why != Refusal::None) {
-        Outcome o = refuse(why, seat);
-        o.value = value;
+        done(o, why);
         return o;
     }
 
-    Outcome o;
-    o.seat = seat;
-    o.value = value_ = value;
+    value_ = value;
     offeredCount_ = 0;
     automatic_ = -1;
     if (value == 6) {
@@ -173,9 +164,9 @@ Outcome MatchReferee::roll(int seat, int value) {
                          ? offered_[0]
                          : offered_[1];
     phase_ = Phase::Choose;
-    o.offeredCount = offeredCount_;
-    o.offered = offered_;
-    o.automaticPawn = automatic_;
+    o.offeredCount = static_cast<std::int8_t>(offeredCount_);
+    for (std::size_t i = 0; i < offered_.size(); ++i) o.offered[i] = static_cast<std::int8_t>(offered_[i]);
+    o.automaticPawn = static_cast<std::int8_t>(automatic_);
     done(o);
     return o;
 }
@@ -191,18 +182,16 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
         for (int i = 0; i < offeredCount_; ++i) offered = offered || offered_[static_cast<std::size_t>(i)] == pawn;
         if (!offered) why = Refusal::NotOffered;
     }
-    if (why != Refusal::None) {
-        Outcome o = refuse(why, seat);
-        o.value = value_;
-        o.pawn = pawn;
-        o.namedValue = dieValue;
-        return o;
-    }
-
     Outcome o;
     o.seat = seat;
     o.value = value_;
     o.pawn = pawn;
+    if (why != Refusal::None) {
+        o.namedValue = dieValue;
+        done(o, why);
+        return o;
+    }
+
     const auto s = static_cast<std::size_t>(seat);
     const int inHomeColumn = pawnsInHomeColumn(board_, seat);
     o.movers = startMove(board_, seat, pawn, value_);
@@ -210,7 +199,7 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
         const Arrival a = arrive(board_, rules_, seat, o.movers.movers[static_cast<std::size_t>(k)].pawn);
         for (int c = 0; c < a.sentHomeCount && o.capturedCount < static_cast<int>(o.captured.size()); ++c)
             o.captured[static_cast<std::size_t>(o.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
-        if (a.jointFormed) o.jointWith = a.jointWith;
+        if (a.jointFormed) o.jointWith = static_cast<std::int8_t>(a.jointWith);
         o.jointFormed = o.jointFormed || a.jointFormed;
         o.jointDissolved = o.jointDissolved || a.jointDissolved;
         o.atGoal = o.atGoal || a.atGoal;
@@ -237,22 +226,28 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
 }
 
 Outcome MatchReferee::passTurn(int seat) {
-    if (over()) return refuse(Refusal::MatchOver, seat);
-    if (!validSeat(seat)) return refuse(Refusal::NoSuchSeat, seat);
-    if (seat != current_) return refuse(Refusal::NotSeatsTurn, seat);
     Outcome o;
     o.seat = seat;
-    nextTurn(o);
-    done(o);
+    const Refusal why = over()             ? Refusal::MatchOver
+                        : !validSeat(seat) ? Refusal::NoSuchSeat
+                        : seat != current_ ? Refusal::NotSeatsTurn
+                                           : Refusal::None;
+    if (why == Refusal::None) nextTurn(o);
+    done(o, why);
     return o;
 }
 
 Outcome MatchReferee::leave(int seat) {
-    if (!validSeat(seat)) return refuse(Refusal::NoSuchSeat, seat);
-    if (left_[static_cast<std::size_t>(seat)]) return refuse(Refusal::AlreadyLeft, seat);
-    if (over()) return refuse(Refusal::MatchOver, seat);
     Outcome o;
     o.seat = seat;
+    const Refusal why = !validSeat(seat)                            ? Refusal::NoSuchSeat
+                        : left_[static_cast<std::size_t>(seat)] ? Refusal::AlreadyLeft
+                        : over()                                ? Refusal::MatchOver
+                                                                : Refusal::None;
+    if (why != Refusal::None) {
+        done(o, why);
+        return o;
+    }
     const bool finished = place_[static_cast<std::size_t>(seat)] > 0;
     left_[static_cast<std::size_t>(seat)] = true;
     if (!finished)
@@ -268,16 +263,19 @@ Outcome MatchReferee::leave(int seat) {
 }
 
 Outcome MatchReferee::finish(int seat) {
-    if (!validSeat(seat)) return refuse(Refusal::NoSuchSeat, seat);
-    const auto s = static_cast<std::size_t>(seat);
-    if (place_[s] == 0) return refuse(left_[s] ? Refusal::LeftWithoutPlace : Refusal::NotFinished, seat);
-    if (reported_[s]) return refuse(Refusal::AlreadyReported, seat);
-    reported_[s] = true;
     Outcome o;
     o.seat = seat;
-    o.placedCount = 1;
-    o.placed[0] = {seat, place_[s]};
-    done(o);
+    const auto s = static_cast<std::size_t>(seat);
+    const Refusal why = !validSeat(seat) ? Refusal::NoSuchSeat
+                        : place_[s] == 0 ? (left_[s] ? Refusal::LeftWithoutPlace : Refusal::NotFinished)
+                        : reported_[s]   ? Refusal::AlreadyReported
+                                         : Refusal::None;
+    if (why == Refusal::None) {
+        reported_[s] = true;
+        o.placedCount = 1;
+        o.placed[0] = {static_cast<std::int8_t>(seat), static_cast<std::int8_t>(place_[s])};
+    }
+    done(o, why);
     return o;
 }
 
@@ -321,7 +319,8 @@ void MatchReferee::turnStarted(Outcome& o) {
 
 void MatchReferee::placeSeat(int seat, Outcome& o) {
     place_[static_cast<std::size_t>(seat)] = ++placedCount_;
-    o.placed[static_cast<std::size_t>(o.placedCount++)] = {seat, placedCount_};
+    o.placed[static_cast<std::size_t>(o.placedCount++)] = {static_cast<std::int8_t>(seat),
+                                                           static_cast<std::int8_t>(placedCount_)};
 }
 
 void MatchReferee::settle(Outcome& o) {
@@ -350,9 +349,11 @@ float MatchReferee::startBotRoll() {
 void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
 
 Outcome MatchReferee::botRoll() {
-    if (!botToPlay()) return refuse(Refusal::NoBot, current_);
-    if (!table_.usable()) return refuse(Refusal::NoBotTable, current_);
-    return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    if (botToPlay() && table_.usable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    Outcome o;
+    o.seat = current_;
+    done(o, botToPlay() ? Refusal::NoBotTable : Refusal::NoBot);
+    return o;
 }
 
 float MatchReferee::botPause() const {
@@ -377,13 +378,21 @@ int MatchReferee::botChoice() const {
 }
 
 Outcome MatchReferee::botMove() {
-    if (!botToPlay()) return refuse(Refusal::NoBot, current_);
-    if (phase_ != Phase::Choose) return refuse(Refusal::NoRoll, current_);
-    if (automatic_ >= 0) return move(current_, automatic_);
-    if (!table_.usable()) return refuse(Refusal::NoBotTable, current_);
-    const int pawn = botChoice();
-    ++botCounter_;
-    return move(current_, pawn);
+    const Refusal why = !botToPlay()              ? Refusal::NoBot
+                        : phase_ != Phase::Choose ? Refusal::NoRoll
+                        : automatic_ >= 0         ? Refusal::None
+                        : !table_.usable()        ? Refusal::NoBotTable
+                                                  : Refusal::None;
+    if (why == Refusal::None) {
+        if (automatic_ >= 0) return move(current_, automatic_);
+        const int pawn = botChoice();
+        ++botCounter_;
+        return move(current_, pawn);
+    }
+    Outcome o;
+    o.seat = current_;
+    done(o, why);
+    return o;
 }
 
 std::vector<Outcome> MatchReferee::playBots() {

@@ -20,8 +20,8 @@ enum class Phase : int {
 };
 
 struct Placing {
-    int seat = -1;
-    int place = 0;  // 1 for the winner
+    std::int8_t seat = -1;
+    std::int8_t place = 0;  // 1 for the winner
 };
 
 // Why an action was refused; `refusalText` words it for a log.
@@ -48,7 +48,7 @@ enum class Refusal : std::uint8_t {
 };
 
 // What an action did: a small value, no text. A refused action changes
-// nothing and says why, with the numbers it named.
+// nothing and says why, with the numbers it named (as given: any int).
 struct Outcome {
     bool accepted = false;
     Refusal refusal = Refusal::None;
@@ -58,9 +58,9 @@ struct Outcome {
     // moves without a choice (one movable unit; a joint through its other pawn).
     // A refused roll keeps the value it named, a refused move the roll it met.
     int value = 0;
-    int offeredCount = 0;
-    std::array<int, 4> offered{};
-    int automaticPawn = -1;
+    std::int8_t offeredCount = 0;
+    std::array<std::int8_t, 4> offered{};
+    std::int8_t automaticPawn = -1;
     // A refused move's die value as it named it.
     int namedValue = 0;
 
@@ -69,16 +69,16 @@ struct Outcome {
     // (codes seat * 4 + pawn) on the main pawn's arrival, joints, the goal.
     int pawn = -1;
     MoveStart movers;
-    int capturedCount = 0;
+    std::int8_t capturedCount = 0;
     std::array<std::uint8_t, 8> captured{};
+    std::int8_t jointWith = -1;  // the pawn of its own seat the mover formed a joint with
     bool jointFormed = false;
-    int jointWith = -1;  // the pawn of its own seat the mover formed a joint with
     bool jointDissolved = false;
     bool atGoal = false;
     bool extraRoll = false;  // the same seat rolls again
 
     // Seats placed by this action (the mover, and the last seat left when only one plays on).
-    int placedCount = 0;
+    std::int8_t placedCount = 0;
     std::array<Placing, 4> placed{};
 
     // A pass: the capture rule was lifted for every seat (nobody could move any
@@ -86,9 +86,9 @@ struct Outcome {
     bool homeRuleLifted = false;
 
     // After the action.
-    int currentSeat = 0;
-    Phase phase = Phase::Roll;
+    std::int8_t currentSeat = 0;
     bool over = false;
+    Phase phase = Phase::Roll;
 };
 
 // The words of a refusal, as a log shows them ("it is not seat 2's turn").
@@ -181,9 +181,8 @@ public:
     void setBoard(const BoardState& board, const std::array<bool, 4>& canEnterHome);
 
 private:
-    Outcome refuse(Refusal why, int seat) const;
-    // Stamps an accepted outcome with the state after the action.
-    void done(Outcome& o) const;
+    // Stamps an outcome with the state after the action: accepted unless `why` says otherwise.
+    void done(Outcome& o, Refusal why = Refusal::None) const;
     Refusal turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
     void nextTurn(Outcome& o);

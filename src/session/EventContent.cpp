@@ -68,6 +68,22 @@ std::string formatReal(double value) {
 }
 
 float wireReal(double value) {
+    // A float below 10^7 has its text with `decimals` places: value * 10^decimals
+    // (exact in a double: 24 bits times at most 20) rounded to a whole, ties to
+    // even as the text is; it reads back as the float nearest that whole over
+    // 10^decimals. The division rounds once to a double, the narrowing once
+    // more: the two agree with one rounding unless the double falls exactly
+    // between two floats, left to the text itself.
+    constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (value >= 0 && value < 1e7 && value == static_cast<double>(static_cast<float>(value))) {
+        int before = 0;
+        for (double p = 1; before < 7 && value >= p; p *= 10) ++before;
+        const double scale = kPow10[7 - std::max(before, 1)];
+        const double read = std::nearbyint(value * scale) / scale;
+        const float nearest = static_cast<float>(read);
+        const double other = std::nextafter(nearest, read < nearest ? -HUGE_VALF : HUGE_VALF);
+        if (read == nearest || read - nearest != other - read) return nearest;
+    }
     char buf[64];
     float out = 0;
     readReal(std::string_view(buf, writeReal(value, buf)), out);

@@ -254,11 +254,14 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     // The board as this turn leaves it, for the others to compare before they pass it.
-    const BoardHashReport report = turnEndReport();
+    const bool tell = gm.sendsEvents();
+    const BoardHashReport report = tell ? turnEndReport() : BoardHashReport{};
     // Only the local player's own turn is ended from here.
     if (!setCurrentPlayerIndex(myIndex)) return;
-    gm.sendEvent("179", boardHashContent(report));
-    gm.sendEvent("172", std::to_string(myIndex));
+    if (tell) {
+        gm.sendEvent("179", boardHashContent(report));
+        gm.sendEvent("172", std::to_string(myIndex));
+    }
     SetTurn();
     gm.isMyTurn = false;
     if (gm.miniGame) gm.miniGame->setOpponentTurn();

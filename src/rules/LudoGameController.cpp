@@ -103,17 +103,12 @@ rules::Arrival LudoGameController::land(int pawnIndex) {
     }
     a.captured = o.capturedCount > 0;
     if (o.jointFormed) {
-        board.partner[seat][pawnIndex] = static_cast<std::int8_t>(o.jointWith);
-        board.partner[seat][o.jointWith] = static_cast<std::int8_t>(pawnIndex);
-        board.mainInJoint[seat][pawnIndex] = true;
-        board.mainInJoint[seat][o.jointWith] = false;
+        board.join(seat, pawnIndex, o.jointWith);
         a.jointFormed = true;
         a.jointWith = o.jointWith;
     }
     if (o.jointDissolved) {
-        const int other = board.partner[seat][pawnIndex];
-        board.partner[seat][pawnIndex] = board.partner[seat][other] = -1;
-        board.mainInJoint[seat][pawnIndex] = board.mainInJoint[seat][other] = false;
+        board.split(seat, pawnIndex);
         a.jointDissolved = true;
         a.mayConclude = false;
     }

@@ -123,10 +123,7 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
             if (otherSeat == seat) {
                 // A joint is a pair: a pawn already in one is not taken from its partner.
                 if (r.joints && !b.inJoint(seat, pawn) && !b.inJoint(seat, otherPawn)) {
-                    b.partner[seat][pawn] = static_cast<std::int8_t>(otherPawn);
-                    b.partner[seat][otherPawn] = static_cast<std::int8_t>(pawn);
-                    b.mainInJoint[seat][pawn] = true;
-                    b.mainInJoint[seat][otherPawn] = false;
+                    b.join(seat, pawn, otherPawn);
                     a.jointFormed = true;
                     a.jointWith = otherPawn;
                 }
@@ -139,9 +136,7 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
         }
     } else if (b.inJoint(seat, pawn)) {
         // A joint splits on a protected square; its other pawn concludes the move.
-        const int other = b.partner[seat][pawn];
-        b.partner[seat][pawn] = b.partner[seat][other] = -1;
-        b.mainInJoint[seat][pawn] = b.mainInJoint[seat][other] = false;
+        b.split(seat, pawn);
         a.jointDissolved = true;
         a.mayConclude = false;
     }

@@ -4,6 +4,13 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
+// The index on seat `s`'s path of a square, or -1.
+int indexOn(int s, int square) {
+    for (int i = 0; i < board::kPathLength; ++i)
+        if (GameManager::Instance().ludoGameController->board.squareAt(s, i) == square) return i;
+    return -1;
+}
+
 bool anyHighlighted() {
     for (const auto& seat : GameManager::Instance().playerObjects)
         for (const auto& p : seat->pawns)
@@ -151,9 +158,7 @@ TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     // Seat 1's pawn lands three squares on, where seat 0's pawn stands alone.
     place(1, 0, 9);
     const int target = rules().board.squareAt(1, 12);
-    int index0 = -1;
-    for (int i = 0; i < board::kPathLength; ++i)
-        if (rules().board.squareAt(0, i) == target) index0 = i;
+    const int index0 = indexOn(0, target);
     ASSERT_GE(index0, 0);
     place(0, 2, index0);
     ASSERT_TRUE(seat(1).homeLockObjects->active());
@@ -396,9 +401,7 @@ TEST_F(MatchFixture, AWalkCapturesWhatTheRefereeDecidedNotWhatThePicturesHold) {
     ASSERT_EQ(current(), 1);
     place(1, 0, 9);
     const int target = rules().board.squareAt(1, 12);
-    int index0 = -1;
-    for (int i = 0; i < board::kPathLength; ++i)
-        if (rules().board.squareAt(0, i) == target) index0 = i;
+    const int index0 = indexOn(0, target);
     ASSERT_GE(index0, 0);
     // Seat 0's pawn stands on the landing square in the pictures only: the referee never placed it.
     rules().board.position[0][2] = static_cast<std::int8_t>(index0);

@@ -49,20 +49,7 @@ rules::BotTable PlayFabManager::generateBotTable() {
     return table;
 }
 
-std::string PlayFabManager::generateBotMoves() {
-    const rules::BotTable table = generateBotTable();
-    std::string text;
-    for (std::size_t i = 0; i < table.values.size(); ++i) {
-        if (i > 0) text += ',';
-        text += static_cast<char>('0' + table.values[i]);
-    }
-    text += ';';
-    for (std::size_t i = 0; i < table.delays.size(); ++i) {
-        if (i > 0) text += ',';
-        text += formatReal(table.delays[i]);
-    }
-    return text;
-}
+std::string PlayFabManager::generateBotMoves() { return rules::botTableText(generateBotTable()); }
 
 bool PlayFabManager::extractBotMoves(const std::string& data) {
     rules::BotTable table;

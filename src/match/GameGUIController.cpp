@@ -438,6 +438,9 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 void GameGUIController::finishSeat(int seatIndex, bool me) {
     auto& gm = GameManager::Instance();
     if (me && iFinished) return;
+    // A seat finishes once: a bot placed by the end of the match here (another
+    // device's finish report came while its finishing move still walked) is not placed again on arrival.
+    if (!me && panel(seatIndex) && panel(seatIndex)->finished) return;
     const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
     --ActivePlayersInRoom;
     const int place = takePlace(seatIndex);

@@ -438,6 +438,14 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
     if (!match) return false;
     const auto& referee = match->referee;
     if (referee.over()) return false;
+    const int current = referee.currentSeat();
+    if (code == "178") {
+        // A finish this device's referee has not reached: the last seat left
+        // among bots is placed by the bot's finishing move still to be shown here.
+        const auto& gui = GameManager::Instance().gameGUIController;
+        const int seat = gui ? gui->GetPlayerPosition(data) : -1;
+        return seat >= 0 && referee.placeOf(seat) == 0 && !referee.hasLeft(seat) && referee.isBot(current);
+    }
     // The seat whose turn the event belongs to.
     std::size_t field = 0;
     if (code == "50" || code == "51" || code == "179") field = 1;
@@ -445,7 +453,6 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
     const auto fields = splitFields(data);
     std::array<int, 1> seat{};
     if (field >= fields.size() || !readIntFields(fields[field], seat) || seat[0] >= referee.seats()) return false;
-    const int current = referee.currentSeat();
     return seat[0] != current && referee.isBot(current);
 }
 

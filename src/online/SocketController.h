@@ -73,7 +73,8 @@ private:
     // A relayed event to the receivers of the running scene.
     void deliver(const std::string& code, const std::string& data);
     // The event belongs to a person's turn that this device has not reached
-    // yet, because it still plays a bot's turn before it.
+    // yet, because it still plays a bot's turn before it; or it reports a
+    // finish that a bot's move still to be played here decides.
     static bool mustWait(const std::string& code, const std::string& data);
     // Online, the lobby of a table not yet started is open.
     static bool formingTable();

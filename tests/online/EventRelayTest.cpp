@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "LogCapture.h"
 #include "match/MatchFixture.h"
 #include "online/SocketController.h"
 
@@ -46,6 +47,33 @@ TEST_F(EventRelay, APersonsTurnThatComesAfterABotsWaitsUntilTheBotHasPlayed) {
     h.advance(2 + 0.7 + 1.0 + 0.5);  // the bot's pause, its roll, the turn's end
     h.advance(1.0);
     EXPECT_EQ(current(), 1) << "seat 0's roll and turn end applied once the bot's turn was over";
+}
+
+// The local player has finished; the bot's next move finishes it too, which
+// leaves seat 0 alone and so places it last. Seat 0's device, ahead, has
+// shown that move and reports its finish while the bot still pauses here.
+TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
+    relayed("50", "1;0;0");
+    h.advance(0.7);
+    relayed("172", "0");
+    h.advance(0.1);
+    ASSERT_EQ(current(), 1);
+    finishHere(1);
+    ASSERT_EQ(current(), 2) << "the bot's turn";
+    place(2, 0, BoardState::kGoal - 4);  // the bot's table rolls a 4
+    for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    LogCapture log;
+    relayed("178", "2");
+    EXPECT_EQ(rules().referee.placeOf(0), 0);
+    EXPECT_FALSE(gui().FinishWindowActive);
+    h.advance(2.5 + 0.7 + 4 * 0.13 + 0.5);
+    EXPECT_EQ(rules().referee.placeOf(2), 2);
+    EXPECT_EQ(rules().referee.placeOf(0), 3);
+    EXPECT_TRUE(gui().FinishWindowActive) << "seat 0's finish applied once the bot had moved";
+    std::string order;
+    for (const auto& s : gui().playersFinished) order += s->id + " ";
+    EXPECT_EQ(order, "3 _BOT 2 ") << "each seat once, in the referee's order";
+    EXPECT_EQ(log.text().find("Refused a finish event"), std::string::npos) << log.text();
 }
 
 TEST_F(EventRelay, EventsOfTheCurrentTurnPassAtOnce) {

@@ -235,6 +235,20 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
     }
 }
 
+void LudoPawnController::showStanding(bool spread) {
+    const int at = currentPosition();
+    if (!spread) {
+        resetScale();
+        moving_ = walkingMove_ = false;
+        isOnBoard = at != BoardState::kYard;
+        showJointTop(pawnInJoint() != nullptr);
+        UpdatePosition(isOnBoard ? path[static_cast<std::size_t>(at)]->node().position : initPosition);
+        return;
+    }
+    // As an arrival leaves them: a joint in the square's middle, single pawns side by side.
+    if (isOnBoard && !pawnInJoint()) RepositionPawns(path[static_cast<std::size_t>(at)]->count(), at);
+}
+
 void LudoPawnController::Highlight(bool active) {
     const bool on = active && !ludoController->currentSeatIsBot();
     if (button_) button_->interactable = on;

@@ -59,6 +59,9 @@ public:
     void Highlight(bool active);
     void resetScale();
     void UpdatePosition(Vec2 point);
+    // Drawn where the board state has it, without a walk (a match given back):
+    // first each pawn alone, then (`spread`) the pawns sharing a square spread out.
+    void showStanding(bool spread);
     void setPlayerIndex(int seat) { playerIndex = seat; }
 
 private:

@@ -110,6 +110,14 @@ protected:
     void relayed(const std::string& code, const std::string& data) {
         serverSays("eventData_lisner", json{{"eventCode", code}, {"data", data}}.dump());
     }
+    // In a match this device was given back, whose connection has just been lost.
+    void dropped(ServerMatch& server) {
+        server.playUntil(mineToRoll, {6, 3, 5});
+        resume(server.notice());
+        ASSERT_TRUE(gui().resumed);
+        socket().drop();
+        headless->settle();
+    }
     static GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
     static LudoGameController& rules() { return *GameManager::Instance().ludoGameController; }
     static PlayerObject& seat(int s) { return *GameManager::Instance().playerObjects[static_cast<std::size_t>(s)]; }
@@ -305,11 +313,7 @@ TEST_F(MatchResume, AnUnusableNoticeIsIgnored) {
 
 TEST_F(MatchResume, ALostConnectionInAMatchWaitsForTheMatchToComeBack) {
     ServerMatch server;
-    server.playUntil(mineToRoll, {6, 3, 5});
-    resume(server.notice());
-    ASSERT_TRUE(gui().resumed);
-    socket().drop();
-    headless->settle();
+    ASSERT_NO_FATAL_FAILURE(dropped(server));
     EXPECT_TRUE(shown("ReconnectingWindow"));
     EXPECT_FALSE(shown("DisconnectedPanel")) << "not over yet: the seat is kept for a while";
     connect();
@@ -333,10 +337,7 @@ TEST_F(MatchResume, ALostConnectionInAMatchWaitsForTheMatchToComeBack) {
 
 TEST_F(MatchResume, WithoutTheMatchBackAfterReconnectingItCannotGoOn) {
     ServerMatch server;
-    server.playUntil(mineToRoll, {6, 3, 5});
-    resume(server.notice());
-    socket().drop();
-    headless->settle();
+    ASSERT_NO_FATAL_FAILURE(dropped(server));
     ASSERT_TRUE(shown("ReconnectingWindow"));
     connect();
     headless->advance(11);
@@ -346,10 +347,7 @@ TEST_F(MatchResume, WithoutTheMatchBackAfterReconnectingItCannotGoOn) {
 
 TEST_F(MatchResume, LeavingWhileReconnectingGivesTheMatchUp) {
     ServerMatch server;
-    server.playUntil(mineToRoll, {6, 3, 5});
-    resume(server.notice());
-    socket().drop();
-    headless->settle();
+    ASSERT_NO_FATAL_FAILURE(dropped(server));
     ASSERT_TRUE(tap("ReconnectLeaveButton"));
     headless->settle();
     EXPECT_EQ(engine().sceneName(), "MenuScene");

@@ -4,7 +4,8 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import pg from 'pg';
 import { api, connectPlayer, newPlayer } from './helpers.js';
-import { playMatch } from './matches.js';
+import { playMatch, throwDie } from './matches.js';
+import { MatchReferee, seatOrder } from '../src/referee.js';
 import { startCluster } from './services/cluster.js';
 import { postgresMissing } from './services/postgres.js';
 import { redisMissing } from './services/redis.js';
@@ -159,6 +160,38 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     // three seats: 2 × bid and the bid
     assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [2 * BID, BID]));
     assert.equal((await settledMatches(code)).filter((m) => m.settled_at).length, 1);
+  });
+
+  test('a member lost mid-match comes back through a process that is not the match\'s: the match as its referee holds it, played on and settled once', async () => {
+    // the owner on process 1 (the match's), the other on process 2, back through process 3
+    const ps = [await player(0), await player(1)];
+    const room = await randomTable(ps, 2);
+    ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+    await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    const seats = seatOrder(ps.map((p) => p.id), 0).map((id) => ps.find((p) => p.id === id));
+    const model = new MatchReferee({ userIds: ps.map((p) => p.id), modes: [0] });
+    const value = await throwDie({ room, member: seats[0], seat: 0, n: 0, present: ps });
+    assert.equal(model.native.act(0, 0, value), null);
+
+    ps[1].socket.disconnect();
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '182' && e.data === ps[1].id);
+    const back = await connectPlayer(cluster.servers[2].base, ps[1].token);
+    sockets.push(back.socket);
+    const resumed = await back.inbox.wait('matchResumed');
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '183' && e.data === ps[1].id);
+    assert.equal(back.inbox.events[0].name, 'matchResumed', 'nothing of the room before it');
+    assert.equal(resumed.state, model.saveState());
+    assert.equal(resumed.dice_drawn, 1);
+    assert.deepEqual(resumed.seats, seats.map((p) => p.id));
+    assert.equal(resumed.room.gameObject.roomId, room);
+
+    const members = [ps[0], Object.assign(back, { id: ps[1].id })];
+    const r = await playMatch({ room, members, order: [0, 1], from: { state: resumed.state, rolls: resumed.dice_drawn } });
+    for (const p of members) await p.inbox.wait('gameCompleted', () => true, 5000);
+    const c = await coins(ps);
+    assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [2 * BID]));
+    assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
+    assert.equal(ps[0].inbox.all('playerDisconnected').length, 0, 'no departure');
   });
 
   test('a process killed -9 mid-match: its seats are freed, the others are told once and finish the match', async () => {

@@ -581,9 +581,9 @@ void GameGUIController::showResumedTurn(double timeLeft) {
             if (drives) rulesController.endTurnLater();
         }
     }
-    // The clock as the server counts it (it also counts the time the others'
-    // screens still spend on bot steps, so never more than a whole clock).
-    if (timeLeft >= 0 && seat.timer && referee.phase() != rules::Phase::TurnEnd)
+    // The clock as the server counts it, never more than a whole one; none
+    // counted (0) leaves it whole: the server passes the turn if it must.
+    if (timeLeft > 0 && seat.timer && referee.phase() != rules::Phase::TurnEnd)
         seat.timer->setTimeLeft(std::min(static_cast<double>(gm.playerTime), timeLeft));
 }
 

@@ -105,8 +105,22 @@ bool readResumeNotice(const std::string& text, ResumeNotice& out, std::string& w
         why = "no state";
         return false;
     }
+    if (const auto states = arg.find("states"); states != arg.end()) {
+        if (!states->is_object()) {
+            why = "unreadable states";
+            return false;
+        }
+        for (const auto& [mode, entry] : states->items()) {
+            if (!entry.is_string() || entry.get<std::string>().empty()) {
+                why = "an empty state under mode " + mode;
+                return false;
+            }
+            notice.states.emplace_back(mode, entry.get<std::string>());
+        }
+    }
     notice.botTable = stringMember(arg, "bot_table");
     notice.commitment = stringMember(arg, "commitment");
+    notice.seed = stringMember(arg, "seed");
     const auto drawn = arg.find("dice_drawn");
     if (drawn == arg.end() || !drawn->is_number_integer() || drawn->get<long long>() < 0 ||
         drawn->get<long long>() > 1000000) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -29,8 +30,12 @@ struct RoomNotice {
 struct ResumeNotice {
     RoomNotice room;
     std::string state;       // the referee's state as text
+    // For a table whose requests named no mode, the state under each mode
+    // still possible, by mode code ("0", "1", "2"); may be empty.
+    std::vector<std::pair<std::string, std::string>> states;
     std::string botTable;    // the "173" content, empty without bots
     std::string commitment;  // the "180" content
+    std::string seed;        // the "181" content once revealed, else empty
     int diceDrawn = 0;       // the number of the next die the server draws
     double turnTimeLeftMs = -1;  // -1 when not given
     std::vector<std::string> seats;         // player ids in seat order, "_BOT" for a bot

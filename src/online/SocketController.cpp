@@ -471,7 +471,12 @@ void SocketController::deliver(const std::string& code, const std::string& data)
 }
 
 bool SocketController::mustWait(const std::string& code, const std::string& data) {
-    const auto& match = GameManager::Instance().ludoGameController;
+    const auto& gm = GameManager::Instance();
+    const auto& match = gm.ludoGameController;
+    // From the start event to the match scene's first frame nothing can take
+    // a match's event: the owner's first die often comes in the same read.
+    if (gm.gameSceneStarted && (!match || !match->started() || !gm.gameGUIController || !gm.gameGUIController->started()))
+        return true;
     if (!match) return false;
     const auto& referee = match->referee;
     if (referee.over()) return false;
@@ -496,6 +501,11 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
 void SocketController::update(float) {
     // The match scene being built from a resumed match takes what follows it.
     if (GameManager::Instance().resume) return;
+    // What a match left behind when it was left belongs to no later one.
+    if (!held_.empty() && !GameManager::Instance().gameSceneStarted) {
+        Log::info("Dropped ", held_.size(), " held events of a match that was left");
+        held_.clear();
+    }
     while (!held_.empty()) {
         const Held& next = held_.front();
         // A device that really differs would wait for ever: past the limit the
@@ -520,7 +530,11 @@ void SocketController::onMatchResumed(const std::string& argumentJson) {
     if (auto& gui = gm.gameGUIController; gui && gui->FinishWindowActive)
         return Log::warning("Ignored a \"matchResumed\": the match is over on this device");
     // Checked before anything changes: a state this device cannot play from
-    // leaves it where it is.
+    // leaves it where it is. A table of no mode of its own is played here in
+    // this device's mode, when the server still has it among the possible ones.
+    const std::string modeCode = !notice.room.mode.empty() ? notice.room.mode : std::to_string(static_cast<int>(gm.mode));
+    for (const auto& [mode, text] : notice.states)
+        if (mode == modeCode) notice.state = text;
     const auto referee = rules::MatchReferee::restoreState(notice.state);
     if (!referee) return Log::warning("Ignored a \"matchResumed\" whose state cannot be read");
     const int n = static_cast<int>(notice.seats.size());
@@ -535,8 +549,8 @@ void SocketController::onMatchResumed(const std::string& argumentJson) {
     rules::BotTable table;
     if (!notice.botTable.empty() && !rules::parseBotTable(notice.botTable, table))
         return Log::warning("Ignored a \"matchResumed\" whose bot move table cannot be read");
-    const auto seed = rules::fairdice::fromHex(notice.commitment);
-    if (!seed || seed->size() != 32) return Log::warning("Ignored a \"matchResumed\" without a dice commitment");
+    const auto commitment = rules::fairdice::fromHex(notice.commitment);
+    if (!commitment || commitment->size() != 32) return Log::warning("Ignored a \"matchResumed\" without a dice commitment");
 
     if (!leftRoom_.empty() && notice.room.roomId == leftRoom_) {
         // Left here while the connection was down: the server hears it now.
@@ -558,7 +572,10 @@ void SocketController::onMatchResumed(const std::string& argumentJson) {
     gm.currentPlayersCount = n;
     gm.type = n == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
     gm.roomOwner = notice.room.members.front().id == gm.UserID;
-    gm.diceCommitment = rules::fairdice::toHex(*seed);
+    gm.diceCommitment = rules::fairdice::toHex(*commitment);
+    // Revealed already (no person rolls any more): the result window checks the dice by it.
+    if (const auto revealed = rules::fairdice::fromHex(notice.seed); revealed && revealed->size() == 32)
+        gm.diceSeed = rules::fairdice::toHex(*revealed);
     gm.botMoves = notice.botTable;
     gm.botDiceValues = table.values;
     gm.botDelays = table.delays;

@@ -42,12 +42,12 @@ struct ServerMatch {
     rules::MatchReferee referee;
     int drawn = 0;
 
-    ServerMatch()
-        : referee(MyGameMode::Master, 4, {false, false, true, true}, [] {
+    explicit ServerMatch(MyGameMode mode = MyGameMode::Master)
+        : referee(mode, 4, {false, false, true, true}, [] {
               rules::BotTable t;
               EXPECT_TRUE(rules::parseBotTable(kBotTable, t));
               return t;
-          }(), true) {}
+          }(), mode != MyGameMode::Classic) {}
 
     void playUntil(const std::function<bool(const rules::MatchReferee&)>& stop, const std::vector<int>& dice) {
         for (std::size_t k = 0; !stop(referee) && k < 2000; ++k) {
@@ -207,6 +207,28 @@ TEST_F(MatchResume, ADieAlreadyRolledShowsOnceAndOffersItsPawns) {
     headless->advance(10);
     EXPECT_EQ(rules::checkInvariants(rules().board), "");
     EXPECT_EQ(rules().board.position, rules().referee.board().position);
+}
+
+// A table whose requests named no mode: the server referees every mode still
+// possible, and this device goes on in its own.
+TEST_F(MatchResume, AModelessTableGoesOnInThisDevicesMode) {
+    ServerMatch master, classic(MyGameMode::Classic);
+    const std::vector<int> dice{6, 5, 6, 2, 3, 1, 4};
+    master.playUntil(mineToRoll, dice);
+    classic.playUntil(mineToRoll, dice);
+    json notice = master.notice();
+    notice["room"].erase("game_mode");
+    notice["states"] = {{"1", master.referee.saveState()}, {"0", classic.referee.saveState()}};
+    const std::string seed(64, 'a');
+    notice["seed"] = seed;
+    GameManager::Instance().mode = MyGameMode::Classic;  // as this device's table screen chose it
+    resume(notice);
+    ASSERT_TRUE(gui().resumed);
+    EXPECT_EQ(GameManager::Instance().mode, MyGameMode::Classic);
+    EXPECT_EQ(rules().referee.mode(), MyGameMode::Classic) << "not the first state, Master's";
+    EXPECT_FALSE(rules().referee.ruleSet().needKillToEnterHome);
+    EXPECT_EQ(rules().referee.hash(), classic.referee.hash());
+    EXPECT_EQ(GameManager::Instance().diceSeed, seed) << "revealed already";
 }
 
 TEST_F(MatchResume, ReconnectingPlayersAreMarkedUntilTheyAreBackOrGone) {

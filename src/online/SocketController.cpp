@@ -102,6 +102,36 @@ bool enterRoom(const char* event, const std::string& argumentJson, RoomNotice& r
     return true;
 }
 
+// The other seats of a match given back, as the session holds a table being
+// formed; the match scene sorts them into the server's seat order. A bot's
+// name and picture are this device's own, as when it joins a table.
+void seatOthers(const ResumeNotice& notice, Random& random) {
+    auto& gm = GameManager::Instance();
+    std::vector<std::string> pictures;
+    if (auto* statics = StaticGameVariablesController::find()) pictures = statics->avatars;
+    const int tableSize = static_cast<int>(pictures.size());
+    std::size_t slot = 0;
+    int bots = 0;
+    for (const std::string& id : notice.seats) {
+        if (id == gm.UserID || slot >= gm.opponentsIDs.size()) continue;
+        int picture = -1;
+        if (id == "_BOT") {
+            gm.opponentsIDs[slot] = "_BOT" + std::to_string(bots++);
+            gm.opponentsNames[slot] = "Guest" + std::to_string(random.range(100000, 999999));
+            if (tableSize > 0) picture = random.range(0, tableSize);
+        } else {
+            gm.opponentsIDs[slot] = id;
+            for (const auto& m : notice.room.members)
+                if (m.id == id) {
+                    gm.opponentsNames[slot] = m.nickName;
+                    picture = ApiController::avatarIndexOf(m.avatar, tableSize);
+                }
+        }
+        if (picture >= 0 && picture < tableSize) gm.opponentsAvatars[slot] = pictures[static_cast<std::size_t>(picture)];
+        ++slot;
+    }
+}
+
 std::string modeText() { return std::to_string(static_cast<int>(GameManager::Instance().mode)); }
 
 // Nothing the server sends may throw out of a handler.
@@ -580,32 +610,7 @@ void SocketController::onMatchResumed(const std::string& argumentJson) {
     gm.botDiceValues = table.values;
     gm.botDelays = table.delays;
     gm.startedWithBots = !notice.botTable.empty();
-    // The other seats as the session holds a table being formed; the match
-    // scene sorts them into the same seat order.
-    std::vector<std::string> pictures;
-    if (auto* statics = StaticGameVariablesController::find()) pictures = statics->avatars;
-    auto& random = engine().random();
-    std::size_t slot = 0;
-    int bots = 0;
-    for (const std::string& id : notice.seats) {
-        if (id == gm.UserID || slot >= gm.opponentsIDs.size()) continue;
-        if (id == "_BOT") {
-            gm.opponentsIDs[slot] = "_BOT" + std::to_string(bots++);
-            gm.opponentsNames[slot] = "Guest" + std::to_string(random.range(100000, 999999));
-            if (!pictures.empty())
-                gm.opponentsAvatars[slot] = pictures[static_cast<std::size_t>(random.range(0, static_cast<int>(pictures.size())))];
-        } else {
-            gm.opponentsIDs[slot] = id;
-            for (const auto& m : notice.room.members)
-                if (m.id == id) {
-                    gm.opponentsNames[slot] = m.nickName;
-                    const int picture = ApiController::avatarIndexOf(m.avatar, static_cast<int>(pictures.size()));
-                    if (picture >= 0 && picture < static_cast<int>(pictures.size()))
-                        gm.opponentsAvatars[slot] = pictures[static_cast<std::size_t>(picture)];
-                }
-        }
-        ++slot;
-    }
+    seatOthers(notice, engine().random());
     ++gm.resumedMatches;
     gm.resume = MatchResume{notice.state, notice.diceDrawn, notice.turnTimeLeftMs / 1000.0, notice.seats,
                             notice.reconnecting};

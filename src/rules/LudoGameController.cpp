@@ -76,10 +76,7 @@ void LudoGameController::resumeReferee(rules::MatchReferee restored, int diceDra
     referee = std::move(restored);
     board = referee.board();
     botCounter = referee.botCounter();
-    queued_.clear();
-    pendingArrivals_ = 0;
     nextServerRoll_ = diceDrawn;
-    serverRolls_.clear();
     // The die of the turn under way, a person's, was the last one the server drew.
     const int seat = referee.currentSeat();
     if (referee.lastRoll() > 0 && !referee.isBot(seat) && diceDrawn > 0)

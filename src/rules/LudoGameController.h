@@ -73,9 +73,10 @@ public:
     // number of the next one.
     const std::vector<rules::fairdice::Roll>& serverRolls() const { return serverRolls_; }
     int nextServerRoll() const { return nextServerRoll_; }
-    // A match given back by the server: its referee (on the server's yards)
-    // becomes this one, on this device's yards, the pawns stand where it
-    // says and the next die is the server's `diceDrawn`.
+    // A match given back by the server, on a match scene just built: its
+    // referee (on the server's yards) becomes this one, on this device's
+    // yards, the pawns stand where it says and the next die is the server's
+    // `diceDrawn`.
     void resumeReferee(rules::MatchReferee restored, int diceDrawn);
     // The turn ends 1.0 s from now, unless it has already passed by then.
     void endTurnLater();

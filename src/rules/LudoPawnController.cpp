@@ -238,8 +238,6 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
 void LudoPawnController::showStanding(bool spread) {
     const int at = currentPosition();
     if (!spread) {
-        resetScale();
-        moving_ = walkingMove_ = false;
         isOnBoard = at != BoardState::kYard;
         showJointTop(pawnInJoint() != nullptr);
         UpdatePosition(isOnBoard ? path[static_cast<std::size_t>(at)]->node().position : initPosition);

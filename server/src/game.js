@@ -145,10 +145,6 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   if (clustered) io.on('endSessions', endLocalSessions);
 
-  // A departure as every member hears it. `roomGone`: the member's server
-  // process died together with every other member of the room, so nobody
-  // can finish its match, which is then refunded rather than lost to
-  // forfeits.
   // Seats kept after a lost connection, on the match's process: by room, the
   // member's user id (text) → { socketId (the lost connection), timer }.
   const graces = new Map();
@@ -161,6 +157,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   const reconnecting = (roomId) => [...(graces.get(roomId)?.keys() ?? [])];
 
+  // A departure as every member hears it. `roomGone`: the member's server
+  // process died together with every other member of the room, so nobody
+  // can finish its match, which is then refunded rather than lost to
+  // forfeits.
   const announceLeave = async (left, { roomGone = false } = {}) => {
     if (!left) return;
     const { room, member, removed, wasStarted, dismissed } = left;

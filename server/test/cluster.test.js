@@ -234,6 +234,26 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     assert.notEqual(created.gameObject.roomId, room);
   });
 
+  test('the match\'s process killed -9 while a member\'s seat is kept: the seat goes with it, the bids come back, the member sits anywhere again', async () => {
+    const home = await cluster.add('home of a grace');
+    const ps = [await player(cluster.servers.indexOf(home)), await player(0)];
+    const room = await randomTable(ps, 2, 800);
+    ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+    await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    await until(async () => (await coins(ps)).get(ps[1].id) === START - 800, 'the bids are taken');
+    ps[1].socket.disconnect();
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '182' && e.data === ps[1].id);
+    await home.stop('SIGKILL');
+    await until(async () => [...(await coins(ps)).values()].every((c) => c === START), 'both bids refunded', TTL_MS * 4);
+    assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
+    const again = await connectPlayer(cluster.servers[1].base, ps[1].token);
+    sockets.push(again.socket);
+    again.send('makeGame', { user_id: ps[1].id, bid_amount: '800', game_type: '2' });
+    const created = await again.inbox.wait('gameCreated');
+    assert.notEqual(created.gameObject.roomId, room);
+    assert.deepEqual(again.inbox.events.map((e) => e.name), ['gameCreated'], 'nothing of the match');
+  });
+
   test('the process that ran a match killed -9: its members elsewhere are disconnected and the bids come back', async () => {
     const home = await cluster.add('home');
     const ps = [await player(cluster.servers.indexOf(home)), await player(0)];

@@ -60,7 +60,7 @@ namespace {
 constexpr double kReopenDelay = 1.0;
 // Game seconds an event may wait for this device to catch up with the bots' turns.
 constexpr double kLongestHold = 60.0;
-// Game seconds after a reconnection for the server to give a dropped match
+// Real seconds after a reconnection for the server to give a dropped match
 // back; it does so at once on a connection of the account, so silence means
 // the seat is gone (its grace ran out, or the server keeps none).
 constexpr double kResumeWait = 10.0;
@@ -325,7 +325,9 @@ void SocketController::OnServerConnect() {
     wasConnected_ = true;
     if (awaitingResume_) {
         cancel(resumeWait_);
-        resumeWait_ = after(kResumeWait, [this] { matchNotResumed(); });
+        // The network's time, not the game's: a clock sped up (a scripted player) waits as long.
+        const double speed = std::max(1.0, static_cast<double>(engine().timeScale));
+        resumeWait_ = after(kResumeWait * speed, [this] { matchNotResumed(); });
     }
     afterConnect();
     flushWaiting();

@@ -183,7 +183,7 @@ void LudoPawnController::MoveFinished() {
     c.arrivalProcessed();
 
     if (a.atGoal) engine().audio().play(inHomeSound);
-    const bool drives = myTurn || c.currentSeatIsBot();
+    const bool drives = myTurn || botMoving();
     if (drives && a.atGoal) ++c.currentSeat()->finishedPawns;
     if (a.mayConclude) {
         // What follows is the referee's: the seat has finished, or rolls again, or its turn ends.
@@ -200,7 +200,7 @@ void LudoPawnController::MoveFinished() {
 void LudoPawnController::conclude(bool mayConclude) {
     auto& c = *ludoController;
     const auto& gm = GameManager::Instance();
-    const bool drives = (myTurn && gm.diceShot) || c.currentSeatIsBot();
+    const bool drives = (myTurn && gm.diceShot) || botMoving();
     if (!mayConclude || !drives) {
         gui()->restartTimer();
         return;
@@ -211,6 +211,12 @@ void LudoPawnController::conclude(bool mayConclude) {
     } else {
         c.endTurnLater();
     }
+}
+
+bool LudoPawnController::botMoving() const {
+    // The seat's own turn still: another device's move can end here after its
+    // turn has passed, to a bot whose turn is not this walk's to conclude.
+    return ludoController->currentSeatIsBot() && gui()->GetCurrentPlayerIndex() == playerIndex;
 }
 
 void LudoPawnController::RepositionPawns(int otherCount, int position) {

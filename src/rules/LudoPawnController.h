@@ -73,6 +73,8 @@ private:
     void lift();
     void showJointTop(bool joint);
     void conclude(bool mayConclude);
+    // A bot moves this pawn in its own turn: the walk's end is the bot's to conclude.
+    bool botMoving() const;
 
     bool moving_ = false;
     // A move's walk (not a way home) is under way: `walk_` is its tween.

@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart|road|road-online|rejoin|rejoin-late
+#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart|road|road-online|rejoin|rejoin-late|rejoin-drop
 #
 # road and road-online walk a new player's whole way: sign up, a new nick
 # name, the fortune wheel's free turn, a pack from the shop, a match to its
@@ -18,8 +18,9 @@ replay="$(dirname "$robot")/kestrova-replay"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 pids=()
+proxy=
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" $proxy; do kill "$p" 2>/dev/null || true; done
   kestrova_stop_server
   [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
@@ -330,6 +331,31 @@ case "$scenario" in
       check_seated "$(field bob places)" bob
       check_balance bob 500
     fi
+    ;;
+  rejoin-drop)
+    # The same table; one robot's connection is cut mid-match (a relay in
+    # front of the server drops it) and its client connects again by itself:
+    # the match it still shows is built again from the server's and played
+    # to the same end as the other's.
+    start_server
+    port=${KESTROVA_SOCKET_URL##*:}
+    node "$root/tests/integration/drop-proxy.mjs" "$port" >"$work/proxy.out" 2>"$work/proxy.err" &
+    proxy=$!
+    for ((i = 0; i < 100; i++)); do grep -q '^listening ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
+    relay=$(sed -n 's/^listening //p' "$work/proxy.out")
+    [ -n "$relay" ] || fail "the relay did not start: $(cat "$work/proxy.err")"
+    KESTROVA_SOCKET_URL="http://127.0.0.1:$relay" play ann --play four --bid 500
+    play bob --play four --bid 500
+    await_line ann '"event":"match"'
+    await_line bob '"event":"match"'
+    kill -USR1 "$proxy"
+    await_line ann '"event":"connection_lost"'
+    await_line ann '"event":"resumed"'
+    await_all
+    grep -q "\"event\":\"reconnecting\",\"id\":$(user_id ann),\"on\":true" "$work/bob.out" || fail "bob never saw ann reconnecting: $(cat "$work/bob.out")"
+    check_agree ann bob
+    check_seated "$(field bob places)" ann bob
+    for n in ann bob; do check_balance "$n" 500; done
     ;;
   restart)
     # A real second start on the same port and database.

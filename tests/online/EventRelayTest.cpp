@@ -76,6 +76,41 @@ TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
     EXPECT_EQ(log.text().find("Refused a finish event"), std::string::npos) << log.text();
 }
 
+// The local player (seat 0), another device's (seat 1), then a bot (seat 2).
+class RelayBeforeABot : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        start({.me = "1", .opponents = {"2", "_BOT1"}, .botTable = "6,3;2,2"});
+        ASSERT_EQ(current(), 0);
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1);
+    }
+};
+
+// Another device's turn end can come while its last move still walks here;
+// that walk's end is not the bot's, whose turn has begun: the bot plays its
+// turn from the table once, as every other device plays it.
+TEST_F(RelayBeforeABot, AMoveEndingAfterItsTurnHasPassedLeavesTheBotsTurnAlone) {
+    place(1, 0, 5);
+    serverRoll(5, 1);
+    h.advance(0.7);
+    rules().OnEvent("51", "0;1;5");
+    rules::MatchReferee server = rules().referee;
+    ASSERT_TRUE(server.passTurn(1).accepted);
+    server.playBots();
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
+    ASSERT_TRUE(pawn(1, 0).moving()) << "still walking here";
+    LogCapture log;
+    // The bot's whole turn (its table rolls sixes), up to the local player's.
+    ASSERT_TRUE(h.runUntil([] { return current() == 0; }, 60));
+    EXPECT_EQ(rules().referee.hash(), server.hash()) << "the bot's turn as the server played it";
+    EXPECT_EQ(rules().referee.botCounter(), server.botCounter());
+    EXPECT_EQ(current(), 0) << log.text();
+    EXPECT_EQ(log.text().find("did nothing"), std::string::npos) << log.text();
+}
+
 TEST_F(EventRelay, EventsOfTheCurrentTurnPassAtOnce) {
     relayed("50", "1;0;0");
     EXPECT_EQ(rules().referee.lastRoll(), 1);

@@ -639,7 +639,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       if (!sessions.has(hash)) sessions.set(hash, new Set());
       sessions.get(hash).add(socket);
       // before any request of the connection
-      if (config.reconnectGraceMs > 0) {
+      if (config.reconnectGraceMs > 0 && !stopping) {
         queue = queue.then(() => inArrivalOrder(() => resume(socket))).catch((e) => log.error('taking a seat back failed', { err: e?.message }));
       }
     }

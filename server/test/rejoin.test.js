@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { startTestServer } from './helpers.js';
 import { playMatch, throwDie } from './matches.js';
 import { MatchReferee, seatOrder } from '../src/referee.js';
+import { loadConfig } from '../src/config.js';
 
 // A member whose connection is lost mid-match keeps the seat for the grace
 // and takes it back on a new connection; after the grace it is a departure.
@@ -35,6 +36,13 @@ const until = async (fn, ms = 5000) => {
   }
 };
 const field = (state, key) => new RegExp(` ${key}=([^ ]*)`).exec(state)?.[1];
+
+test('RECONNECT_GRACE: 30 s by default, 0 turns it off, anything but whole milliseconds up to 10 min is refused', () => {
+  assert.equal(loadConfig({}).reconnectGraceMs, 30000);
+  assert.equal(loadConfig({ RECONNECT_GRACE: '0' }).reconnectGraceMs, 0);
+  assert.equal(loadConfig({ RECONNECT_GRACE: '600000' }).reconnectGraceMs, 600000);
+  for (const bad of ['-1', '1.5', '30s', '600001', '']) assert.throws(() => loadConfig({ RECONNECT_GRACE: bad }), /RECONNECT_GRACE/, bad);
+});
 
 describe('a dropped player comes back within the grace', () => {
   let t;

@@ -88,6 +88,14 @@ constexpr const char* kUsage =
     " [--play none|offline|two|four|private-create|private-join:CODE|resume] [--mode classic|quick|master] [--bid N]"
     " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]"
     " [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N] [--record FILE]";
+// What --help adds to the usage about a match given back.
+constexpr const char* kResumeHelp =
+    "  --play resume  opens no table: started again on the same KESTROVA_HOME after its process went\n"
+    "                 mid-match, it waits at the menu for the game server to give that match back\n"
+    "                 (within the server's RECONNECT_GRACE) and plays it on. Whenever a match is given\n"
+    "                 back it prints {\"event\":\"resumed\",\"turn\":..,\"seat\":..,\"phase\":..,\"hash\":..};\n"
+    "                 another seat marked as reconnecting or gone: {\"event\":\"reconnecting\",\"id\":..,\"on\":..},\n"
+    "                 {\"event\":\"seat_left\",\"id\":..}";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 // Game seconds an offline match may take, far beyond any real one.
@@ -777,7 +785,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::printf("%s\n", kUsage);
+        std::printf("%s\n%s\n", kUsage, kResumeHelp);
         return 0;
     }
     if (const auto bad = Constant::load()) {

@@ -210,33 +210,40 @@ case "$scenario" in
     # result window says the dice verified, and each match record replays,
     # its dice checked against the seed; with one die changed it does not.
     start_server
-    play ann --play four --bid 500 --record "$work/ann.rec"
-    play bob --play four --bid 500 --record "$work/bob.rec"
-    await_all
-    check_agree ann bob
-    places=$(field ann places)
-    [ "$(bot_count "$places")" -eq 2 ] || fail "two bots expected: $places"
-    check_seated "$places" ann bob
-    for n in ann bob; do
-      check_balance "$n" 500
-      jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
-        fail "$n's result window: $(field "$n" dice)"
-      out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
-      grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
+    # The die changed is one the referee cannot tell from another: a roll of
+    # no six with all the seat's pawns in the yard (on the board last
+    # recorded), so that only the dice check catches it. About one match in
+    # thirty has none (both persons leave the yard with their first roll and
+    # never go back): then another match is played, every check again.
+    line=null
+    for round in 1 2 3; do
+      a=ann$round b=bob$round
+      play "$a" --play four --bid 500 --record "$work/$a.rec"
+      play "$b" --play four --bid 500 --record "$work/$b.rec"
+      await_all
+      check_agree "$a" "$b"
+      places=$(field "$a" places)
+      [ "$(bot_count "$places")" -eq 2 ] || fail "two bots expected: $places"
+      check_seated "$places" "$a" "$b"
+      for n in "$a" "$b"; do
+        check_balance "$n" 500
+        jq -e 'test("^fair dice: verified, [0-9]+ rolls?$")' <<<"$(field "$n" dice)" >/dev/null ||
+          fail "$n's result window: $(field "$n" dice)"
+        out=$("$replay" "$work/$n.rec") || fail "$n's record does not replay: $out"
+        grep -q "the server's dice verify in 1" <<<"$out" || fail "$n's dice were not checked: $out"
+      done
+      line=$(jq -s -c '
+        reduce .[] as $l ({yard: null, pick: null};
+          if $l.t == "board" then .yard = [$l.pos[] | all(. == -1)]
+          elif .pick == null and $l.t == "roll" and ($l.n != null) and $l.movable == [] and $l.value != 6
+               and (.yard == null or .yard[$l.seat]) then .pick = $l
+          else . end) | .pick' "$work/$a.rec")
+      [ "$line" != "null" ] && break
     done
-    # One die changed, where the referee cannot tell (a roll of no six from
-    # the yard): only the dice check catches it
-    # (all the seat's pawns in the yard on the board last recorded).
-    line=$(jq -s -c '
-      reduce .[] as $l ({yard: null, pick: null};
-        if $l.t == "board" then .yard = [$l.pos[] | all(. == -1)]
-        elif .pick == null and $l.t == "roll" and ($l.n != null) and $l.movable == [] and $l.value != 6
-             and (.yard == null or .yard[$l.seat]) then .pick = $l
-        else . end) | .pick' "$work/ann.rec")
-    [ "$line" != "null" ] || fail "no roll of the yard to change in $(wc -l <"$work/ann.rec") lines"
+    [ "$line" != "null" ] || fail "no roll of the yard to change in three matches ($(wc -l <"$work/$a.rec") lines in the last)"
     changed=$(jq -c '.value = (.value % 5 + 1)' <<<"$line")
-    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/ann.rec" >"$work/changed.rec"
-    ! cmp -s "$work/ann.rec" "$work/changed.rec" || fail "the die was not changed: $line"
+    awk -v from="$line" -v to="$changed" '$0 == from && !done { print to; done = 1; next } { print }' "$work/$a.rec" >"$work/changed.rec"
+    ! cmp -s "$work/$a.rec" "$work/changed.rec" || fail "the die was not changed: $line"
     out=$("$replay" "$work/changed.rec") && fail "a changed die replays: $out"
     grep -q "the dice do not verify: roll $(jq .n <<<"$line") showed" <<<"$out" || fail "not the dice check: $out"
     ;;

@@ -17,6 +17,19 @@ void InputField::setText(std::string value) {
     onValueChanged(text);
 }
 
+Button::Interactable& Button::Interactable::operator=(bool on) {
+    const bool was = on_;
+    on_ = on;
+    if (on && !was && owner_.tappable()) owner_.node().engine().buttonBecameTappable();
+    return *this;
+}
+
+bool Button::tappable() const { return interactable && attached() && node().activeInHierarchy(); }
+
+void Button::shown() const {
+    if (interactable) node().engine().buttonBecameTappable();
+}
+
 namespace {
 constexpr std::array<AnimationState, 5> kStates{{
     {"RollDiceAnimation", 0.6f, false, false},
@@ -38,11 +51,13 @@ Animator::~Animator() {
     if (playing_) node().engine().unregisterAnimator(*this);
 }
 
-void Animator::play(const std::string& state) {
-    if (stateInfo(state).showOnPlay) node().setActive(true);
-    state_ = state;
+void Animator::play(std::string_view state) {
+    const AnimationState& info = stateInfo(state);
+    if (info.showOnPlay) node().setActive(true);
+    state_ = state;  // the same few names each time: the string's room is reused
+    info_ = &info;
     time_ = 0;
-    length_ = stateInfo(state).seconds;
+    length_ = info.seconds;
     if (!playing_) node().engine().registerAnimator(*this);
     playing_ = true;
 }
@@ -65,7 +80,7 @@ void Animator::advance(double dt) {
         time_ = length_;
         playing_ = false;
         node().engine().unregisterAnimator(*this);
-        if (stateInfo(state_).hideOnEnd) node().setActive(false);
+        if (info_->hideOnEnd) node().setActive(false);
         onEnd(state_);
     }
 }

@@ -55,11 +55,34 @@ struct Image : Component {
 };
 
 struct Button : Component {
-    bool interactable = true;
+    // Set and read as a bool. A button becomes tappable when it is made
+    // interactable while its object is live, or its object is shown while it
+    // is interactable; the engine counts each time (Engine::tappableChanges).
+    class Interactable {
+    public:
+        explicit Interactable(Button& owner) : owner_(owner) {}
+        Interactable(const Interactable&) = delete;
+        Interactable& operator=(const Interactable& other) { return *this = static_cast<bool>(other); }
+        Interactable& operator=(bool on);
+        operator bool() const { return on_; }
+
+    private:
+        Button& owner_;
+        bool on_ = true;
+    };
+
+    Button() { button_ = this; }
+    Interactable interactable{*this};
     Event<> onClick;
     void click() const {
         if (interactable) onClick();
     }
+    // Interactable, on a live object.
+    bool tappable() const;
+
+private:
+    friend class Node;
+    void shown() const;
 };
 
 struct Toggle : Component {
@@ -93,7 +116,7 @@ struct AnimationState {
 class Animator : public Component {
 public:
     ~Animator() override;
-    void play(const std::string& state);
+    void play(std::string_view state);
     void stop();
     const std::string& state() const { return state_; }
     bool playing() const { return playing_; }
@@ -111,6 +134,7 @@ private:
     double remaining() const;
 
     std::string state_;
+    const AnimationState* info_ = nullptr;  // of state_, looked up once per play
     float time_ = 0;
     float length_ = 0;
     bool playing_ = false;

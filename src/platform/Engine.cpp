@@ -67,22 +67,22 @@ TimerHandle Engine::after(const Object& owner, double seconds, std::function<voi
 
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
                           std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
-    return stepTween(
-        owner, 1, seconds, nullptr,
-        [from, to, move = std::move(onUpdate)](int, float k) {
-            if (move) move(lerp(from, to, k));
-        },
-        std::move(onComplete));
+    return addTween({0, &owner, std::max(0.0, seconds), 0.0, 1, 1, nullptr, nullptr, std::move(onComplete),
+                     std::move(onUpdate), from, to});
 }
 
 TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
                               std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
-    owner.ownsScheduledWork = true;
-    const std::uint64_t id = nextTweenId_++;
     if (onStep) onStep(0);
-    tweens_.push_back({id, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
-                       std::move(onStep), std::move(onComplete)});
-    return {id};
+    return addTween({0, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
+                     std::move(onStep), std::move(onComplete), nullptr, {}, {}});
+}
+
+TweenHandle Engine::addTween(Tween tween) {
+    tween.owner->ownsScheduledWork = true;
+    tween.id = nextTweenId_++;
+    tweens_.push_back(std::move(tween));
+    return {tweens_.back().id};
 }
 
 void Engine::cancelTween(TweenHandle handle) {
@@ -106,19 +106,20 @@ bool Engine::waitForPosted(double realSeconds) {
                             [this] { return !queue_.empty(); });
 }
 
-void Engine::tap(Node& node) {
-    inputs_.push_back([ref = Ref<Node>(node)] {
-        Node* n = ref.get();
-        if (!n || !n->activeInHierarchy()) return;
-        if (auto* b = n->get<Button>()) b->click();
-    });
-}
+void Engine::tap(Node& node) { inputs_.push_back({Ref<Node>(node), {}}); }
 
-void Engine::tapAt(Vec2 point) {
-    inputs_.push_back([this, point] {
-        if (Node* n = hitTest(point))
-            if (auto* b = n->get<Button>()) b->click();
-    });
+void Engine::tapAt(Vec2 point) { inputs_.push_back({nullptr, point}); }
+
+void Engine::deliver(const Input& input) {
+    Node* n = nullptr;
+    if (input.node) {
+        n = input.node.get();
+        if (!n->activeInHierarchy()) return;
+    } else {
+        n = hitTest(input.point);
+    }
+    if (n)
+        if (auto* b = n->get<Button>()) b->click();
 }
 
 Node* Engine::hitTest(Node& node, Vec2 point) {
@@ -225,14 +226,17 @@ void Engine::runTweens(double dt) {
         if (tweens_[i].id != id) continue;
         Tween& t = tweens_[i];
         const bool done = t.elapsed >= t.duration() - 1e-9;
-        if (t.onUpdate) {
+        if (t.onUpdate || t.onMove) {
             int step = t.steps - 1;
             float k = 1;
             if (!done && t.stepSeconds > 0) {
                 step = std::min(t.steps - 1, static_cast<int>(t.elapsed / t.stepSeconds));
                 k = static_cast<float>(std::clamp((t.elapsed - step * t.stepSeconds) / t.stepSeconds, 0.0, 1.0));
             }
-            callKept(tweens_, i, id, &Tween::onUpdate, step, k);
+            if (t.onUpdate)
+                callKept(tweens_, i, id, &Tween::onUpdate, step, k);
+            else
+                callKept(tweens_, i, id, &Tween::onMove, lerp(t.from, t.to, k));
         }
         if (done && tweens_[i].id == id) {
             auto complete = std::move(tweens_[i].onComplete);
@@ -314,20 +318,26 @@ void Engine::frame(double realDelta) {
     time_ += dt;
     ++frames_;
 
+    // Each list is run from a local one (work may post, tap or even run a
+    // frame of its own) that lends its room back afterwards.
     if (queued_.load(std::memory_order_acquire)) {
-        std::vector<std::function<void()>> work;
+        std::vector<std::function<void()>> work = std::move(spareQueue_);
         {
             std::lock_guard lock(queueMutex_);
             work.swap(queue_);
             queued_.store(false, std::memory_order_relaxed);
         }
         for (auto& fn : work) fn();
+        work.clear();
+        spareQueue_ = std::move(work);
     }
 
     if (!inputs_.empty()) {
-        std::vector<std::function<void()>> taps;
+        std::vector<Input> taps = std::move(spareInputs_);
         taps.swap(inputs_);
-        for (auto& fn : taps) fn();
+        for (const Input& input : taps) deliver(input);
+        taps.clear();
+        spareInputs_ = std::move(taps);
     }
 
     runStarts();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Behaviour.h"
+#include "platform/Components.h"
 #include "platform/Engine.h"
 
 namespace kestrova {
@@ -84,7 +85,9 @@ void Node::propagateActive(bool nowLive) {
     // onDisable may add components or children (an Animator made on first
     // use), which grow these lists; what is added already has the new state.
     for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-        Behaviour* b = components_[i]->behaviour_;
+        const Component& c = *components_[i];
+        if (nowLive && c.button_) c.button_->shown();
+        Behaviour* b = c.behaviour_;
         if (!b || !b->awoken_) continue;
         if (nowLive)
             b->onEnable();
@@ -100,6 +103,7 @@ void Node::attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     Component& added = *components_.back();
     added.behaviour_ = dynamic_cast<Behaviour*>(&added);
+    if (added.button_ && live_) added.button_->shown();
     if (added.behaviour_) engine_->registerBehaviour(*added.behaviour_);
 }
 

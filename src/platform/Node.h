@@ -12,16 +12,20 @@ namespace kestrova {
 class Behaviour;
 class Engine;
 class Node;
+struct Button;
 
 // A part attached to a node: drawing data, input, or a controller.
 class Component : public Object {
 public:
     Node& node() const { return *node_; }
+    bool attached() const { return node_ != nullptr; }
 
 private:
     friend class Node;
+    friend struct Button;
     Node* node_ = nullptr;
     Behaviour* behaviour_ = nullptr;  // this component as a behaviour, found once when attached
+    Button* button_ = nullptr;        // this component as a button, set by the button itself
 };
 
 // One object of the scene graph. Owns its children and components; a node is

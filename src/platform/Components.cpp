@@ -17,11 +17,9 @@ void InputField::setText(std::string value) {
     onValueChanged(text);
 }
 
-Button::Interactable& Button::Interactable::operator=(bool on) {
-    const bool was = on_;
+void Button::Interactable::set(bool on) {
     on_ = on;
-    if (on && !was && owner_.tappable()) owner_.node().engine().buttonBecameTappable();
-    return *this;
+    if (on && owner_.tappable()) owner_.node().engine().buttonBecameTappable();
 }
 
 bool Button::tappable() const { return interactable && attached() && node().activeInHierarchy(); }

@@ -63,10 +63,14 @@ struct Button : Component {
         explicit Interactable(Button& owner) : owner_(owner) {}
         Interactable(const Interactable&) = delete;
         Interactable& operator=(const Interactable& other) { return *this = static_cast<bool>(other); }
-        Interactable& operator=(bool on);
+        Interactable& operator=(bool on) {
+            if (on != on_) set(on);
+            return *this;
+        }
         operator bool() const { return on_; }
 
     private:
+        void set(bool on);
         Button& owner_;
         bool on_ = true;
     };

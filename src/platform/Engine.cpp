@@ -142,8 +142,8 @@ Node* Engine::hitTest(Vec2 point) {
 
 void Engine::registerBehaviour(Behaviour& b) {
     b.slot_ = behaviours_.size();
+    b.order_ = nextBehaviourOrder_++;
     behaviours_.push_back(&b);
-    if (b.wantsUpdate) updaters_.push_back(&b);
     startsDue_ = true;
     if (!building_) {
         b.awoken_ = true;
@@ -157,10 +157,27 @@ void Engine::unregisterBehaviour(Behaviour& b) {
     b.destroyed_ = true;
     if (b.awoken_) b.onDestroy();
     if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) behaviours_[b.slot_] = nullptr;
-    std::replace(toStart_.begin(), toStart_.end(), &b, static_cast<Behaviour*>(nullptr));
-    if (b.wantsUpdate) std::replace(updaters_.begin(), updaters_.end(), &b, static_cast<Behaviour*>(nullptr));
+    if (!b.started_) std::replace(toStart_.begin(), toStart_.end(), &b, static_cast<Behaviour*>(nullptr));
+    if (b.wantsUpdate) updating(b, false);
     dirtyLists_ = true;
     objectDestroyed(b);
+}
+
+namespace {
+// The updating behaviours, in the order they were made.
+auto byOrder(std::vector<Behaviour*>& list, std::uint64_t order) {
+    return std::lower_bound(list.begin(), list.end(), order,
+                            [](const Behaviour* b, std::uint64_t o) { return b->order() < o; });
+}
+}  // namespace
+
+void Engine::updating(Behaviour& b, bool on) {
+    const auto it = byOrder(updating_, b.order_);
+    const bool listed = it != updating_.end() && *it == &b;
+    if (on && !listed)
+        updating_.insert(it, &b);
+    else if (!on && listed)
+        updating_.erase(it);
 }
 
 void Engine::registerAnimator(Animator& a) { animators_.push_back(&a); }
@@ -192,6 +209,7 @@ void Engine::runStarts() {
         }
         toStart_[i] = nullptr;
         b->started_ = true;
+        if (b->wantsUpdate) updating(*b, true);
         b->start();  // may register, destroy or show behaviours; the list may grow
     }
     // Entries appended during the loop were either started or kept above.
@@ -282,7 +300,6 @@ void Engine::compact() {
     std::erase(behaviours_, nullptr);
     for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
     std::erase(toStart_, nullptr);
-    std::erase(updaters_, nullptr);
 }
 
 void Engine::switchScene() {
@@ -341,9 +358,14 @@ void Engine::frame(double realDelta) {
     }
 
     runStarts();
-    for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
-        Behaviour* b = updaters_[i];
-        if (b && b->started_ && b->node().activeInHierarchy()) b->update(deltaTime_);
+    // Each live updating behaviour in the order they were made, found again
+    // after every call: an update may show, hide or destroy others.
+    for (std::uint64_t done = 0;;) {
+        const auto it = byOrder(updating_, done + 1);
+        if (it == updating_.end()) break;
+        Behaviour* b = *it;
+        done = b->order_;
+        b->update(deltaTime_);
     }
     runTweens(dt);
     runAnimators(dt);
@@ -354,8 +376,8 @@ void Engine::frame(double realDelta) {
 }
 
 bool Engine::changingEveryFrame() const {
-    for (const Behaviour* b : updaters_)
-        if (b && b->started_ && b->node().activeInHierarchy() && b->changesEveryFrame()) return true;
+    for (const Behaviour* b : updating_)
+        if (b->changesEveryFrame()) return true;
     return false;
 }
 
@@ -370,9 +392,7 @@ double Engine::nextWake() {
         if (t.id) wake = std::min(wake, t.duration() - t.elapsed);
     for (Animator* a : animators_)
         if (a) wake = std::min(wake, a->remaining());
-    for (Behaviour* b : updaters_)
-        if (b && b->started_ && b->node().activeInHierarchy())
-            wake = std::min(wake, b->nextFrameIn());
+    for (const Behaviour* b : updating_) wake = std::min(wake, b->nextFrameIn());
     return std::max(0.0, wake);
 }
 

@@ -128,10 +128,10 @@ public:
     void unregisterAnimator(Animator& a);
     void objectDestroyed(const Object& owner);
     void buttonBecameTappable() { ++tappableChanges_; }
-    // A node became live: behaviours waiting for their first start may run.
-    void nodeShown() {
-        if (!toStart_.empty()) startsDue_ = true;
-    }
+    // A behaviour waiting for its first start is now live: it starts next frame.
+    void startDue() { startsDue_ = true; }
+    // An updating behaviour that has started became live (on) or hidden.
+    void updating(Behaviour& b, bool on);
     bool building() const { return building_; }
 
 private:
@@ -166,7 +166,9 @@ private:
     std::string pendingScene_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> toStart_;
-    std::vector<Behaviour*> updaters_;  // the few that asked for update() each frame
+    // Those that asked for update() each frame, started and live, in the order made.
+    std::vector<Behaviour*> updating_;
+    std::uint64_t nextBehaviourOrder_ = 1;
     bool startsDue_ = false;
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;

@@ -37,7 +37,6 @@ void Node::setParent(Node& newParent) {
     newParent.children_.push_back(std::move(self));
     const bool nowLive = newParent.live_ && active_;
     if (nowLive != live_) {
-        if (nowLive) engine_->nodeShown();
         propagateActive(nowLive);
     }
 }
@@ -75,7 +74,6 @@ void Node::setActive(bool active) {
     const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;
-    if (active) engine_->nodeShown();
     propagateActive(active);
 }
 
@@ -88,7 +86,15 @@ void Node::propagateActive(bool nowLive) {
         const Component& c = *components_[i];
         if (nowLive && c.button_) c.button_->shown();
         Behaviour* b = c.behaviour_;
-        if (!b || !b->awoken_) continue;
+        if (!b) continue;
+        if (!b->destroyed_) {
+            if (!b->started_) {
+                if (nowLive) engine_->startDue();
+            } else if (b->wantsUpdate) {
+                engine_->updating(*b, nowLive);
+            }
+        }
+        if (!b->awoken_) continue;
         if (nowLive)
             b->onEnable();
         else
@@ -102,7 +108,6 @@ void Node::attach(std::unique_ptr<Component> component) {
     component->node_ = this;
     components_.push_back(std::move(component));
     Component& added = *components_.back();
-    added.behaviour_ = dynamic_cast<Behaviour*>(&added);
     if (added.button_ && live_) added.button_->shown();
     if (added.behaviour_) engine_->registerBehaviour(*added.behaviour_);
 }

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Math.h"
@@ -22,10 +23,12 @@ public:
 
 private:
     friend class Node;
+    friend class Behaviour;
     friend struct Button;
     Node* node_ = nullptr;
-    Behaviour* behaviour_ = nullptr;  // this component as a behaviour, found once when attached
-    Button* button_ = nullptr;        // this component as a button, set by the button itself
+    // This component as a behaviour or a button, set by its own constructor.
+    Behaviour* behaviour_ = nullptr;
+    Button* button_ = nullptr;
 };
 
 // One object of the scene graph. Owns its children and components; a node is
@@ -65,8 +68,13 @@ public:
     }
     template <class T>
     T* get() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (const auto& c : components_) {
+            if constexpr (std::is_same_v<T, Button>) {
+                if (c->button_) return c->button_;
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -106,20 +106,14 @@ bool Engine::waitForPosted(double realSeconds) {
                             [this] { return !queue_.empty(); });
 }
 
-void Engine::tap(Node& node) { inputs_.push_back({Ref<Node>(node), {}}); }
+void Engine::tap(Node& node) { inputs_.push_back({Ref<Node>(node), {}, false}); }
 
-void Engine::tapAt(Vec2 point) { inputs_.push_back({nullptr, point}); }
+void Engine::tapAt(Vec2 point) { inputs_.push_back({nullptr, point, true}); }
 
 void Engine::deliver(const Input& input) {
-    Node* n = nullptr;
-    if (input.node) {
-        n = input.node.get();
-        if (!n->activeInHierarchy()) return;
-    } else {
-        n = hitTest(input.point);
-    }
-    if (n)
-        if (auto* b = n->get<Button>()) b->click();
+    Node* n = input.atPoint ? hitTest(input.point) : input.node.get();
+    if (!n || !n->activeInHierarchy()) return;
+    if (auto* b = n->get<Button>()) b->click();
 }
 
 Node* Engine::hitTest(Node& node, Vec2 point) {

@@ -173,10 +173,11 @@ private:
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;
     std::vector<Node*> toDestroy_;
-    // A tap on a node, or at a point when `node` is empty.
+    // A tap on a node (which may be gone by the time it is delivered), or at a point.
     struct Input {
         Ref<Node> node;
         Vec2 point;
+        bool atPoint;
     };
     void deliver(const Input& input);
     std::vector<Input> inputs_;

@@ -434,7 +434,12 @@ void SocketController::deliver(const std::string& code, const std::string& data)
 }
 
 bool SocketController::mustWait(const std::string& code, const std::string& data) {
-    const auto& match = GameManager::Instance().ludoGameController;
+    const auto& gm = GameManager::Instance();
+    const auto& match = gm.ludoGameController;
+    // From the start event to the match scene's first frame nothing can take
+    // a match's event: the owner's first die often comes in the same read.
+    if (gm.gameSceneStarted && (!match || !match->started() || !gm.gameGUIController || !gm.gameGUIController->started()))
+        return true;
     if (!match) return false;
     const auto& referee = match->referee;
     if (referee.over()) return false;
@@ -450,6 +455,11 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
 }
 
 void SocketController::update(float) {
+    // What a match left behind when it was left belongs to no later one.
+    if (!held_.empty() && !GameManager::Instance().gameSceneStarted) {
+        Log::info("Dropped ", held_.size(), " held events of a match that was left");
+        held_.clear();
+    }
     while (!held_.empty()) {
         const Held& next = held_.front();
         // A device that really differs would wait for ever: past the limit the

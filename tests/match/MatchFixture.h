@@ -51,6 +51,15 @@ protected:
     void TearDown() override { GameManager::recreate(); }
 
     void start(const MatchSetup& s) {
+        prepare(s);
+        GameManager::Instance().gameSceneStarted = true;  // as the start event's loading marks it
+        h.engine().loadScene("GameScene");
+        h.settle();  // the scene is built and awake
+        gui().SecondPlayerOnDiagonal = s.diagonal;
+        h.settle();  // and started: seats, first turn
+    }
+    // Everything `start` sets up before the match scene loads.
+    void prepare(const MatchSetup& s) {
         auto& gm = GameManager::Instance();
         gm.UserID = s.me;
         gm.nameMy = "P" + s.me;
@@ -68,10 +77,6 @@ protected:
         registerScenes();
         ensureSessionObjects(h.engine());
         ASSERT_TRUE(gm.playfabManager->extractBotMoves(s.botTable));
-        h.engine().loadScene("GameScene");
-        h.settle();  // the scene is built and awake
-        gui().SecondPlayerOnDiagonal = s.diagonal;
-        h.settle();  // and started: seats, first turn
     }
 
     // A two-seat match scene on an engine of its own, set up (stored values,

@@ -60,4 +60,29 @@ TEST_F(EventRelay, EventsOfTheCurrentTurnPassAtOnce) {
     EXPECT_EQ(current(), 1);
 }
 
+// The owner's start and its first die often arrive in one read, before the
+// match scene that takes the die has had a frame.
+class EventRelayAtStart : public MatchFixture {};
+
+TEST_F(EventRelayAtStart, EventsBetweenTheStartAndTheMatchSceneWaitForIt) {
+    prepare({.me = "3", .opponents = {"2"}});
+    h.engine().sceneRoot().addChild("SocketController").add<SocketController>();
+    h.settle();
+    auto relayed = [](const std::string& code, const std::string& data) {
+        SocketController::socketController->onEventDataReceived(
+            nlohmann::json{{"eventCode", code}, {"data", data}}.dump());
+    };
+    relayed("171", "");
+    relayed("50", "1;0;0");  // seat 0 ("2") cannot move with a 1
+    h.settle();
+    h.settle();
+    ASSERT_TRUE(GameManager::Instance().ludoGameController);
+    EXPECT_EQ(rules().referee.lastRoll(), 1);
+    EXPECT_EQ(rules().nextServerRoll(), 1) << "die 0 taken, the next one awaited";
+    h.advance(0.7);
+    relayed("172", "0");
+    h.advance(0.1);
+    EXPECT_EQ(current(), 1) << "the owner's turn passed: this device plays on";
+}
+
 }  // namespace

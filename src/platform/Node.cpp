@@ -42,7 +42,7 @@ void Node::setParent(Node& newParent) {
 }
 
 void Node::setAsLastSibling() {
-    if (!parent_) return;
+    if (!parent_ || parent_->children_.back().get() == this) return;
     auto& siblings = parent_->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
     std::rotate(it, it + 1, siblings.end());

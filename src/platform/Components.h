@@ -62,7 +62,6 @@ struct Button : Component {
     public:
         explicit Interactable(Button& owner) : owner_(owner) {}
         Interactable(const Interactable&) = delete;
-        Interactable& operator=(const Interactable& other) { return *this = static_cast<bool>(other); }
         Interactable& operator=(bool on) {
             if (on != on_) set(on);
             return *this;

@@ -172,6 +172,9 @@ void Engine::updating(Behaviour& b, bool on) {
         updating_.insert(it, &b);
     else if (!on && listed)
         updating_.erase(it);
+    else
+        return;
+    updatingChanged_ = true;
 }
 
 void Engine::registerAnimator(Animator& a) { animators_.push_back(&a); }
@@ -352,14 +355,14 @@ void Engine::frame(double realDelta) {
     }
 
     runStarts();
-    // Each live updating behaviour in the order they were made, found again
-    // after every call: an update may show, hide or destroy others.
-    for (std::uint64_t done = 0;;) {
-        const auto it = byOrder(updating_, done + 1);
-        if (it == updating_.end()) break;
-        Behaviour* b = *it;
-        done = b->order_;
+    // Each live updating behaviour in the order they were made. An update
+    // may show, hide or destroy others: then the next is looked for again.
+    for (std::size_t i = 0; i < updating_.size();) {
+        Behaviour* b = updating_[i];
+        const std::uint64_t order = b->order_;
+        updatingChanged_ = false;
         b->update(deltaTime_);
+        i = updatingChanged_ ? static_cast<std::size_t>(byOrder(updating_, order + 1) - updating_.begin()) : i + 1;
     }
     runTweens(dt);
     runAnimators(dt);

@@ -169,6 +169,7 @@ private:
     // Those that asked for update() each frame, started and live, in the order made.
     std::vector<Behaviour*> updating_;
     std::uint64_t nextBehaviourOrder_ = 1;
+    bool updatingChanged_ = false;
     bool startsDue_ = false;
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;

@@ -43,9 +43,10 @@ void Node::setParent(Node& newParent) {
 
 void Node::setAsLastSibling() {
     if (!parent_ || parent_->children_.back().get() == this) return;
+    // Looked for from the end, where what was lately drawn above the rest lies.
     auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
-    std::rotate(it, it + 1, siblings.end());
+    auto it = std::find_if(siblings.rbegin(), siblings.rend(), [&](auto& p) { return p.get() == this; });
+    std::rotate(std::prev(it.base()), it.base(), siblings.end());
 }
 
 int Node::siblingIndex() const {
@@ -82,7 +83,7 @@ void Node::propagateActive(bool nowLive) {
     // By index, over what was there when the change began: an onEnable or
     // onDisable may add components or children (an Animator made on first
     // use), which grow these lists; what is added already has the new state.
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = listeners_ ? components_.size() : 0; i < n; ++i) {
         const Component& c = *components_[i];
         if (nowLive && c.button_) c.button_->shown();
         Behaviour* b = c.behaviour_;
@@ -108,6 +109,7 @@ void Node::attach(std::unique_ptr<Component> component) {
     component->node_ = this;
     components_.push_back(std::move(component));
     Component& added = *components_.back();
+    if (added.button_ || added.behaviour_) listeners_ = true;
     if (added.button_ && live_) added.button_->shown();
     if (added.behaviour_) engine_->registerBehaviour(*added.behaviour_);
 }

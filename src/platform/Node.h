@@ -100,6 +100,7 @@ private:
     Node* parent_ = nullptr;
     bool active_ = true;
     bool live_ = true;  // active here and in every ancestor; kept up to date by setActive and setParent
+    bool listeners_ = false;  // a behaviour or a button among the components, told when live_ changes
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

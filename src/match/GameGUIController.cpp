@@ -257,10 +257,8 @@ void GameGUIController::SendFinishTurn() {
     const BoardHashReport report = turnEndReport();
     // Only the local player's own turn is ended from here.
     if (!setCurrentPlayerIndex(myIndex)) return;
-    if (gm.sendsEvents()) {
-        gm.sendEvent("179", boardHashContent(report));
-        gm.sendEvent("172", std::to_string(myIndex));
-    }
+    gm.sendEvent("179", boardHashContent(report));
+    gm.sendEvent("172", std::to_string(myIndex));
     SetTurn();
     gm.isMyTurn = false;
     if (gm.miniGame) gm.miniGame->setOpponentTurn();

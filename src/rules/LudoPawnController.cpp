@@ -59,9 +59,8 @@ void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
     if (!c.takeMove(playerIndex, index, c.steps)) return;
-    if (gm.sendsEvents())
-        gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
-                                       std::to_string(c.steps)}));
+    gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
+                                   std::to_string(c.steps)}));
     gm.diceShot = true;
     myTurn = true;
     c.Unhighlight();

@@ -25,7 +25,7 @@ void GameManager::resetAllData() {
 }
 
 void GameManager::sendEvent(const std::string& code, const std::string& data) const {
-    if (sendsEvents()) eventSender->sendEvent(code, data);
+    if (eventSender && !isOfflineMode) eventSender->sendEvent(code, data);
 }
 
 void GameManager::throwDice(int rollNumber) const {

@@ -146,8 +146,6 @@ public:
 
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;
-    // Whether sendEvent reaches anyone: offline, a caller need not word its event.
-    bool sendsEvents() const { return eventSender && !isOfflineMode; }
     void sendEvent(const std::string& code, const std::string& data) const;
     void sendGameResult(const std::string& id) const;
     // Online a person's die is the server's: asked for, never drawn here.

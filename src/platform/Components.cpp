@@ -66,11 +66,6 @@ void Animator::stop() {
     node().engine().unregisterAnimator(*this);
 }
 
-double Animator::remaining() const {
-    if (!playing_ || length_ <= 0 || speed <= 0) return 1e300;
-    return std::max(0.0, static_cast<double>(length_) - time_) / speed;
-}
-
 void Animator::advance(double dt) {
     if (!playing_) return;
     time_ += static_cast<float>(dt * speed);

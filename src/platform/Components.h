@@ -134,7 +134,11 @@ public:
 private:
     friend class Engine;
     void advance(double dt);
-    double remaining() const;
+    double remaining() const {
+        if (!playing_ || length_ <= 0 || speed <= 0) return 1e300;
+        const double left = static_cast<double>(length_) - time_;
+        return (left > 0 ? left : 0.0) / speed;
+    }
 
     std::string state_;
     const AnimationState* info_ = nullptr;  // of state_, looked up once per play

@@ -367,8 +367,9 @@ void Engine::frame(double realDelta) {
     runTweens(dt);
     runAnimators(dt);
     timers_.fireDue(time_);
-    flushDestroys();
-    compact();
+    // Most frames destroy nothing and leave the lists tidy.
+    if (!toDestroy_.empty()) flushDestroys();
+    if (animatorsDirty_ || dirtyLists_) compact();
     if (!pendingScene_.empty()) switchScene();
 }
 

@@ -32,8 +32,9 @@ test: build
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKESTROVA_FUZZ=ON \
 	  -DKESTROVA_DESKTOP=OFF -DKESTROVA_TESTS=OFF -DKESTROVA_WERROR=$(WERROR) >/dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target kestrova-EventFuzz kestrova-PreferencesFuzz kestrova-ApiAnswerFuzz kestrova-ServerNoticeFuzz kestrova-SocketPacketFuzz
-	@for t in EventFuzz PreferencesFuzz ApiAnswerFuzz ServerNoticeFuzz SocketPacketFuzz; do \
+	@cmake --build build-fuzz -j $(JOBS) --target kestrova-EventFuzz kestrova-PreferencesFuzz kestrova-ApiAnswerFuzz kestrova-ServerNoticeFuzz kestrova-SocketPacketFuzz \
+	  kestrova-RefereeStateFuzz
+	@for t in EventFuzz PreferencesFuzz ApiAnswerFuzz ServerNoticeFuzz SocketPacketFuzz RefereeStateFuzz; do \
 	  scratch=$$(mktemp -d); \
 	  echo "fuzzing $$t for $(FUZZ_SECONDS) s"; \
 	  ./build-fuzz/tests/fuzz/kestrova-$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \

@@ -11,7 +11,8 @@
         "../../src/rules/BotTable.cpp",
         "../../src/rules/FairDice.cpp",
         "../../src/rules/LudoRules.cpp",
-        "../../src/rules/MatchReferee.cpp"
+        "../../src/rules/MatchReferee.cpp",
+        "../../src/rules/RefereeState.cpp"
       ],
       "include_dirs": ["../../src"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_ADDON_API_DISABLE_DEPRECATED"],

@@ -37,11 +37,23 @@ public:
                                InstanceMethod<&Referee::state>("state"),
                                InstanceMethod<&Referee::boards>("boards"),
                                InstanceMethod<&Referee::botSteps>("botSteps"),
+                               InstanceMethod<&Referee::saveState>("saveState"),
                            });
     }
 
-    // (seats, bots: boolean[], botTable: string, modes: number[])
+    // (seats, bots: boolean[], botTable: string, modes: number[]), or
+    // (..., state: string): the match a saveState() text holds, in its mode.
     explicit Referee(const Napi::CallbackInfo& info) : Napi::ObjectWrap<Referee>(info) {
+        if (info.Length() > 4 && info[4].IsString()) {
+            auto restored = rules::MatchReferee::restoreState(info[4].As<Napi::String>().Utf8Value());
+            if (!restored) {
+                Napi::Error::New(info.Env(), "not a referee's state").ThrowAsJavaScriptException();
+                return;
+            }
+            modes_.push_back(static_cast<int>(restored->mode()));
+            candidates_.push_back(std::move(*restored));
+            return;
+        }
         const int seats = info[0].As<Napi::Number>().Int32Value();
         std::vector<bool> bots;
         const auto botList = info[1].As<Napi::Array>();
@@ -201,6 +213,19 @@ private:
         out.Set("passes", botSteps_.passes);
         out.Set("pauses", botSteps_.pauses);
         return out;
+    }
+
+    // saveState(mode?) → the referee as text (MatchReferee::saveState) under
+    // that mode, or under the first mode still possible; null for a mode no
+    // longer possible.
+    Napi::Value saveState(const Napi::CallbackInfo& info) {
+        std::size_t i = 0;
+        if (info.Length() > 0 && info[0].IsNumber()) {
+            const int mode = info[0].As<Napi::Number>().Int32Value();
+            while (i < modes_.size() && modes_[i] != mode) ++i;
+            if (i == modes_.size()) return info.Env().Null();
+        }
+        return Napi::String::New(info.Env(), candidates_[i].saveState());
     }
 
     std::vector<rules::MatchReferee> candidates_;

@@ -22,6 +22,7 @@ const DEFAULTS = {
   WHEEL_FREE_INTERVAL: '10',
   TURN_TIME_MS: '20000',
   TURN_MARGIN_MS: '5000',
+  RECONNECT_GRACE: '30000',
 };
 
 function intSetting(env, name, min, max) {
@@ -99,6 +100,9 @@ export function loadConfig(env = process.env) {
     // server allows beyond it before it passes a turn itself
     turnTimeMs: intSetting(env, 'TURN_TIME_MS', 100, 600000),
     turnMarginMs: intSetting(env, 'TURN_MARGIN_MS', 0, 600000),
+    // ms a member whose connection is lost mid-match keeps the seat, to come
+    // back on a new connection; 0: a lost connection is a departure at once
+    reconnectGraceMs: intSetting(env, 'RECONNECT_GRACE', 0, 600000),
     fbGraphUrl: graph.replace(/\/+$/, ''),
     fbAppToken: env.FB_APP_TOKEN || '',
     // The app id guards against tokens that Facebook issued to some other

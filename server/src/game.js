@@ -21,6 +21,11 @@ const DIE_CODE = '50';
 const PASS_CODE = '172';
 const DICE_COMMITMENT_CODE = '180';
 const DICE_SEED_CODE = '181';
+// To the others: a member's connection was lost mid-match and its seat is
+// kept for the grace ("182"), and the member is back ("183"); the content is
+// the member's player id.
+const RECONNECTING_CODE = '182';
+const BACK_CODE = '183';
 // A connection without an account (no valid token, or "afterConnect" naming
 // another user) hears "noUserFound" and is closed this long after.
 const UNRECOGNISED_GRACE_MS = 2000;
@@ -81,9 +86,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     serverPassed.delete(roomId);
     return true;
   };
-  // The clock ran out for a person still in the match (a dropped connection
-  // is a departure, so the seat's connection is alive): the turn is passed as
-  // that device would pass it, and every member hears the "172".
+  // The clock ran out for a person still in the match (its connection alive,
+  // or lost and the seat kept for the grace): the turn is passed as that
+  // device would pass it, and every member hears the "172".
   const clocks = createTurnClocks({
     turnTimeMs: config.turnTimeMs,
     marginMs: config.turnMarginMs,
@@ -140,6 +145,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   if (clustered) io.on('endSessions', endLocalSessions);
 
+  // Seats kept after a lost connection, on the match's process: by room, the
+  // member's user id (text) → { socketId (the lost connection), timer }.
+  const graces = new Map();
+  const graceOf = (roomId, user) => graces.get(roomId)?.get(String(user)) ?? null;
+  const endGrace = (roomId, user) => {
+    const kept = graces.get(roomId);
+    clearTimeout(kept?.get(String(user))?.timer);
+    kept?.delete(String(user));
+    if (kept?.size === 0) graces.delete(roomId);
+  };
+  const reconnecting = (roomId) => [...(graces.get(roomId)?.keys() ?? [])];
+
   // A departure as every member hears it. `roomGone`: the member's server
   // process died together with every other member of the room, so nobody
   // can finish its match, which is then refunded rather than lost to
@@ -186,6 +203,85 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     }
     if (match !== null) await payouts.depart(roomId, match, user);
     if (removed) refereeing.drop(roomId);
+  };
+
+  // A member's connection was lost mid-match and the store keeps the seat
+  // (rooms.drop), on the match's process: for the grace the seat plays on
+  // (its clock runs out and the server passes its turns) and the others hear
+  // "182"; then, unless the member came back, it is a departure as any other.
+  // A member with nothing left to play (placed, or the match decided) departs
+  // at once.
+  const dropHere = async ({ room: roomId, user, socket: socketId }) => {
+    const room = await rooms.get(roomId);
+    const member = room?.members.find((m) => String(m.userId) === String(user));
+    // back already on a new connection, or gone
+    if (!member?.dropped || member.socketId !== socketId) return;
+    const referee = refereeing.get(roomId);
+    if (!referee || referee.decided() || referee.placeOf(user) > 0) {
+      return announceLeave(await rooms.leave(roomId, member.userId, socketId));
+    }
+    endGrace(roomId, user);
+    const timer = setTimeout(() => {
+      inArrivalOrder(() => graceOver(roomId, member.userId, socketId))
+        .catch((e) => log.error('departure after the grace failed', { room: roomId, user, err: e?.message }));
+    }, config.reconnectGraceMs);
+    timer.unref?.();
+    if (!graces.has(roomId)) graces.set(roomId, new Map());
+    graces.get(roomId).set(String(user), { socketId, timer });
+    log.info('connection lost mid-match: the seat is kept', { room: roomId, user, graceMs: config.reconnectGraceMs, ...referee.describe() });
+    toRoom(roomId, RECONNECTING_CODE, String(user));
+  };
+  const graceOver = async (roomId, user, socketId) => {
+    if (graceOf(roomId, user)?.socketId !== socketId) return;
+    endGrace(roomId, user);
+    log.info('grace over: the member did not come back', { room: roomId, user });
+    // null when the member took the seat back meanwhile
+    await announceLeave(await rooms.leave(roomId, user, socketId));
+  };
+
+  // The match as its referee holds it now, for a member who comes back.
+  const resumedMatch = (room, referee, user) => ({
+    room: roomData(room),
+    state: referee.saveState(),
+    states: referee.states(),
+    bot_table: referee.botTable,
+    commitment: referee.commitment,
+    seed: referee.revealed ? referee.seed : '',
+    dice_drawn: referee.rolls,
+    turn_time_left_ms: clocks.left(room.id),
+    seats: referee.ids,
+    reconnecting: reconnecting(room.id).filter((u) => u !== String(user)),
+  });
+
+  // The member took the seat back on the connection socketId (rooms.resume),
+  // on the match's process: the connection joins the room's channel, hears
+  // the match as it stands ("matchResumed"), and every event after it; the
+  // others hear "183". Joined, told and announced with nothing awaited in
+  // between, so no event of the room is missing from both the state and the
+  // events after it, nor in both (every process gets the three in this order).
+  const resumeHere = async ({ room: roomId, user, socket: socketId }) => {
+    const room = await rooms.get(roomId);
+    const member = room?.members.find((m) => String(m.userId) === String(user));
+    if (!member || member.dropped || member.socketId !== socketId) return;
+    const referee = refereeing.get(roomId);
+    endGrace(roomId, user);
+    if (!referee) return log.warn('seat taken back, but no match is refereed here', { room: roomId, user });
+    io.in(socketId).socketsJoin(chan(roomId));
+    io.to(socketId).emit('matchResumed', resumedMatch(room, referee, user));
+    io.to(chan(roomId)).except(socketId).emit('eventData_lisner', { eventCode: BACK_CODE, data: String(user) });
+    log.info('seat taken back on a new connection', { room: roomId, user, ...referee.describe() });
+  };
+
+  // A new connection of a member whose seat is kept takes it back, on
+  // whichever process it lands; the match's process does the rest.
+  const resume = async (socket) => {
+    const room = await rooms.resume(socket.data.userId, socket.id);
+    if (!room) return;
+    socket.data.roomId = room.id;
+    // this process hears the room's broadcasts before the match's process
+    // joins the connection to them
+    if (clustered) await cluster.subscribed(chan(room.id));
+    await toHome(room, { kind: 'resume', room: room.id, user: socket.data.userId, socket: socket.id }, resumeHere);
   };
 
   // An in-match event as the match's process relays it. Checked and relayed
@@ -259,7 +355,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   };
   if (clustered) {
     cluster.direct.receive = (msg) => {
-      const run = { event: relayChecked, leave: refereeLeave, dice: rollDice }[msg.kind] ?? null;
+      const run = { event: relayChecked, leave: refereeLeave, dice: rollDice, drop: dropHere, resume: resumeHere }[msg.kind] ?? null;
       if (!run) return log.warn('unknown message from another process', { kind: msg.kind });
       run(msg).catch((e) => log.error('handed-over step failed', { kind: msg.kind, err: e?.message }));
     };
@@ -542,6 +638,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       const hash = socket.data.tokenHash;
       if (!sessions.has(hash)) sessions.set(hash, new Set());
       sessions.get(hash).add(socket);
+      // before any request of the connection
+      if (config.reconnectGraceMs > 0 && !stopping) {
+        queue = queue.then(() => inArrivalOrder(() => resume(socket))).catch((e) => log.error('taking a seat back failed', { err: e?.message }));
+      }
     }
 
     socket.onAny((event, arg) => {
@@ -581,7 +681,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     });
 
     // Queued behind the requests that came before the drop, so a room they
-    // seated the user in is left as well.
+    // seated the user in is left as well. In a match under way the seat may
+    // be kept for the grace instead (see dropHere).
     socket.on('disconnect', (reason) => {
       clearTimeout(socket.data.closeTimer);
       const own = sessions.get(socket.data.tokenHash);
@@ -589,7 +690,10 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
       if (socket.data.userId === null) return;
       queue = queue.then(() => inArrivalOrder(async () => {
         const roomId = await rooms.roomOf(socket.data.userId);
-        if (roomId) await announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
+        if (!roomId) return;
+        const kept = config.reconnectGraceMs > 0 && !stopping ? await rooms.drop(roomId, socket.data.userId, socket.id) : null;
+        if (kept) await toHome(kept, { kind: 'drop', room: roomId, user: socket.data.userId, socket: socket.id }, dropHere);
+        else await announceLeave(await rooms.leave(roomId, socket.data.userId, socket.id));
       })).catch((e) => log.error('leave failed', { err: e?.message }));
       const done = queue;
       pending.add(done);
@@ -613,6 +717,7 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // `before`: the connections to end (by default all), so that those made
   // after the store lost this process are kept.
   const endAll = async (before = null) => {
+    for (const roomId of [...graces.keys()]) for (const user of reconnecting(roomId)) endGrace(roomId, user);
     for (const { roomId, matchId, unwritten } of await payouts.release()) {
       refereeing.drop(roomId);
       const closed = await closeMatch(matchId, 'process stops').catch((e) => {

@@ -60,9 +60,10 @@ export function seatOrder(userIds, botCount) {
 // One match. `userIds`: the members at the start; `botCount` bots fill the
 // other seats from `botTable` (the text of event "173"); `modes` the game
 // modes the match may be played in: the table's own, or every mode for a
-// table whose requests named none.
+// table whose requests named none. `state`: a saveState() text the match
+// goes on from (a device's model of a match it came back to), in its mode.
 export class MatchReferee {
-  constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES, seed = randomBytes(32).toString('hex'), testDie = null }) {
+  constructor({ userIds, botCount = 0, botTable = '', modes = ALL_MODES, seed = randomBytes(32).toString('hex'), testDie = null, state = null }) {
     this.ids = seatOrder(userIds, botCount);
     // The match's secret for the persons' dice, and the commitment to it the
     // members get at the start; the seed itself only once no person rolls any
@@ -71,7 +72,9 @@ export class MatchReferee {
     this.commitment = diceCommitment(seed);
     this.rolls = 0;
     this.testDie = testDie;
-    this.native = new Referee(this.ids.length, this.ids.map((id) => id === BOT_ID), botTable, modes);
+    // the "173" content the bots play from ('' without bots)
+    this.botTable = botTable;
+    this.native = new Referee(this.ids.length, this.ids.map((id) => id === BOT_ID), botTable, modes, ...(state === null ? [] : [state]));
     this.seatOf = new Map(this.ids.map((id, seat) => [id, seat]).filter(([id]) => id !== BOT_ID));
     this.places = this.ids.map(() => 0);
   }
@@ -187,6 +190,11 @@ export class MatchReferee {
   // Every person's place is known, or the person left: the match is over,
   // or only bots play on.
   decided() { return this.native.decided(); }
+
+  // The referee as text, for a device that comes back into the match: under
+  // the first mode still possible, and under each of them by mode code.
+  saveState() { return this.native.saveState(); }
+  states() { return Object.fromEntries(this.native.modes().map((m) => [String(m), this.native.saveState(m)])); }
 
   // For log lines: whose turn, the phase, the modes still possible.
   describe() {

@@ -17,6 +17,8 @@ import { newRoomCode, PRIVATE_SEATS } from './rooms.js';
 //
 // A member carries `proc`, the process that holds its connection; a started
 // room carries `home`, the process that claimed its start and runs its match.
+// A member whose seat is kept after a lost connection (`dropped`) is counted
+// with the home: its seat goes when the home goes, whose match is refunded.
 // Each process renews its heartbeat every ttl/3; one whose heartbeat has expired
 // is reaped by whichever live process sees it first: its members leave their
 // rooms and the leaves are handed to `onReap`, to be announced like drops.
@@ -228,6 +230,44 @@ for _, m in ipairs(room.members) do
 end
 return nil`,
 
+  // ARGV: room id, user id, socket id. Only in a match under way whose home
+  // is alive, and only for the connection that holds the seat.
+  drop: `
+local room = load(ARGV[1])
+if not room or not room.started or room.matchId == cjson.null or not room.home then return nil end
+if redis.call('EXISTS', P .. 'proc:' .. room.home) == 0 then return nil end
+for _, m in ipairs(room.members) do
+  if same(m.userId, ARGV[2]) then
+    if m.socketId ~= ARGV[3] or m.dropped then return nil end
+    m.dropped = true
+    redis.call('SREM', skey(m.proc), tostring(m.userId))
+    m.proc = room.home
+    redis.call('SADD', skey(m.proc), tostring(m.userId))
+    save(room)
+    return cjson.encode(room)
+  end
+end
+return nil`,
+
+  // ARGV: user id, socket id, id of the process that holds the connection
+  resume: `
+local id = redis.call('GET', ukey(ARGV[1]))
+local room = id and load(id)
+if not room then return nil end
+for _, m in ipairs(room.members) do
+  if same(m.userId, ARGV[1]) then
+    if not m.dropped then return nil end
+    m.dropped = nil
+    m.socketId = ARGV[2]
+    redis.call('SREM', skey(m.proc), tostring(m.userId))
+    m.proc = ARGV[3]
+    redis.call('SADD', skey(m.proc), tostring(m.userId))
+    save(room)
+    return cjson.encode(room)
+  end
+end
+return nil`,
+
   // ARGV: id of a process whose heartbeat is gone. Frees every seat it held
   // and forgets it; a second reaper finds nothing left to do.
   reap: `
@@ -398,6 +438,16 @@ export class RedisRoomStore {
   async leave(roomId, userId, socketId) {
     const out = await this.#run('leave', roomId, userId, socketId);
     return out === null ? null : leftOf(JSON.parse(out));
+  }
+
+  async drop(roomId, userId, socketId) {
+    const out = await this.#run('drop', roomId, userId, socketId);
+    return out === null ? null : room(JSON.parse(out));
+  }
+
+  async resume(userId, socketId) {
+    const out = await this.#run('resume', userId, socketId, this.procId);
+    return out === null ? null : room(JSON.parse(out));
   }
 
   async roomOf(userId) {

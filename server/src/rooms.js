@@ -20,6 +20,10 @@ import { randomInt, randomUUID } from 'node:crypto';
 //
 // A private room whose owner leaves before the start closes: every other
 // member is taken out too, and the leave lists them as `dismissed`.
+//
+// A member whose connection is lost in a started match may keep the seat for
+// a while (`drop`: the member is marked `dropped: true`, its socketId is the
+// lost one's) and take it back on a new connection (`resume`).
 
 // No 0/O, 1/I/L: a code is read aloud and typed by people.
 export const CODE_ALPHABET = '23456789ABCDEFGHJKMNPQRSTUVWXYZ';
@@ -184,6 +188,26 @@ export class MemoryRoomStore {
     const room = this.#rooms.get(roomId);
     if (room.members.find((m) => m.userId === userId).socketId !== socketId) return null;
     return this.#removeMember(room, userId);
+  }
+
+  // The connection socketId of the user was lost: the seat is kept if that
+  // connection holds it in a match under way. The room, or null.
+  async drop(roomId, userId, socketId) {
+    const room = this.#rooms.get(roomId);
+    const m = room?.members.find((x) => x.userId === userId);
+    if (!room?.started || room.matchId === null || m?.socketId !== socketId || m.dropped) return null;
+    m.dropped = true;
+    return copy(room);
+  }
+
+  // A new connection of a user whose seat is kept takes it. The room, or null.
+  async resume(userId, socketId) {
+    const room = this.#rooms.get(this.#userRoom.get(userId));
+    const m = room?.members.find((x) => x.userId === userId);
+    if (!m?.dropped) return null;
+    m.socketId = socketId;
+    delete m.dropped;
+    return copy(room);
   }
 
   async roomOf(userId) {

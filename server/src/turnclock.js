@@ -38,7 +38,7 @@ export function createTurnClocks({ turnTimeMs, marginMs, onTimeOut }) {
       const b = referee.botSteps();
       const botsMs = 1000 * (b.pauses + b.rolls * BOT_ROLL_S + b.moves * BOT_WALK_S + b.passes * TURN_END_S);
       const ms = Math.ceil(botsMs) + turnTimeMs + marginMs;
-      const c = { turn, timer: null };
+      const c = { turn, timer: null, deadline: performance.now() + ms };
       c.timer = setTimeout(() => {
         if (clocks.get(roomId) !== c) return;
         clocks.delete(roomId);
@@ -50,5 +50,11 @@ export function createTurnClocks({ turnTimeMs, marginMs, onTimeOut }) {
     stop,
     // The seat whose clock runs in a room, for tests and logs.
     running: (roomId) => clocks.get(roomId)?.turn ?? null,
+    // What the screens' clock of the decision now due has left (the margin
+    // not counted, at most a whole turn), in ms; 0 while no person's runs.
+    left(roomId) {
+      const c = clocks.get(roomId);
+      return c ? Math.max(0, Math.min(turnTimeMs, Math.round(c.deadline - performance.now() - marginMs))) : 0;
+    },
   };
 }

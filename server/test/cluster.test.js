@@ -4,7 +4,8 @@ import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import pg from 'pg';
 import { api, connectPlayer, newPlayer } from './helpers.js';
-import { playMatch } from './matches.js';
+import { playMatch, throwDie } from './matches.js';
+import { MatchReferee, seatOrder } from '../src/referee.js';
 import { startCluster } from './services/cluster.js';
 import { postgresMissing } from './services/postgres.js';
 import { redisMissing } from './services/redis.js';
@@ -161,6 +162,38 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     assert.equal((await settledMatches(code)).filter((m) => m.settled_at).length, 1);
   });
 
+  test('a member lost mid-match comes back through a process that is not the match\'s: the match as its referee holds it, played on and settled once', async () => {
+    // the owner on process 1 (the match's), the other on process 2, back through process 3
+    const ps = [await player(0), await player(1)];
+    const room = await randomTable(ps, 2);
+    ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+    await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    const seats = seatOrder(ps.map((p) => p.id), 0).map((id) => ps.find((p) => p.id === id));
+    const model = new MatchReferee({ userIds: ps.map((p) => p.id), modes: [0] });
+    const value = await throwDie({ room, member: seats[0], seat: 0, n: 0, present: ps });
+    assert.equal(model.native.act(0, 0, value), null);
+
+    ps[1].socket.disconnect();
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '182' && e.data === ps[1].id);
+    const back = await connectPlayer(cluster.servers[2].base, ps[1].token);
+    sockets.push(back.socket);
+    const resumed = await back.inbox.wait('matchResumed');
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '183' && e.data === ps[1].id);
+    assert.equal(back.inbox.events[0].name, 'matchResumed', 'nothing of the room before it');
+    assert.equal(resumed.state, model.saveState());
+    assert.equal(resumed.dice_drawn, 1);
+    assert.deepEqual(resumed.seats, seats.map((p) => p.id));
+    assert.equal(resumed.room.gameObject.roomId, room);
+
+    const members = [ps[0], Object.assign(back, { id: ps[1].id })];
+    const r = await playMatch({ room, members, order: [0, 1], from: { state: resumed.state, rolls: resumed.dice_drawn } });
+    for (const p of members) await p.inbox.wait('gameCompleted', () => true, 5000);
+    const c = await coins(ps);
+    assert.deepEqual(ps.map((p) => c.get(p.id)), balances(r, ps, [2 * BID]));
+    assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
+    assert.equal(ps[0].inbox.all('playerDisconnected').length, 0, 'no departure');
+  });
+
   test('a process killed -9 mid-match: its seats are freed, the others are told once and finish the match', async () => {
     // the owner on process 1, the others on processes 2 and 3 (two there)
     const ps = [await player(0), await player(1), await player(2), await player(2)];
@@ -199,6 +232,26 @@ describe('several server processes on one Redis and one PostgreSQL', { skip: mis
     again.send('makeGame', { user_id: ps[2].id, bid_amount: String(BID), game_type: '2' });
     const created = await again.inbox.wait('gameCreated');
     assert.notEqual(created.gameObject.roomId, room);
+  });
+
+  test('the match\'s process killed -9 while a member\'s seat is kept: the seat goes with it, the bids come back, the member sits anywhere again', async () => {
+    const home = await cluster.add('home of a grace');
+    const ps = [await player(cluster.servers.indexOf(home)), await player(0)];
+    const room = await randomTable(ps, 2, 800);
+    ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+    await ps[1].inbox.wait('eventData_lisner', (e) => e.eventCode === '174');
+    await until(async () => (await coins(ps)).get(ps[1].id) === START - 800, 'the bids are taken');
+    ps[1].socket.disconnect();
+    await ps[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '182' && e.data === ps[1].id);
+    await home.stop('SIGKILL');
+    await until(async () => [...(await coins(ps)).values()].every((c) => c === START), 'both bids refunded', TTL_MS * 4);
+    assert.equal((await settledMatches(room)).filter((m) => m.settled_at).length, 1);
+    const again = await connectPlayer(cluster.servers[1].base, ps[1].token);
+    sockets.push(again.socket);
+    again.send('makeGame', { user_id: ps[1].id, bid_amount: '800', game_type: '2' });
+    const created = await again.inbox.wait('gameCreated');
+    assert.notEqual(created.gameObject.roomId, room);
+    assert.deepEqual(again.inbox.events.map((e) => e.name), ['gameCreated'], 'nothing of the match');
   });
 
   test('the process that ran a match killed -9: its members elsewhere are disconnected and the bids come back', async () => {

@@ -10,7 +10,8 @@ describe('game server rooms and relay', () => {
   let t;
   let n = 0;
   const player = (nick) => t.player(`p${++n}@example.com`, nick ?? `P${n}`);
-  before(async () => { t = await startTestServer(); });
+  // a lost connection is a departure at once here (the grace has tests of its own)
+  before(async () => { t = await startTestServer({ RECONNECT_GRACE: '0' }); });
   after(() => t.close());
 
   const makeGame = (p, bid, type, mode) => p.send('makeGame', { user_id: p.id, bid_amount: String(bid), game_type: String(type), ...(mode === undefined ? {} : { game_mode: mode }) });

@@ -50,14 +50,15 @@ export async function throwDie({ t = null, room, member, seat, n, value, present
 // `mode` the game mode the devices play; `until(placed)`, when given, ends the
 // play early once it holds for the finishing order so far. Returns each
 // member's place in the model (0: none) and the model's finishing order
-// (user ids, 'bot').
-export async function playMatch({ t = null, room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false }) {
-  const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode] });
+// (user ids, 'bot'). `from`: { state, rolls } to play on from a match's
+// "matchResumed" (its state text and the dice drawn so far).
+export async function playMatch({ t = null, room, members, botCount = 0, botTable = '', order, leaves = [], mode = 0, maxSteps = 20000, until = () => false, from = null }) {
+  const model = new MatchReferee({ userIds: members.map((m) => m.id), botCount, botTable, modes: [mode], state: from?.state ?? null });
   const byId = new Map(members.map((m) => [m.id, m]));
   const present = new Set(members.map((m) => m.id));
   const dice = new Map(members.map((m, i) => [m.id, raceDice(101 + i)]));
   const placed = [];
-  let rolls = 0;
+  let rolls = from?.rolls ?? 0;
   const racing = (id) => order === null || id === order.map((i) => members[i].id).find((x) => present.has(x) && model.placeOf(x) === 0);
 
   const leave = async (m) => {

@@ -57,4 +57,18 @@ bool parseBotTable(std::string_view text, BotTable& out) {
     return true;
 }
 
+std::string botTableText(const BotTable& table) {
+    if (!table.usable()) return {};
+    std::string out;
+    for (std::size_t i = 0; i < table.values.size(); ++i) out += (i ? "," : "") + std::to_string(table.values[i]);
+    out += ';';
+    char buf[64];  // the longest fixed float: 39 digits before the point, or 45 zeros after it and a digit
+    for (std::size_t i = 0; i < table.delays.size(); ++i) {
+        if (i) out += ',';
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, table.delays[i], std::chars_format::fixed);
+        if (ec == std::errc()) out.append(buf, end);
+    }
+    return out;
+}
+
 }  // namespace kestrova::rules

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +18,9 @@ struct BotTable {
 // then ";", then pauses of zero or more seconds joined by "," (plain decimals
 // with "." as the point). On anything else `out` is left empty and false returned.
 bool parseBotTable(std::string_view text, BotTable& out);
+
+// The same text form of a usable table, each pause in the fewest digits that
+// read back to exactly the same float; "" for a table that is not usable.
+std::string botTableText(const BotTable& table);
 
 }  // namespace kestrova::rules

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/BoardState.h"
@@ -144,6 +146,15 @@ public:
     // A position set up by hand (tests, tools): the board and capture flags;
     // the turn, the phase and the places stay as they are.
     void setBoard(const BoardState& board, const std::array<bool, 4>& canEnterHome);
+
+    // The whole referee as one line of printable text (a version tag, then
+    // "key=value" fields split by single spaces), to carry a running match to
+    // a device that comes back. Pauses are written so they read back exactly.
+    std::string saveState() const;
+    // The referee that `saveState()` wrote, or nothing for any other text: an
+    // unknown version, a value out of range, an inconsistent board, places or
+    // turn, or a field not written as `saveState()` writes it.
+    static std::optional<MatchReferee> restoreState(std::string_view text);
 
 private:
     Outcome refuse(std::string reason) const;

@@ -7,9 +7,7 @@
 namespace kestrova {
 
 namespace {
-bool ready(const HeadlessPlayer::Tappable& t) {
-    return t.node && t.button && t.button->interactable && t.node->activeInHierarchy();
-}
+bool ready(const HeadlessPlayer::Tappable& t) { return t.node && t.button && t.button->tappable(); }
 HeadlessPlayer::Tappable tappable(Node* n) { return {n, n ? n->get<Button>() : nullptr}; }
 }  // namespace
 
@@ -20,7 +18,10 @@ bool HeadlessPlayer::act(HeadlessEngine& headless) {
         die_ = tappable(engine.find("Dice_0"));
         if (!die_.node) return false;
         for (int i = 0; i < 4; ++i) pawns_[static_cast<std::size_t>(i)] = tappable(engine.find("Pawn_0_" + std::to_string(i)));
+        idle_ = false;
     }
+    if (idle_ && engine.tappableChanges() == lookedAt_) return false;
+    idle_ = false;
     if (ready(die_)) {
         ++taps_;
         return headless.tap(*die_.node);
@@ -29,7 +30,11 @@ bool HeadlessPlayer::act(HeadlessEngine& headless) {
     int n = 0;
     for (auto& p : pawns_)
         if (ready(p)) offered[static_cast<std::size_t>(n++)] = p.node.get();
-    if (n == 0) return false;
+    if (n == 0) {
+        idle_ = true;
+        lookedAt_ = engine.tappableChanges();
+        return false;
+    }
     ++taps_;
     return headless.tap(*offered[static_cast<std::size_t>(random_.range(0, n))]);
 }

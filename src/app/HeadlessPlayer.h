@@ -26,6 +26,10 @@ public:
 private:
     Tappable die_;
     std::array<Tappable, 4> pawns_;
+    // The engine's count of buttons become tappable when this player last
+    // found nothing to tap: until it moves, there is still nothing.
+    std::uint64_t lookedAt_ = 0;
+    bool idle_ = false;
     Random random_;
     std::uint64_t taps_ = 0;
 };

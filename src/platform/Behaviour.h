@@ -12,6 +12,7 @@ namespace kestrova {
 // for behaviours that ask for it, and onDestroy when the node goes.
 class Behaviour : public Component {
 public:
+    Behaviour() { behaviour_ = this; }
     ~Behaviour() override;
 
     virtual void awake() {}
@@ -34,6 +35,8 @@ public:
 
     Engine& engine() const { return node().engine(); }
     bool started() const { return started_; }
+    // Made before every behaviour with a greater order.
+    std::uint64_t order() const { return order_; }
 
 protected:
     // Only behaviours that set this get update() calls; keeps frames cheap.
@@ -43,6 +46,7 @@ private:
     friend class Engine;
     friend class Node;
     std::size_t slot_ = 0;  // position in the engine's list
+    std::uint64_t order_ = 0;
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;

@@ -17,6 +17,17 @@ void InputField::setText(std::string value) {
     onValueChanged(text);
 }
 
+void Button::Interactable::set(bool on) {
+    on_ = on;
+    if (on && owner_.tappable()) owner_.node().engine().buttonBecameTappable();
+}
+
+bool Button::tappable() const { return interactable && attached() && node().activeInHierarchy(); }
+
+void Button::shown() const {
+    if (interactable) node().engine().buttonBecameTappable();
+}
+
 namespace {
 constexpr std::array<AnimationState, 5> kStates{{
     {"RollDiceAnimation", 0.6f, false, false},
@@ -38,11 +49,13 @@ Animator::~Animator() {
     if (playing_) node().engine().unregisterAnimator(*this);
 }
 
-void Animator::play(const std::string& state) {
-    if (stateInfo(state).showOnPlay) node().setActive(true);
-    state_ = state;
+void Animator::play(std::string_view state) {
+    const AnimationState& info = stateInfo(state);
+    if (info.showOnPlay) node().setActive(true);
+    state_ = state;  // the same few names each time: the string's room is reused
+    info_ = &info;
     time_ = 0;
-    length_ = stateInfo(state).seconds;
+    length_ = info.seconds;
     if (!playing_) node().engine().registerAnimator(*this);
     playing_ = true;
 }
@@ -53,11 +66,6 @@ void Animator::stop() {
     node().engine().unregisterAnimator(*this);
 }
 
-double Animator::remaining() const {
-    if (!playing_ || length_ <= 0 || speed <= 0) return 1e300;
-    return std::max(0.0, static_cast<double>(length_) - time_) / speed;
-}
-
 void Animator::advance(double dt) {
     if (!playing_) return;
     time_ += static_cast<float>(dt * speed);
@@ -65,7 +73,7 @@ void Animator::advance(double dt) {
         time_ = length_;
         playing_ = false;
         node().engine().unregisterAnimator(*this);
-        if (stateInfo(state_).hideOnEnd) node().setActive(false);
+        if (info_->hideOnEnd) node().setActive(false);
         onEnd(state_);
     }
 }

@@ -55,11 +55,37 @@ struct Image : Component {
 };
 
 struct Button : Component {
-    bool interactable = true;
+    // Set and read as a bool. A button becomes tappable when it is made
+    // interactable while its object is live, or its object is shown while it
+    // is interactable; the engine counts each time (Engine::tappableChanges).
+    class Interactable {
+    public:
+        explicit Interactable(Button& owner) : owner_(owner) {}
+        Interactable(const Interactable&) = delete;
+        Interactable& operator=(bool on) {
+            if (on != on_) set(on);
+            return *this;
+        }
+        operator bool() const { return on_; }
+
+    private:
+        void set(bool on);
+        Button& owner_;
+        bool on_ = true;
+    };
+
+    Button() { button_ = this; }
+    Interactable interactable{*this};
     Event<> onClick;
     void click() const {
         if (interactable) onClick();
     }
+    // Interactable, on a live object.
+    bool tappable() const;
+
+private:
+    friend class Node;
+    void shown() const;
 };
 
 struct Toggle : Component {
@@ -93,7 +119,7 @@ struct AnimationState {
 class Animator : public Component {
 public:
     ~Animator() override;
-    void play(const std::string& state);
+    void play(std::string_view state);
     void stop();
     const std::string& state() const { return state_; }
     bool playing() const { return playing_; }
@@ -108,9 +134,14 @@ public:
 private:
     friend class Engine;
     void advance(double dt);
-    double remaining() const;
+    double remaining() const {
+        if (!playing_ || length_ <= 0 || speed <= 0) return 1e300;
+        const double left = static_cast<double>(length_) - time_;
+        return (left > 0 ? left : 0.0) / speed;
+    }
 
     std::string state_;
+    const AnimationState* info_ = nullptr;  // of state_, looked up once per play
     float time_ = 0;
     float length_ = 0;
     bool playing_ = false;

@@ -84,22 +84,22 @@ TimerHandle Engine::after(const Object& owner, double seconds, std::function<voi
 
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
                           std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
-    return stepTween(
-        owner, 1, seconds, nullptr,
-        [from, to, move = std::move(onUpdate)](int, float k) {
-            if (move) move(lerp(from, to, k));
-        },
-        std::move(onComplete));
+    return addTween({0, &owner, std::max(0.0, seconds), 0.0, 1, 1, nullptr, nullptr, std::move(onComplete),
+                     std::move(onUpdate), from, to});
 }
 
 TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
                               std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
-    owner.ownsScheduledWork = true;
-    const std::uint64_t id = nextTweenId_++;
     if (onStep) onStep(0);
-    tweens_.push_back({id, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
-                       std::move(onStep), std::move(onComplete)});
-    return {id};
+    return addTween({0, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
+                     std::move(onStep), std::move(onComplete), nullptr, {}, {}});
+}
+
+TweenHandle Engine::addTween(Tween tween) {
+    tween.owner->ownsScheduledWork = true;
+    tween.id = nextTweenId_++;
+    tweens_.push_back(std::move(tween));
+    return {tweens_.back().id};
 }
 
 void Engine::cancelTween(TweenHandle handle) {
@@ -123,19 +123,14 @@ bool Engine::waitForPosted(double realSeconds) {
                             [this] { return !queue_.empty(); });
 }
 
-void Engine::tap(Node& node) {
-    inputs_.push_back([ref = Ref<Node>(node)] {
-        Node* n = ref.get();
-        if (!n || !n->activeInHierarchy()) return;
-        if (auto* b = n->get<Button>()) b->click();
-    });
-}
+void Engine::tap(Node& node) { inputs_.push_back({Ref<Node>(node), {}, false}); }
 
-void Engine::tapAt(Vec2 point) {
-    inputs_.push_back([this, point] {
-        if (Node* n = hitTest(point))
-            if (auto* b = n->get<Button>()) b->click();
-    });
+void Engine::tapAt(Vec2 point) { inputs_.push_back({nullptr, point, true}); }
+
+void Engine::deliver(const Input& input) {
+    Node* n = input.atPoint ? hitTest(input.point) : input.node.get();
+    if (!n || !n->activeInHierarchy()) return;
+    if (auto* b = n->get<Button>()) b->click();
 }
 
 Node* Engine::hitTest(Node& node, Vec2 point) {
@@ -158,8 +153,8 @@ Node* Engine::hitTest(Vec2 point) {
 
 void Engine::registerBehaviour(Behaviour& b) {
     b.slot_ = behaviours_.size();
+    b.order_ = nextBehaviourOrder_++;
     behaviours_.push_back(&b);
-    if (b.wantsUpdate) updaters_.push_back(&b);
     startsDue_ = true;
     if (!building_) {
         b.awoken_ = true;
@@ -173,10 +168,30 @@ void Engine::unregisterBehaviour(Behaviour& b) {
     b.destroyed_ = true;
     if (b.awoken_) b.onDestroy();
     if (b.slot_ < behaviours_.size() && behaviours_[b.slot_] == &b) behaviours_[b.slot_] = nullptr;
-    std::replace(toStart_.begin(), toStart_.end(), &b, static_cast<Behaviour*>(nullptr));
-    if (b.wantsUpdate) std::replace(updaters_.begin(), updaters_.end(), &b, static_cast<Behaviour*>(nullptr));
+    if (!b.started_) std::replace(toStart_.begin(), toStart_.end(), &b, static_cast<Behaviour*>(nullptr));
+    if (b.wantsUpdate) updating(b, false);
     dirtyLists_ = true;
     objectDestroyed(b);
+}
+
+namespace {
+// The updating behaviours, in the order they were made.
+auto byOrder(std::vector<Behaviour*>& list, std::uint64_t order) {
+    return std::lower_bound(list.begin(), list.end(), order,
+                            [](const Behaviour* b, std::uint64_t o) { return b->order() < o; });
+}
+}  // namespace
+
+void Engine::updating(Behaviour& b, bool on) {
+    const auto it = byOrder(updating_, b.order_);
+    const bool listed = it != updating_.end() && *it == &b;
+    if (on && !listed)
+        updating_.insert(it, &b);
+    else if (!on && listed)
+        updating_.erase(it);
+    else
+        return;
+    updatingChanged_ = true;
 }
 
 void Engine::registerAnimator(Animator& a) { animators_.push_back(&a); }
@@ -208,6 +223,7 @@ void Engine::runStarts() {
         }
         toStart_[i] = nullptr;
         b->started_ = true;
+        if (b->wantsUpdate) updating(*b, true);
         b->start();  // may register, destroy or show behaviours; the list may grow
     }
     // Entries appended during the loop were either started or kept above.
@@ -242,14 +258,17 @@ void Engine::runTweens(double dt) {
         if (tweens_[i].id != id) continue;
         Tween& t = tweens_[i];
         const bool done = t.elapsed >= t.duration() - 1e-9;
-        if (t.onUpdate) {
+        if (t.onUpdate || t.onMove) {
             int step = t.steps - 1;
             float k = 1;
             if (!done && t.stepSeconds > 0) {
                 step = std::min(t.steps - 1, static_cast<int>(t.elapsed / t.stepSeconds));
                 k = static_cast<float>(std::clamp((t.elapsed - step * t.stepSeconds) / t.stepSeconds, 0.0, 1.0));
             }
-            callKept(tweens_, i, id, &Tween::onUpdate, step, k);
+            if (t.onUpdate)
+                callKept(tweens_, i, id, &Tween::onUpdate, step, k);
+            else
+                callKept(tweens_, i, id, &Tween::onMove, lerp(t.from, t.to, k));
         }
         if (done && tweens_[i].id == id) {
             auto complete = std::move(tweens_[i].onComplete);
@@ -295,7 +314,6 @@ void Engine::compact() {
     std::erase(behaviours_, nullptr);
     for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
     std::erase(toStart_, nullptr);
-    std::erase(updaters_, nullptr);
 }
 
 void Engine::switchScene() {
@@ -331,38 +349,50 @@ void Engine::frame(double realDelta) {
     time_ += dt;
     ++frames_;
 
+    // Each list is run from a local one (work may post, tap or even run a
+    // frame of its own) that lends its room back afterwards.
     if (queued_.load(std::memory_order_acquire)) {
-        std::vector<std::function<void()>> work;
+        std::vector<std::function<void()>> work = std::move(spareQueue_);
         {
             std::lock_guard lock(queueMutex_);
             work.swap(queue_);
             queued_.store(false, std::memory_order_relaxed);
         }
         for (auto& fn : work) fn();
+        work.clear();
+        spareQueue_ = std::move(work);
     }
 
     if (!inputs_.empty()) {
-        std::vector<std::function<void()>> taps;
+        std::vector<Input> taps = std::move(spareInputs_);
         taps.swap(inputs_);
-        for (auto& fn : taps) fn();
+        for (const Input& input : taps) deliver(input);
+        taps.clear();
+        spareInputs_ = std::move(taps);
     }
 
     runStarts();
-    for (std::size_t i = 0, n = updaters_.size(); i < n; ++i) {
-        Behaviour* b = updaters_[i];
-        if (b && b->started_ && b->node().activeInHierarchy()) b->update(deltaTime_);
+    // Each live updating behaviour in the order they were made. An update
+    // may show, hide or destroy others: then the next is looked for again.
+    for (std::size_t i = 0; i < updating_.size();) {
+        Behaviour* b = updating_[i];
+        const std::uint64_t order = b->order_;
+        updatingChanged_ = false;
+        b->update(deltaTime_);
+        i = updatingChanged_ ? static_cast<std::size_t>(byOrder(updating_, order + 1) - updating_.begin()) : i + 1;
     }
     runTweens(dt);
     runAnimators(dt);
     timers_.fireDue(time_);
-    flushDestroys();
-    compact();
+    // Most frames destroy nothing and leave the lists tidy.
+    if (!toDestroy_.empty()) flushDestroys();
+    if (animatorsDirty_ || dirtyLists_) compact();
     if (!pendingScene_.empty()) switchScene();
 }
 
 bool Engine::changingEveryFrame() const {
-    for (const Behaviour* b : updaters_)
-        if (b && b->started_ && b->node().activeInHierarchy() && b->changesEveryFrame()) return true;
+    for (const Behaviour* b : updating_)
+        if (b->changesEveryFrame()) return true;
     return false;
 }
 
@@ -377,9 +407,7 @@ double Engine::nextWake() {
         if (t.id) wake = std::min(wake, t.duration() - t.elapsed);
     for (Animator* a : animators_)
         if (a) wake = std::min(wake, a->remaining());
-    for (Behaviour* b : updaters_)
-        if (b && b->started_ && b->node().activeInHierarchy())
-            wake = std::min(wake, b->nextFrameIn());
+    for (const Behaviour* b : updating_) wake = std::min(wake, b->nextFrameIn());
     return std::max(0.0, wake);
 }
 

@@ -103,6 +103,10 @@ public:
     void tapAt(Vec2 designPoint);
     Node* hitTest(Vec2 designPoint);
 
+    // How many times a button has become tappable (Button::interactable): a
+    // player waiting for something to tap looks again only when this moves.
+    std::uint64_t tappableChanges() const { return tappableChanges_; }
+
     // Seconds until anything is next due (0: the next frame has work at once).
     double nextWake();
     // Something live changes its picture every frame, so a screen keeps drawing.
@@ -129,14 +133,16 @@ public:
     void registerAnimator(Animator& a);
     void unregisterAnimator(Animator& a);
     void objectDestroyed(const Object& owner);
-    // A node became live: behaviours waiting for their first start may run.
-    void nodeShown() {
-        if (!toStart_.empty()) startsDue_ = true;
-    }
+    void buttonBecameTappable() { ++tappableChanges_; }
+    // A behaviour waiting for its first start is now live: it starts next frame.
+    void startDue() { startsDue_ = true; }
+    // An updating behaviour that has started became live (on) or hidden.
+    void updating(Behaviour& b, bool on);
     bool building() const { return building_; }
 
 private:
-    // A plain tween is a stepped one of a single step.
+    // A plain tween is a stepped one of a single step that moves a point
+    // (kept here, so the caller's handler is stored as it came, unwrapped).
     struct Tween {
         std::uint64_t id;
         const Object* owner;
@@ -145,8 +151,11 @@ private:
         std::function<void(int, float)> onUpdate;
         std::function<void(int)> onStep;
         std::function<void()> onComplete;
+        std::function<void(Vec2)> onMove;
+        Vec2 from, to;
         double duration() const { return stepSeconds * steps; }
     };
+    TweenHandle addTween(Tween tween);
     void runStarts();
     void runTweens(double dt);
     void runAnimators(double dt);
@@ -163,14 +172,27 @@ private:
     std::string pendingScene_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> toStart_;
-    std::vector<Behaviour*> updaters_;  // the few that asked for update() each frame
+    // Those that asked for update() each frame, started and live, in the order made.
+    std::vector<Behaviour*> updating_;
+    std::uint64_t nextBehaviourOrder_ = 1;
+    bool updatingChanged_ = false;
     bool startsDue_ = false;
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;
     std::vector<Node*> toDestroy_;
-    std::vector<std::function<void()>> inputs_;
+    // A tap on a node (which may be gone by the time it is delivered), or at a point.
+    struct Input {
+        Ref<Node> node;
+        Vec2 point;
+        bool atPoint;
+    };
+    void deliver(const Input& input);
+    std::vector<Input> inputs_;
+    // The lists last delivered from, kept for their room: a steady frame allocates nothing.
+    std::vector<Input> spareInputs_;
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_;
+    std::vector<std::function<void()>> spareQueue_;
     std::atomic<bool> queued_{false};
     std::condition_variable posted_;
     std::function<void()> postListener_;
@@ -181,6 +203,7 @@ private:
     double deltaSeconds_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t nextTweenId_ = 1;
+    std::uint64_t tappableChanges_ = 0;
     bool building_ = false;
     bool dirtyLists_ = false;
     bool animatorsDirty_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Behaviour.h"
+#include "platform/Components.h"
 #include "platform/Engine.h"
 
 namespace kestrova {
@@ -36,16 +37,16 @@ void Node::setParent(Node& newParent) {
     newParent.children_.push_back(std::move(self));
     const bool nowLive = newParent.live_ && active_;
     if (nowLive != live_) {
-        if (nowLive) engine_->nodeShown();
         propagateActive(nowLive);
     }
 }
 
 void Node::setAsLastSibling() {
-    if (!parent_) return;
+    if (!parent_ || parent_->children_.back().get() == this) return;
+    // Looked for from the end, where what was lately drawn above the rest lies.
     auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
-    std::rotate(it, it + 1, siblings.end());
+    auto it = std::find_if(siblings.rbegin(), siblings.rend(), [&](auto& p) { return p.get() == this; });
+    std::rotate(std::prev(it.base()), it.base(), siblings.end());
 }
 
 int Node::siblingIndex() const {
@@ -74,7 +75,6 @@ void Node::setActive(bool active) {
     const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;
-    if (active) engine_->nodeShown();
     propagateActive(active);
 }
 
@@ -83,9 +83,19 @@ void Node::propagateActive(bool nowLive) {
     // By index, over what was there when the change began: an onEnable or
     // onDisable may add components or children (an Animator made on first
     // use), which grow these lists; what is added already has the new state.
-    for (std::size_t i = 0, n = components_.size(); i < n; ++i) {
-        Behaviour* b = components_[i]->behaviour_;
-        if (!b || !b->awoken_) continue;
+    for (std::size_t i = 0, n = listeners_ ? components_.size() : 0; i < n; ++i) {
+        const Component& c = *components_[i];
+        if (nowLive && c.button_) c.button_->shown();
+        Behaviour* b = c.behaviour_;
+        if (!b) continue;
+        if (!b->destroyed_) {
+            if (!b->started_) {
+                if (nowLive) engine_->startDue();
+            } else if (b->wantsUpdate) {
+                engine_->updating(*b, nowLive);
+            }
+        }
+        if (!b->awoken_) continue;
         if (nowLive)
             b->onEnable();
         else
@@ -99,7 +109,8 @@ void Node::attach(std::unique_ptr<Component> component) {
     component->node_ = this;
     components_.push_back(std::move(component));
     Component& added = *components_.back();
-    added.behaviour_ = dynamic_cast<Behaviour*>(&added);
+    if (added.button_ || added.behaviour_) listeners_ = true;
+    if (added.button_ && live_) added.button_->shown();
     if (added.behaviour_) engine_->registerBehaviour(*added.behaviour_);
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Math.h"
@@ -12,16 +13,22 @@ namespace kestrova {
 class Behaviour;
 class Engine;
 class Node;
+struct Button;
 
 // A part attached to a node: drawing data, input, or a controller.
 class Component : public Object {
 public:
     Node& node() const { return *node_; }
+    bool attached() const { return node_ != nullptr; }
 
 private:
     friend class Node;
+    friend class Behaviour;
+    friend struct Button;
     Node* node_ = nullptr;
-    Behaviour* behaviour_ = nullptr;  // this component as a behaviour, found once when attached
+    // This component as a behaviour or a button, set by its own constructor.
+    Behaviour* behaviour_ = nullptr;
+    Button* button_ = nullptr;
 };
 
 // One object of the scene graph. Owns its children and components; a node is
@@ -61,8 +68,13 @@ public:
     }
     template <class T>
     T* get() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (const auto& c : components_) {
+            if constexpr (std::is_same_v<T, Button>) {
+                if (c->button_) return c->button_;
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -88,6 +100,7 @@ private:
     Node* parent_ = nullptr;
     bool active_ = true;
     bool live_ = true;  // active here and in every ancestor; kept up to date by setActive and setParent
+    bool listeners_ = false;  // a behaviour or a button among the components, told when live_ changes
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

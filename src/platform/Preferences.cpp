@@ -143,16 +143,16 @@ void Preferences::saveFailed(const std::string& why) {
     Log::error("Preferences cannot be stored (", why, "); changes last until the game ends");
 }
 
-bool Preferences::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool Preferences::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
-std::string Preferences::getString(const std::string& key, const std::string& fallback) const {
+std::string Preferences::getString(std::string_view key, const std::string& fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     if (auto* s = std::get_if<std::string>(&it->second)) return *s;
     return std::to_string(std::get<int>(it->second));
 }
 
-int Preferences::getInt(const std::string& key, int fallback) const {
+int Preferences::getInt(std::string_view key, int fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     if (auto* i = std::get_if<int>(&it->second)) return *i;

@@ -2,6 +2,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace kestrova {
@@ -20,9 +21,10 @@ public:
     // An empty folder keeps the values in memory only. A missing folder is made.
     explicit Preferences(std::string folder);
 
-    bool hasKey(const std::string& key) const;
-    std::string getString(const std::string& key, const std::string& fallback = "") const;
-    int getInt(const std::string& key, int fallback = 0) const;
+    // Looked up without a copy of the key: a lookup by a literal allocates nothing.
+    bool hasKey(std::string_view key) const;
+    std::string getString(std::string_view key, const std::string& fallback = "") const;
+    int getInt(std::string_view key, int fallback = 0) const;
     void setString(const std::string& key, std::string value);
     void setInt(const std::string& key, int value);
     void deleteKey(const std::string& key);
@@ -55,7 +57,7 @@ private:
     std::string quarantined_;
     bool saidUnwritable_ = false;
     std::string unwritable_;
-    std::map<std::string, std::variant<std::string, int>> values_;
+    std::map<std::string, std::variant<std::string, int>, std::less<>> values_;
 };
 
 }  // namespace kestrova

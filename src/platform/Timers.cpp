@@ -68,15 +68,13 @@ void TimerQueue::rebase(double origin) {
 
 void TimerQueue::dropStaleTop() {
     while (!heap_.empty()) {
-        const Entry& top = heap_.front();
-        const Slot& s = slots_[top.slot];
-        if (s.live && s.generation == top.generation) return;
+        if (current(heap_.front())) return;
         std::pop_heap(heap_.begin(), heap_.end(), later);
         heap_.pop_back();
     }
 }
 
-void TimerQueue::fireDue(double now) {
+void TimerQueue::fireDueFrom(double now) {
     const std::uint64_t limit = nextSeq_;
     for (;;) {
         dropStaleTop();
@@ -91,7 +89,7 @@ void TimerQueue::fireDue(double now) {
     }
 }
 
-double TimerQueue::nextDue() {
+double TimerQueue::nextDueAfterStale() {
     dropStaleTop();
     return heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.front().due;
 }

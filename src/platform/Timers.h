@@ -26,9 +26,15 @@ public:
     void rebase(double origin);
 
     // Fires every timer due at or before `now` that was scheduled before this call.
-    void fireDue(double now);
+    // A frame with nothing due costs a look at the earliest entry.
+    void fireDue(double now) {
+        if (!heap_.empty() && heap_.front().due <= now) fireDueFrom(now);
+    }
     // Due time of the earliest live timer, or infinity.
-    double nextDue();
+    double nextDue() {
+        if (!heap_.empty() && current(heap_.front())) return heap_.front().due;
+        return nextDueAfterStale();
+    }
     std::size_t size() const { return live_; }
 
 private:
@@ -49,8 +55,14 @@ private:
     static bool later(const Entry& a, const Entry& b) {
         return a.due != b.due ? a.due > b.due : a.seq > b.seq;
     }
+    bool current(const Entry& e) const {
+        const Slot& s = slots_[e.slot];
+        return s.live && s.generation == e.generation;
+    }
     void release(std::uint32_t slot);
     void dropStaleTop();
+    void fireDueFrom(double now);
+    double nextDueAfterStale();
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;

@@ -257,6 +257,199 @@ TEST(Engine, ComponentsAddedFromInsideACallbackAreAllowed) {
     EXPECT_EQ(e.find("window"), nullptr);
 }
 
+namespace {
+// Asks for a frame every `period` seconds and writes each tick it gets
+// (frames that come between, for others, it lets pass).
+struct Ticker : Behaviour {
+    std::vector<std::string>* log;
+    double period, due;
+    std::function<void(Ticker&)> onTick;
+    Ticker(std::vector<std::string>* l, double p) : log(l), period(p), due(p) { wantsUpdate = true; }
+    void start() override { write("start"); }
+    void update(float) override {
+        if (engine().time() < due - 1e-9) return;
+        while (due <= engine().time() + 1e-9) due += period;
+        write("tick");
+        if (onTick) onTick(*this);
+    }
+    double nextFrameIn() const override { return due - engine().time(); }
+    void write(const std::string& what) {
+        log->push_back(node().name() + "." + what + "@" + std::to_string(engine().time()));
+    }
+};
+
+// A small scene's run: what ran, when, and in how many frames. With `idle`
+// it carries hundreds of things that wait (hidden behaviours that update,
+// some started, some never; far timers; cancelled timers; animators and
+// buttons standing still), which must change nothing of that.
+struct IdleRun {
+    std::vector<std::string> log;
+    std::uint64_t frames = 0;
+};
+
+IdleRun runWithIdle(bool idle) {
+    IdleRun run;
+    std::vector<std::string> idleLog;
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& root = e.sceneRoot();
+    Node& idleRoot = root.addChild("idle");
+    Node& neverShown = root.addChild("neverShown");
+    neverShown.setActive(false);
+    if (idle)
+        for (int i = 0; i < 150; ++i) {
+            idleRoot.addChild("started" + std::to_string(i)).add<Ticker>(&idleLog, 0.01);
+            neverShown.addChild("waiting" + std::to_string(i)).add<Ticker>(&idleLog, 0.01);
+            neverShown.addChild("button" + std::to_string(i)).add<Button>();
+            idleRoot.addChild("still" + std::to_string(i)).add<Animator>();
+        }
+    h.settle();  // the first ones start, then go out of sight
+    idleRoot.setActive(false);
+    if (idle)
+        for (int i = 0; i < 300; ++i) {
+            e.after(root, 1000 + i, [&] { idleLog.push_back("far"); });
+            TimerHandle gone = e.after(root, 0.1 * (i % 10), [&] { idleLog.push_back("cancelled"); });
+            e.cancel(gone);
+        }
+    idleLog.clear();
+
+    // What moves: B made first and hidden until a timer shows it; A ticks
+    // four times a second, shows C (made after A, started, then hidden) at
+    // half a second, which then ticks in that same frame; A hides itself at
+    // one second.
+    Node& b = root.addChild("B");
+    b.setActive(false);
+    b.add<Ticker>(&run.log, 0.2);
+    Node& a = root.addChild("A");
+    a.add<Ticker>(&run.log, 0.25);
+    Node& c = root.addChild("C");
+    c.add<Ticker>(&run.log, 0.1);
+    h.settle();
+    c.setActive(false);
+    a.get<Ticker>()->onTick = [&](Ticker& self) {
+        if (e.time() >= 0.5 - 1e-9) c.setActive(true);
+        if (e.time() >= 1.0 - 1e-9) self.node().setActive(false);
+    };
+    e.after(root, 0.3, [&] { run.log.push_back("timer@" + std::to_string(e.time())); });
+    e.after(root, 0.7, [&] { b.setActive(true); });
+    e.tween(root, {0, 0}, {1, 1}, 0.45, nullptr, [&] { run.log.push_back("tween@" + std::to_string(e.time())); });
+    Animator& anim = root.addChild("anim").add<Animator>();
+    anim.onEnd.add([&](const std::string& s) { run.log.push_back(s + "@" + std::to_string(e.time())); });
+    anim.play("RollDiceAnimation");
+    const std::uint64_t before = e.frameCount();
+    h.advance(1.5);
+    run.frames = e.frameCount() - before;
+    EXPECT_EQ(idleLog, std::vector<std::string>{}) << "nothing hidden updates or starts, no cancelled timer fires";
+    return run;
+}
+}  // namespace
+
+// Work that waits costs nothing: not a frame more, no callback sooner or later
+// or in another order, however much of it there is.
+TEST(Engine, ManyIdleObjectsChangeNeitherTheOrderNorTheTimesOfWhatRuns) {
+    const IdleRun plain = runWithIdle(false);
+    const IdleRun crowded = runWithIdle(true);
+    EXPECT_EQ(crowded.log, plain.log);
+    EXPECT_EQ(crowded.frames, plain.frames);
+    const auto at = [&](const std::string& entry) {
+        return std::find(plain.log.begin(), plain.log.end(), entry) - plain.log.begin();
+    };
+    const long end = static_cast<long>(plain.log.size());
+    // Shown by an earlier behaviour's update, a later one updates in that frame.
+    EXPECT_EQ(at("C.tick@0.500000"), at("A.tick@0.500000") + 1);
+    // Shown by a timer, a behaviour that never started starts in the next frame, with no time gone.
+    EXPECT_EQ(at("B.tick@0.700000"), at("B.start@0.700000") + 1);
+    EXPECT_LT(at("timer@0.300000"), at("tween@0.450000"));
+    EXPECT_LT(at("tween@0.450000"), at("A.tick@0.500000"));
+    EXPECT_LT(at("RollDiceAnimation@0.600000"), at("B.start@0.700000"));
+    EXPECT_LT(at("C.tick@1.500000"), end);
+    // Hidden at one second, A ticks no more; nor did C while it was hidden.
+    EXPECT_LT(at("A.tick@1.000000"), end);
+    EXPECT_EQ(at("A.tick@1.250000"), end);
+    EXPECT_EQ(at("C.tick@0.400000"), end);
+}
+
+// Each time a button becomes tappable (interactable on a live object) the
+// engine counts it once, whichever way it came about.
+TEST(Engine, AButtonBecomingTappableIsCountedOnceEachTime) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& panel = e.sceneRoot().addChild("panel");
+    panel.setActive(false);
+    Node& row = panel.addChild("row");
+    Button& first = row.addChild("first").add<Button>();
+    Button& second = row.addChild("second").add<Button>();
+    second.interactable = false;
+    Node& elsewhere = e.sceneRoot().addChild("elsewhere");
+    elsewhere.setActive(false);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int counted;
+    };
+    const std::vector<Step> steps{
+        {"shown with one interactable button", [&] { panel.setActive(true); }, 1},
+        {"shown again", [&] { panel.setActive(true); }, 0},
+        {"made interactable while live", [&] { second.interactable = true; }, 1},
+        {"made interactable again", [&] { second.interactable = true; }, 0},
+        {"switched off", [&] { first.interactable = false; }, 0},
+        {"switched on", [&] { first.interactable = true; }, 1},
+        {"hidden", [&] { panel.setActive(false); }, 0},
+        {"made interactable while hidden", [&] { first.interactable = false, first.interactable = true; }, 0},
+        {"moved under a hidden parent", [&] { row.setParent(elsewhere); }, 0},
+        {"moved under a live one", [&] { row.setParent(e.sceneRoot()); }, 2},
+        {"a button added to a live object", [&] { row.addChild("third").add<Button>(); }, 1},
+        {"a button added to a hidden one", [&] { elsewhere.addChild("fourth").add<Button>(); }, 0},
+        {"its parent shown", [&] { elsewhere.setActive(true); }, 1},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = e.tappableChanges();
+        step.act();
+        EXPECT_EQ(e.tappableChanges() - before, static_cast<std::uint64_t>(step.counted)) << step.what;
+    }
+    EXPECT_TRUE(first.tappable());
+    EXPECT_TRUE(second.tappable());
+}
+
+// Taps reach their buttons in the order made, in the next frame; one made by
+// a click waits for the frame after; one on an object gone by then does
+// nothing; frame after frame, none is lost.
+TEST(Engine, TapsArriveInOrderInTheNextFrame) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    std::vector<std::string> clicks;
+    const auto button = [&](const char* name, Vec2 at) -> Node& {
+        Node& n = e.sceneRoot().addChild(name);
+        n.position = at;
+        n.size = {10, 10};
+        n.add<Button>().onClick.add([&clicks, name] { clicks.push_back(name); });
+        return n;
+    };
+    Node& a = button("a", {0, 0});
+    button("b", {100, 0});
+    Node& c = button("c", {200, 0});
+    Node& gone = button("gone", {300, 0});
+    a.get<Button>()->onClick.add([&] { e.tap(c); });
+    // Tapped after this frame's taps were delivered, and destroyed at its end.
+    e.after(gone, 0, [&] {
+        e.tap(gone);
+        e.destroy(gone);
+    });
+    h.settle();
+    for (int round = 0; round < 3; ++round) {
+        clicks.clear();
+        e.tap(a);
+        e.tapAt({100, 0});
+        e.tap(c);
+        EXPECT_TRUE(clicks.empty());
+        h.settle();
+        EXPECT_EQ(clicks, (std::vector<std::string>{"a", "b", "c"})) << "round " << round;
+        h.settle();
+        EXPECT_EQ(clicks, (std::vector<std::string>{"a", "b", "c", "c"})) << "round " << round;
+    }
+    EXPECT_EQ(e.find("gone"), nullptr);
+}
+
 TEST(Engine, ARestartEndsTheSceneAndStartsClockAndRandomAfreshKeepingWhatIsKept) {
     HeadlessEngine h(3);
     Engine& e = h.engine();

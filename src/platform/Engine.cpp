@@ -62,6 +62,7 @@ void Engine::restart(std::uint64_t seed) {
     sceneName_.clear();
     inputs_.clear();
     std::erase_if(tweens_, [](const Tween& t) { return t.id == 0; });
+    tweensEnded_ = false;
     timers_.rebase(time_);
     time_ = 0;
     deltaTime_ = 0;
@@ -98,13 +99,20 @@ TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerS
 TweenHandle Engine::addTween(Tween tween) {
     tween.owner->ownsScheduledWork = true;
     tween.id = nextTweenId_++;
-    tweens_.push_back(std::move(tween));
-    return {tweens_.back().id};
+    const TweenHandle handle{tween.id};
+    (tweenPhase_ > 0 ? startedInPhase_ : tweens_).push_back(std::move(tween));
+    return handle;
 }
 
 void Engine::cancelTween(TweenHandle handle) {
-    for (auto& t : tweens_)
-        if (t.id == handle.id) t.id = 0;
+    if (handle.id == 0) return;
+    for (auto* list : {&tweens_, &startedInPhase_})
+        for (auto& t : *list)
+            if (t.id == handle.id) {
+                t.id = 0;
+                tweensEnded_ = true;
+                return;
+            }
 }
 
 void Engine::post(std::function<void()> fn) {
@@ -204,8 +212,12 @@ void Engine::unregisterAnimator(Animator& a) {
 void Engine::objectDestroyed(const Object& owner) {
     if (!owner.ownsScheduledWork) return;
     timers_.cancelOwnedBy(&owner);
-    for (auto& t : tweens_)
-        if (t.owner == &owner) t.id = 0;
+    for (auto* list : {&tweens_, &startedInPhase_})
+        for (auto& t : *list)
+            if (t.owner == &owner && t.id != 0) {
+                t.id = 0;
+                tweensEnded_ = true;
+            }
 }
 
 void Engine::runStarts() {
@@ -230,33 +242,24 @@ void Engine::runStarts() {
     toStart_.resize(kept);
 }
 
-namespace {
-// Calls a tween's handler moved out of the list (the list may grow inside the
-// call) and puts it back unless the call ended or cancelled that tween.
-template <class Tweens, class Member, class... Args>
-void callKept(Tweens& tweens, std::size_t i, std::uint64_t id, Member member, Args... args) {
-    auto handler = std::move(tweens[i].*member);
-    if (!handler) return;
-    handler(args...);
-    if (tweens[i].id == id) tweens[i].*member = std::move(handler);
-}
-}  // namespace
-
 void Engine::runTweens(double dt) {
-    // Tweens started during this phase begin moving next frame.
+    // Handlers are called where they lie: nothing is added to or taken from
+    // the list during the phase (a tween that ends is only marked), so they
+    // stay put even when one ends or cancels its own tween. Tweens started
+    // during this phase begin moving next frame.
+    ++tweenPhase_;
     const std::size_t running = tweens_.size();
     for (std::size_t i = 0; i < running; ++i) {
-        if (tweens_[i].id == 0) continue;
-        const std::uint64_t id = tweens_[i].id;
-        tweens_[i].elapsed += dt;
-        // Steps whose time has come begin in order, however long the frame.
-        while (tweens_[i].id == id && tweens_[i].stepsBegun < tweens_[i].steps &&
-               tweens_[i].elapsed >= tweens_[i].stepsBegun * tweens_[i].stepSeconds - 1e-9) {
-            const int step = tweens_[i].stepsBegun++;
-            callKept(tweens_, i, id, &Tween::onStep, step);
-        }
-        if (tweens_[i].id != id) continue;
         Tween& t = tweens_[i];
+        const std::uint64_t id = t.id;
+        if (id == 0) continue;
+        t.elapsed += dt;
+        // Steps whose time has come begin in order, however long the frame.
+        while (t.id == id && t.stepsBegun < t.steps && t.elapsed >= t.stepsBegun * t.stepSeconds - 1e-9) {
+            const int step = t.stepsBegun++;
+            if (t.onStep) t.onStep(step);
+        }
+        if (t.id != id) continue;
         const bool done = t.elapsed >= t.duration() - 1e-9;
         if (t.onUpdate || t.onMove) {
             int step = t.steps - 1;
@@ -266,17 +269,26 @@ void Engine::runTweens(double dt) {
                 k = static_cast<float>(std::clamp((t.elapsed - step * t.stepSeconds) / t.stepSeconds, 0.0, 1.0));
             }
             if (t.onUpdate)
-                callKept(tweens_, i, id, &Tween::onUpdate, step, k);
+                t.onUpdate(step, k);
             else
-                callKept(tweens_, i, id, &Tween::onMove, lerp(t.from, t.to, k));
+                t.onMove(lerp(t.from, t.to, k));
         }
-        if (done && tweens_[i].id == id) {
-            auto complete = std::move(tweens_[i].onComplete);
-            tweens_[i].id = 0;
-            if (complete) complete();
+        if (done && t.id == id) {
+            t.id = 0;
+            tweensEnded_ = true;
+            if (t.onComplete) t.onComplete();
         }
     }
-    std::erase_if(tweens_, [](const Tween& t) { return t.id == 0; });
+    if (--tweenPhase_ > 0) return;
+    if (tweensEnded_) {
+        tweensEnded_ = false;
+        std::erase_if(tweens_, [](const Tween& t) { return t.id == 0; });
+    }
+    if (!startedInPhase_.empty()) {
+        for (Tween& t : startedInPhase_)
+            if (t.id != 0) tweens_.push_back(std::move(t));
+        startedInPhase_.clear();
+    }
 }
 
 void Engine::runAnimators(double dt) {
@@ -381,7 +393,7 @@ void Engine::frame(double realDelta) {
         b->update(deltaTime_);
         i = updatingChanged_ ? static_cast<std::size_t>(byOrder(updating_, order + 1) - updating_.begin()) : i + 1;
     }
-    runTweens(dt);
+    if (!tweens_.empty()) runTweens(dt);
     runAnimators(dt);
     timers_.fireDue(time_);
     // Most frames destroy nothing and leave the lists tidy.

@@ -179,6 +179,11 @@ private:
     bool startsDue_ = false;
     std::vector<Animator*> animators_;
     std::vector<Tween> tweens_;
+    // Tweens started while the tween phase runs: they join the list after it,
+    // so its handlers are called where they lie (the list does not move under them).
+    std::vector<Tween> startedInPhase_;
+    int tweenPhase_ = 0;  // depth of runTweens (a handler may run a frame of its own)
+    bool tweensEnded_ = false;
     std::vector<Node*> toDestroy_;
     // A tap on a node (which may be gone by the time it is delivered), or at a point.
     struct Input {

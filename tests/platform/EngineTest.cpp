@@ -201,6 +201,50 @@ TEST(Engine, AStepTweenBeginsEveryStepInOrderHoweverLongTheFrame) {
     EXPECT_EQ(begun.size(), 3u);
 }
 
+// Handlers may start, end and cancel tweens, their own among them: those
+// started move from the next frame on, after those already running, and a
+// cancelled one is never called again.
+TEST(Engine, TweenHandlersStartAndCancelTweensInTheOrderTheyWereMade) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& owner = e.sceneRoot().addChild("owner");
+    std::vector<std::string> log;
+    TweenHandle b, c;
+    const std::string name = "a";  // a capture the handler still reads after cancelling itself
+    TweenHandle a = e.tween(
+        owner, {0, 0}, {1, 0}, 1.0,
+        [&, name](Vec2 p) {
+            log.push_back(name + "@" + std::to_string(p.x));
+            if (p.x >= 0.5f) {
+                e.cancelTween(a);
+                log.push_back(name + " cancelled");
+            }
+        },
+        [&] { log.push_back("a done"); });
+    b = e.tween(
+        owner, {0, 0}, {1, 0}, 0.25,
+        [&](Vec2 p) {
+            log.push_back("b@" + std::to_string(p.x));
+            if (p.x >= 1) {
+                c = e.tween(owner, {0, 0}, {1, 0}, 0.5, [&](Vec2 q) { log.push_back("c@" + std::to_string(q.x)); },
+                            [&] { log.push_back("c done"); });
+                e.stepTween(owner, 2, 0.25, [&](int i) { log.push_back("d step " + std::to_string(i)); }, nullptr,
+                            [&] { log.push_back("d done"); });
+            }
+        },
+        [&] { log.push_back("b done"); });
+    e.frame(0.25);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.250000", "b@1.000000", "d step 0", "b done"}));
+    log.clear();
+    e.frame(0.25);  // c and d begin moving now, after a
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.500000", "a cancelled", "c@0.500000", "d step 1"}));
+    log.clear();
+    e.cancelTween(b);  // already ended: nothing else changes
+    h.advance(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c@1.000000", "c done", "d done"}));
+    EXPECT_EQ(e.nextWake(), std::numeric_limits<double>::infinity());
+}
+
 TEST(Engine, AnInputFieldLimitCountsCharactersAndNeverCutsOneInHalf) {
     HeadlessEngine h;
     InputField& field = h.engine().sceneRoot().addChild("name").add<InputField>();

@@ -75,7 +75,11 @@ void Node::setActive(bool active) {
     const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;
-    propagateActive(active);
+    // A leaf with no one to tell (a highlight, a label) only changes its own state.
+    if (!listeners_ && children_.empty())
+        live_ = active;
+    else
+        propagateActive(active);
 }
 
 void Node::propagateActive(bool nowLive) {

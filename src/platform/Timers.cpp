@@ -5,7 +5,7 @@
 
 namespace kestrova {
 
-TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<void()> fn) {
+TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<void()>&& fn) {
     std::uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -66,23 +66,26 @@ void TimerQueue::rebase(double origin) {
     std::make_heap(heap_.begin(), heap_.end(), later);
 }
 
+void TimerQueue::pop() {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
+}
+
 void TimerQueue::dropStaleTop() {
-    while (!heap_.empty()) {
-        if (current(heap_.front())) return;
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        heap_.pop_back();
-    }
+    while (!heap_.empty() && !current(heap_.front())) pop();
 }
 
 void TimerQueue::fireDueFrom(double now) {
     const std::uint64_t limit = nextSeq_;
-    for (;;) {
-        dropStaleTop();
-        if (heap_.empty()) return;
-        Entry top = heap_.front();
+    while (!heap_.empty()) {
+        const Entry top = heap_.front();
+        if (!current(top)) {  // cancelled: its entry only goes now
+            pop();
+            continue;
+        }
         if (top.due > now || top.seq >= limit) return;
-        std::pop_heap(heap_.begin(), heap_.end(), later);
-        heap_.pop_back();
+        pop();
+        // Moved out: the callback may schedule, which can move the slots.
         std::function<void()> fn = std::move(slots_[top.slot].fn);
         release(top.slot);
         fn();

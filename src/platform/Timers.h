@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kestrova {
@@ -17,7 +18,7 @@ struct TimerHandle {
 // scheduling. Slots are reused so a running match schedules without allocating.
 class TimerQueue {
 public:
-    TimerHandle schedule(double due, const Object* owner, std::function<void()> fn);
+    TimerHandle schedule(double due, const Object* owner, std::function<void()>&& fn);
     void cancel(TimerHandle& handle);
     bool pending(TimerHandle handle) const;
     void cancelOwnedBy(const Object* owner);
@@ -32,7 +33,8 @@ public:
     }
     // Due time of the earliest live timer, or infinity.
     double nextDue() {
-        if (!heap_.empty() && current(heap_.front())) return heap_.front().due;
+        if (heap_.empty()) return std::numeric_limits<double>::infinity();
+        if (current(heap_.front())) return heap_.front().due;
         return nextDueAfterStale();
     }
     std::size_t size() const { return live_; }
@@ -61,6 +63,7 @@ private:
     }
     void release(std::uint32_t slot);
     void dropStaleTop();
+    void pop();
     void fireDueFrom(double now);
     double nextDueAfterStale();
 

@@ -83,25 +83,25 @@ TimerHandle Engine::after(const Object& owner, double seconds, std::function<voi
     return timers_.schedule(time_ + std::max(0.0, seconds), &owner, std::move(fn));
 }
 
+template <class... Args>
+TweenHandle Engine::addTween(const Object& owner, Args&&... args) {
+    owner.ownsScheduledWork = true;
+    const TweenHandle handle{nextTweenId_++};
+    (tweenPhase_ > 0 ? startedInPhase_ : tweens_).emplace_back(handle.id, owner, std::forward<Args>(args)...);
+    return handle;
+}
+
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
                           std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
-    return addTween({0, &owner, std::max(0.0, seconds), 0.0, 1, 1, nullptr, nullptr, std::move(onComplete),
-                     std::move(onUpdate), from, to});
+    return addTween(owner, std::max(0.0, seconds), 1, 1, std::function<void(int, float)>(), std::function<void(int)>(),
+                    std::move(onComplete), std::move(onUpdate), from, to);
 }
 
 TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
                               std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
     if (onStep) onStep(0);
-    return addTween({0, &owner, std::max(0.0, secondsPerStep), 0.0, std::max(1, steps), 1, std::move(onUpdate),
-                     std::move(onStep), std::move(onComplete), nullptr, {}, {}});
-}
-
-TweenHandle Engine::addTween(Tween tween) {
-    tween.owner->ownsScheduledWork = true;
-    tween.id = nextTweenId_++;
-    const TweenHandle handle{tween.id};
-    (tweenPhase_ > 0 ? startedInPhase_ : tweens_).push_back(std::move(tween));
-    return handle;
+    return addTween(owner, std::max(0.0, secondsPerStep), std::max(1, steps), 1, std::move(onUpdate),
+                    std::move(onStep), std::move(onComplete), std::function<void(Vec2)>(), Vec2{}, Vec2{});
 }
 
 void Engine::cancelTween(TweenHandle handle) {
@@ -353,6 +353,28 @@ void Engine::switchScene() {
     }
 }
 
+// Each list is run from a local one (work may post, tap or even run a frame
+// of its own) that lends its room back afterwards.
+void Engine::runPosted() {
+    std::vector<std::function<void()>> work = std::move(spareQueue_);
+    {
+        std::lock_guard lock(queueMutex_);
+        work.swap(queue_);
+        queued_.store(false, std::memory_order_relaxed);
+    }
+    for (auto& fn : work) fn();
+    work.clear();
+    spareQueue_ = std::move(work);
+}
+
+void Engine::deliverInputs() {
+    std::vector<Input> taps = std::move(spareInputs_);
+    taps.swap(inputs_);
+    for (const Input& input : taps) deliver(input);
+    taps.clear();
+    spareInputs_ = std::move(taps);
+}
+
 void Engine::frame(double realDelta) {
     // Game time advances in double precision so timers and tweens meet exactly.
     const double dt = std::max(0.0, realDelta) * timeScale;
@@ -361,27 +383,9 @@ void Engine::frame(double realDelta) {
     time_ += dt;
     ++frames_;
 
-    // Each list is run from a local one (work may post, tap or even run a
-    // frame of its own) that lends its room back afterwards.
-    if (queued_.load(std::memory_order_acquire)) {
-        std::vector<std::function<void()>> work = std::move(spareQueue_);
-        {
-            std::lock_guard lock(queueMutex_);
-            work.swap(queue_);
-            queued_.store(false, std::memory_order_relaxed);
-        }
-        for (auto& fn : work) fn();
-        work.clear();
-        spareQueue_ = std::move(work);
-    }
-
-    if (!inputs_.empty()) {
-        std::vector<Input> taps = std::move(spareInputs_);
-        taps.swap(inputs_);
-        for (const Input& input : taps) deliver(input);
-        taps.clear();
-        spareInputs_ = std::move(taps);
-    }
+    // Most frames have neither posted work nor taps: those run out of line.
+    if (queued_.load(std::memory_order_acquire)) runPosted();
+    if (!inputs_.empty()) deliverInputs();
 
     runStarts();
     // Each live updating behaviour in the order they were made. An update

@@ -144,6 +144,13 @@ private:
     // A plain tween is a stepped one of a single step that moves a point
     // (kept here, so the caller's handler is stored as it came, unwrapped).
     struct Tween {
+        // Built where it is stored: each handler is moved once.
+        Tween(std::uint64_t id, const Object& owner, double stepSeconds, int steps, int stepsBegun,
+              std::function<void(int, float)>&& onUpdate, std::function<void(int)>&& onStep,
+              std::function<void()>&& onComplete, std::function<void(Vec2)>&& onMove, Vec2 from, Vec2 to)
+            : id(id), owner(&owner), stepSeconds(stepSeconds), elapsed(0), steps(steps), stepsBegun(stepsBegun),
+              onUpdate(std::move(onUpdate)), onStep(std::move(onStep)), onComplete(std::move(onComplete)),
+              onMove(std::move(onMove)), from(from), to(to) {}
         std::uint64_t id;
         const Object* owner;
         double stepSeconds, elapsed;
@@ -155,7 +162,10 @@ private:
         Vec2 from, to;
         double duration() const { return stepSeconds * steps; }
     };
-    TweenHandle addTween(Tween tween);
+    template <class... Args>
+    TweenHandle addTween(const Object& owner, Args&&... args);
+    void runPosted();
+    void deliverInputs();
     void runStarts();
     void runTweens(double dt);
     void runAnimators(double dt);

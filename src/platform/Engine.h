@@ -145,12 +145,12 @@ private:
     // (kept here, so the caller's handler is stored as it came, unwrapped).
     struct Tween {
         // Built where it is stored: each handler is moved once.
-        Tween(std::uint64_t id, const Object& owner, double stepSeconds, int steps, int stepsBegun,
-              std::function<void(int, float)>&& onUpdate, std::function<void(int)>&& onStep,
-              std::function<void()>&& onComplete, std::function<void(Vec2)>&& onMove, Vec2 from, Vec2 to)
-            : id(id), owner(&owner), stepSeconds(stepSeconds), elapsed(0), steps(steps), stepsBegun(stepsBegun),
-              onUpdate(std::move(onUpdate)), onStep(std::move(onStep)), onComplete(std::move(onComplete)),
-              onMove(std::move(onMove)), from(from), to(to) {}
+        Tween(std::uint64_t tweenId, const Object& by, double secondsPerStep, int stepCount, int begun,
+              std::function<void(int, float)>&& update, std::function<void(int)>&& step,
+              std::function<void()>&& complete, std::function<void(Vec2)>&& move, Vec2 start, Vec2 end)
+            : id(tweenId), owner(&by), stepSeconds(secondsPerStep), elapsed(0), steps(stepCount), stepsBegun(begun),
+              onUpdate(std::move(update)), onStep(std::move(step)), onComplete(std::move(complete)),
+              onMove(std::move(move)), from(start), to(end) {}
         std::uint64_t id;
         const Object* owner;
         double stepSeconds, elapsed;

@@ -143,13 +143,15 @@ export function createPayouts({ settlement, log, onSettled }) {
 
     // A member left: the departure is written after the places paid before
     // it (a member placed just before leaving keeps the prize), then what the
-    // referee placed on it is paid. Resolves after one attempt.
+    // referee placed on it is paid. Resolves after one attempt. `matchId`
+    // null: the match this process pays for the room, if any.
     async depart(roomId, matchId, userId) {
       const m = matches.get(roomId);
       if (m) {
         m.steps.push({ kind: 'depart', userId });
         return run(m);
       }
+      if (matchId === null) return;
       if (await settlement.depart(matchId, userId)) {
         log.info('match settled', { room: roomId, match: matchId });
         onSettled(roomId);

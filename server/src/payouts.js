@@ -148,6 +148,9 @@ export function createPayouts({ settlement, log, onSettled }) {
     async depart(roomId, matchId, userId) {
       const m = matches.get(roomId);
       if (m) {
+        // a place the referee gave before, still untaken while a step is
+        // written, comes first: written after the departure it would not count
+        take(m);
         m.steps.push({ kind: 'depart', userId });
         return run(m);
       }

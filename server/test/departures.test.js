@@ -2,6 +2,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import pg from 'pg';
 import { startTestServer, BACKEND } from './helpers.js';
+import { playMatch, BOT_TABLES } from './matches.js';
 
 // A departure is written as its match's, whenever and wherever it comes:
 // the bid of a member who leaves unplaced is forfeit, the others are paid by
@@ -17,7 +18,7 @@ const until = async (fn, what, ms = 5000) => {
   }
 };
 
-describe('a member who leaves while the start is written, on another process', {
+describe('departures on two processes of one Redis and PostgreSQL', {
   skip: !(BACKEND.redis && BACKEND.postgres) && 'needs the Redis and PostgreSQL of the shared pass',
 }, () => {
   let a;
@@ -39,6 +40,24 @@ describe('a member who leaves while the start is written, on another process', {
     await a?.close();
   });
 
+  // A row of the ledger held by another transaction, so that the steps
+  // written meanwhile wait; released by `release()`.
+  const hold = async (sql, params) => {
+    const lock = new pg.Client({ connectionString: a.config.databaseUrl });
+    await lock.connect();
+    await lock.query('BEGIN');
+    await lock.query(sql, params);
+    return () => lock.end();
+  };
+  const waiting = async () => (await db.query(
+    "SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'",
+  )).rows.length > 0;
+  const ledgerOf = async (room, first) => (await db.query(
+    `SELECT mm.user_id, mm.paid, mm.place, mm.prize, mm.departed, m.recovered, m.settled_at IS NOT NULL AS settled
+     FROM match_members mm JOIN matches m ON m.id = mm.match_id WHERE m.room_id = $1 ORDER BY mm.user_id = $2 DESC`,
+    [room, first],
+  )).rows.map((r) => ({ ...r, user_id: String(r.user_id), prize: Number(r.prize) }));
+
   // The room and match id of the start are read by the other process from
   // the store, where the id is set only once the bids are taken: the start
   // is held there by a lock on the leaver's balance.
@@ -55,31 +74,20 @@ describe('a member who leaves while the start is written, on another process', {
       leaver.send('makeGame', { user_id: leaver.id, bid_amount: String(BID), game_type: '2' });
       await owner.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
 
-      const lock = new pg.Client({ connectionString: a.config.databaseUrl });
-      await lock.connect();
+      const release = await hold('SELECT id FROM users WHERE id = $1 FOR UPDATE', [leaver.id]);
       try {
-        await lock.query('BEGIN');
-        await lock.query('SELECT id FROM users WHERE id = $1 FOR UPDATE', [leaver.id]);
         owner.send('eventData', { eventCode: '174', data: '', game_id: room });
-        const held = async () => (await db.query(
-          "SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'",
-        )).rows.length > 0;
-        await until(held, 'the start waits for the lock');
+        await until(waiting, 'the start waits for the lock');
         c.go(Object.assign(leaver, { room }));
         await until(() => b.logs.some((l) => l.includes('left room') && l.includes(`user=${leaver.id}`)), 'the departure taken');
         // time for it to reach the match's process
         await new Promise((r) => setTimeout(r, 300));
       } finally {
-        await lock.end();
+        await release();
       }
 
       await owner.inbox.wait('gameCompleted', () => true, 5000);
-      const { rows } = await db.query(
-        `SELECT mm.user_id, mm.paid, mm.place, mm.prize, mm.departed, m.recovered, m.settled_at IS NOT NULL AS settled
-         FROM match_members mm JOIN matches m ON m.id = mm.match_id WHERE m.room_id = $1 ORDER BY mm.user_id = $2 DESC`,
-        [room, owner.id],
-      );
-      assert.deepEqual(rows.map((r) => ({ ...r, user_id: String(r.user_id), prize: Number(r.prize) })), [
+      assert.deepEqual(await ledgerOf(room, owner.id), [
         { user_id: owner.id, paid: 1, place: 1, prize: 2 * BID, departed: 0, recovered: 0, settled: true },
         { user_id: leaver.id, paid: 1, place: null, prize: 0, departed: 1, recovered: 0, settled: true },
       ]);
@@ -87,4 +95,43 @@ describe('a member who leaves while the start is written, on another process', {
       assert.equal((await a.profile(leaver)).coins, START - BID);
     });
   }
+
+  // The last two departures give the winner its place while the first is
+  // still being written; the winner leaves before that place is: it is paid
+  // all the same.
+  test('a member placed while the ledger writes a step, who leaves before the place is written, keeps the prize', async () => {
+    const owner = await a.player(`d${++n}@example.com`);
+    const [winner, leaver] = [await b.player(`d${++n}@example.com`), await b.player(`d${++n}@example.com`)];
+    const ps = [owner, winner, leaver];
+    const ask = (p) => p.send('makeGame', { user_id: p.id, bid_amount: String(BID), game_type: '4' });
+    ask(owner);
+    const room = (await owner.inbox.wait('gameCreated')).gameObject.roomId;
+    ask(winner);
+    ask(leaver);
+    await owner.inbox.wait('gameJoined', (r) => r.gameObject.players.length === 3);
+    owner.send('eventData', { eventCode: '174', data: '', game_id: room });
+    await winner.inbox.wait('eventData_lisner', (e) => e.eventCode === '174', 5000);
+    const { rows: [match] } = await db.query('SELECT id FROM matches WHERE room_id = $1', [room]);
+    const left = (t, p) => until(() => t.logs.some((l) => l.includes('left room') && l.includes(`user=${p.id}`)), 'the departure taken');
+
+    const release = await hold('SELECT id FROM matches WHERE id = $1 FOR UPDATE', [match.id]);
+    try {
+      leaver.send('leaveGame', { game_id: room, user_id: leaver.id });
+      await until(waiting, 'the first departure waits for the ledger');
+      owner.send('leaveGame', { game_id: room, user_id: owner.id });
+      await left(a, owner);
+      winner.send('leaveGame', { game_id: room, user_id: winner.id });
+      await left(b, winner);
+      // time for it to reach the match's process
+      await new Promise((r) => setTimeout(r, 300));
+    } finally {
+      await release();
+    }
+
+    await until(async () => (await ledgerOf(room, winner.id)).every((m) => m.settled), 'the match settled');
+    const rows = await ledgerOf(room, winner.id);
+    assert.deepEqual(rows[0], { user_id: winner.id, paid: 1, place: 1, prize: 2 * BID, departed: 0, recovered: 0, settled: true });
+    assert.deepEqual(rows.slice(1).map((r) => [r.place, r.departed]), [[null, 1], [null, 1]]);
+    assert.deepEqual(await Promise.all(ps.map(async (p) => (await a.profile(p)).coins)), [START - BID, START + BID, START - BID]);
+  });
 });

@@ -207,6 +207,11 @@ int main(int argc, char** argv) {
     double fourSeatSeconds = 0;
     std::uint64_t frames = 0;
     long fourSeatMatches = 0;
+    // One engine for the whole run: each match starts it over (as a fresh one
+    // would start) and takes a fresh session, while the objects kept across
+    // scenes stay made.
+    HeadlessEngine headless;
+    headless.audio().keep = false;  // counted, not kept: a long run keeps no list of sounds
     const std::uint64_t allocationsBefore = tAllocations;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < options.matches; ++i) {
@@ -214,10 +219,9 @@ int main(int argc, char** argv) {
         const MyGameMode mode = options.mode ? *options.mode : kModes[(i / 2) % 3];
         const std::uint64_t seed = options.seed * 1000003u + static_cast<std::uint64_t>(i);
         const auto matchStart = std::chrono::steady_clock::now();
+        headless.engine().restart(seed);
         GameManager::recreate();
         GameManager::Instance().matchObserver = observer;
-        HeadlessEngine headless(seed);
-        headless.audio().keep = false;  // counted, not kept: a long run keeps no list of sounds
         HeadlessPlayer player(seed ^ 0x9e3779b97f4a7c15ull);
         if (!playOfflineMatch(headless, player, seats, mode) || !observer->ended) {
             std::fprintf(stderr, "kestrova-bench: match %ld (%d seats, %s) did not end\n", i, seats, toString(mode));

@@ -78,7 +78,7 @@ GameResult play(const Options& o, std::uint64_t seed) {
         }
         if (!out.accepted) {
             std::fprintf(stderr, "seed %llu: the referee refused its own offer: %s\n",
-                         static_cast<unsigned long long>(seed), out.reason.c_str());
+                         static_cast<unsigned long long>(seed), rules::refusalText(out).c_str());
             return r;
         }
         r.homeRuleLifted = r.homeRuleLifted || out.homeRuleLifted;

@@ -119,7 +119,7 @@ private:
                        (referee_->phase() == rules::Phase::Roll ? "roll" : "move");
             timedOut_ = false;
             const rules::Outcome o = referee_->passTurn(referee_->currentSeat());
-            if (!o.accepted) return "the turn passes, but the referee refuses: " + o.reason;
+            if (!o.accepted) return "the turn passes, but the referee refuses: " + rules::refusalText(o);
         }
         if (referee_->currentSeat() != seat)
             return "the turn goes to seat " + std::to_string(seat) + ", the referee gives it to seat " +
@@ -180,7 +180,7 @@ private:
         } else {
             o = referee_->roll(seat, value);
         }
-        if (!o.accepted) return "the referee refuses the roll: " + o.reason;
+        if (!o.accepted) return "the referee refuses the roll: " + rules::refusalText(o);
         const std::vector<int> offered(o.offered.begin(), o.offered.begin() + o.offeredCount);
         const std::vector<int> recorded = j.at("movable").get<std::vector<int>>();
         if (offered != recorded) return "pawns offered " + text(recorded) + ", the referee offers " + text(offered);
@@ -193,13 +193,13 @@ private:
             if (steps != referee_->lastRoll())
                 return "the bot moves by " + std::to_string(steps) + " after rolling a " + std::to_string(referee_->lastRoll());
             const rules::Outcome o = referee_->botMove();
-            if (!o.accepted) return "the referee refuses the bot's move: " + o.reason;
+            if (!o.accepted) return "the referee refuses the bot's move: " + rules::refusalText(o);
             if (o.pawn != pawn)
                 return "the bot moves pawn " + std::to_string(pawn) + ", the referee's bot pawn " + std::to_string(o.pawn);
             return {};
         }
         const rules::Outcome o = referee_->move(seat, pawn, steps);
-        if (!o.accepted) return "the referee refuses the move: " + o.reason;
+        if (!o.accepted) return "the referee refuses the move: " + rules::refusalText(o);
         return {};
     }
 

@@ -112,12 +112,7 @@ private:
             case kMove: return r.move(seat, a, b);
             case kPass: return r.passTurn(seat);
             case kLeave: return r.leave(seat);
-            case kFinish: return r.finish(seat);
-            default: {
-                rules::Outcome o;
-                o.reason = "no such action";
-                return o;
-            }
+            default: return r.finish(seat);
         }
     }
 
@@ -128,13 +123,14 @@ private:
         const int a = info.Length() > 2 ? info[2].As<Napi::Number>().Int32Value() : 0;
         const int b = info.Length() > 3 ? info[3].As<Napi::Number>().Int32Value() : 0;
         botSteps_ = {};
+        if (action < kRoll || action > kFinish) return Napi::String::New(info.Env(), "no such action");
         std::string firstReason;
         bool accepted = false;
         std::size_t kept = 0;
         for (std::size_t i = 0; i < candidates_.size(); ++i) {
             const rules::Outcome o = apply(candidates_[i], action, seat, a, b);
             accepted = accepted || o.accepted;
-            if (!o.accepted && firstReason.empty()) firstReason = o.reason;
+            if (!o.accepted && firstReason.empty()) firstReason = rules::refusalText(o);
             if (o.accepted && action != kFinish) {
                 const BotSteps played = playBots(candidates_[i]);
                 if (kept == 0) botSteps_ = played;

@@ -22,12 +22,20 @@ void ensureSessionObjects(Engine& engine) {
         statics.add<StaticGameVariablesController>();
         engine.keepAcrossScenes(statics);
     }
-    if (!GameManager::Instance().playfabManager) {
-        Node& manager = engine.sceneRoot().addChild("PlayFabManager");
-        manager.add<PlayFabManager>();
-        engine.keepAcrossScenes(manager);
+    // A fresh session (GameManager::recreate) takes the managers an earlier one kept.
+    auto& gm = GameManager::Instance();
+    if (!gm.playfabManager) {
+        if (Node* kept = engine.persistentRoot().child("PlayFabManager"); kept && kept->get<PlayFabManager>()) {
+            gm.playfabManager = kept->get<PlayFabManager>();
+        } else {
+            Node& manager = engine.sceneRoot().addChild("PlayFabManager");
+            manager.add<PlayFabManager>();
+            engine.keepAcrossScenes(manager);
+        }
     }
-    if (!engine.find("FacebookManager")) {
+    if (Node* kept = engine.find("FacebookManager")) {
+        if (!gm.facebookManager) gm.facebookManager = kept->get<FacebookManager>();
+    } else {
         Node& manager = engine.sceneRoot().addChild("FacebookManager");
         manager.add<FacebookManager>();
         engine.keepAcrossScenes(manager);

@@ -9,7 +9,8 @@ void registerScenes();
 
 // The objects the start-up scene keeps across scenes: the shared pictures
 // ("StaticGameVariablesContainer"), the match-start manager and the Facebook
-// and login-screen manager ("FacebookManager"). Made once.
+// and login-screen manager ("FacebookManager"). Made once; a fresh session
+// takes the ones already kept.
 void ensureSessionObjects(Engine& engine);
 
 // Sets up an offline table of `seats` seats in `mode` the way the offline

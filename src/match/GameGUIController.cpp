@@ -254,11 +254,14 @@ void GameGUIController::SendFinishTurn() {
         return;
     }
     // The board as this turn leaves it, for the others to compare before they pass it.
-    const BoardHashReport report = turnEndReport();
+    const bool tell = gm.sendsEvents();
+    const BoardHashReport report = tell ? turnEndReport() : BoardHashReport{};
     // Only the local player's own turn is ended from here.
     if (!setCurrentPlayerIndex(myIndex)) return;
-    gm.sendEvent("179", boardHashContent(report));
-    gm.sendEvent("172", std::to_string(myIndex));
+    if (tell) {
+        gm.sendEvent("179", boardHashContent(report));
+        gm.sendEvent("172", std::to_string(myIndex));
+    }
     SetTurn();
     gm.isMyTurn = false;
     if (gm.miniGame) gm.miniGame->setOpponentTurn();
@@ -275,7 +278,7 @@ bool GameGUIController::setCurrentPlayerIndex(int current) {
     // The referee passes the turn of `current` on to the next seat still playing.
     const rules::Outcome o = gm.ludoGameController->referee.passTurn(current);
     if (!o.accepted) {
-        Log::warning("Refused to end the turn of seat ", current, ": ", o.reason);
+        Log::warning("Refused to end the turn of seat ", current, ": ", rules::refusalText(o));
         return false;
     }
     takePass(o);
@@ -382,7 +385,7 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         if (auto& rulesController = GameManager::Instance().ludoGameController; seat >= 0 && rulesController) {
             const rules::Outcome o = rulesController->referee.finish(seat);
             if (!o.accepted) {
-                Log::warning("Refused a finish event of seat ", seat, ": ", o.reason);
+                Log::warning("Refused a finish event of seat ", seat, ": ", rules::refusalText(o));
                 return;
             }
         }
@@ -645,7 +648,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
         o = gm.ludoGameController->referee.leave(i);
         // The pawns leave the board as the referee takes them off (not once the match is decided there).
         if (!o.accepted)
-            Log::warning("The referee refused the departure of seat ", i, ": ", o.reason);
+            Log::warning("The referee refused the departure of seat ", i, ": ", rules::refusalText(o));
         else if (!finished)
             gm.ludoGameController->seatLeft(i);
     }

@@ -36,26 +36,22 @@ void PlayFabManager::takeAvatars() {
     if (auto* statics = StaticGameVariablesController::find()) avatarSprites = statics->avatars;
 }
 
-std::string PlayFabManager::generateBotMoves() {
+rules::BotTable PlayFabManager::generateBotTable() {
     auto& random = engine().random();
     const float playerTime = GameManager::Instance().playerTime;
-    std::string text;
-    for (int i = 0; i < kBotTableLength; ++i) {
-        if (i > 0) text += ',';
-        text += std::to_string(random.range(1, 7));
-    }
-    text += ';';
+    rules::BotTable table;
+    table.values.reserve(kBotTableLength);
+    table.delays.reserve(kBotTableLength);
+    for (int i = 0; i < kBotTableLength; ++i) table.values.push_back(random.range(1, 7));
     const float lower = std::max(playerTime / 10.0f, 1.5f);
     const float upper = playerTime * 0.125f;
-    for (int i = 0; i < kBotTableLength; ++i) {
-        if (i > 0) text += ',';
-        text += formatReal(random.range(lower, upper));
-    }
-    return text;
+    for (int i = 0; i < kBotTableLength; ++i) table.delays.push_back(wireReal(random.range(lower, upper)));
+    return table;
 }
 
+std::string PlayFabManager::generateBotMoves() { return rules::botTableText(generateBotTable()); }
+
 bool PlayFabManager::extractBotMoves(const std::string& data) {
-    auto& gm = GameManager::Instance();
     rules::BotTable table;
     if (!rules::parseBotTable(data, table)) {
         // The table already held (none, or the one read before) stays: bots
@@ -64,10 +60,15 @@ bool PlayFabManager::extractBotMoves(const std::string& data) {
                    " characters): bots cannot play without one");
         return false;
     }
+    takeBotTable(std::move(table));
+    return true;
+}
+
+void PlayFabManager::takeBotTable(rules::BotTable table) {
+    auto& gm = GameManager::Instance();
     if (auto& match = gm.ludoGameController) match->referee.setBotTable(table);
     gm.botDiceValues = std::move(table.values);
     gm.botDelays = std::move(table.delays);
-    return true;
 }
 
 void PlayFabManager::LoadBots() {
@@ -203,17 +204,20 @@ void PlayFabManager::StartGameWithBots() {
         // member, this one too: no bot plays from a table of this device's.
         gm.sendEvent("173", "");
     } else {
-        gm.botMoves = generateBotMoves();
-        extractBotMoves(gm.botMoves);
+        playOwnBotTable();
     }
     LoadBots();
 }
 
 void PlayFabManager::StartGameWithBotsOffline() {
-    auto& gm = GameManager::Instance();
-    gm.botMoves = generateBotMoves();
-    extractBotMoves(gm.botMoves);
+    playOwnBotTable();
     LoadBots();
+}
+
+void PlayFabManager::playOwnBotTable() {
+    // Drawn here and never sent: it stays numbers, and no text of a table came.
+    GameManager::Instance().botMoves.clear();
+    takeBotTable(generateBotTable());
 }
 
 void PlayFabManager::takeFairDice(bool commitment, const std::string& hex) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "rules/BotTable.h"
 
 namespace kestrova {
 
@@ -16,7 +17,10 @@ public:
     void awake() override;
     void start() override;
 
-    // The bot move table: 100 die values, ";", 100 pauses.
+    // A bot move table of this device's own: 100 die values and 100 pauses,
+    // each pause the number its wire text reads back as.
+    rules::BotTable generateBotTable();
+    // Such a table as the wire carries it: 100 die values, ";", 100 pauses.
     std::string generateBotMoves();
     // Replaces the session's bot lists; a table that cannot drive bots is
     // refused (false), leaving both lists empty so no bot acts on it.
@@ -49,6 +53,10 @@ private:
     // dice seed and, at the end, the seed.
     void takeFairDice(bool commitment, const std::string& hex);
     void takeAvatars();
+    // The session's bot lists and the match's referee take the table.
+    void takeBotTable(rules::BotTable table);
+    // Bots play from a table drawn on this device.
+    void playOwnBotTable();
     // A member or a bot took slot `index`: the lobby decides what follows.
     void playerJoined(int index, const std::string& id);
     TimerHandle startScene_;

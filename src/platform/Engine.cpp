@@ -53,6 +53,23 @@ void Engine::keepAcrossScenes(Node& node) {
     if (node.parent() != persistentRoot_.get()) node.setParent(*persistentRoot_);
 }
 
+void Engine::restart(std::uint64_t seed) {
+    flushDestroys();
+    pendingScene_.clear();
+    sceneRoot_.reset();
+    compact();
+    sceneRoot_ = std::make_unique<Node>(*this, "Scene");
+    sceneName_.clear();
+    inputs_.clear();
+    std::erase_if(tweens_, [](const Tween& t) { return t.id == 0; });
+    timers_.rebase(time_);
+    time_ = 0;
+    deltaTime_ = 0;
+    deltaSeconds_ = 0;
+    frames_ = 0;
+    random_.reseed(seed);
+}
+
 void Engine::destroy(Node& node) { toDestroy_.push_back(&node); }
 
 Node* Engine::find(std::string_view name) {

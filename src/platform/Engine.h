@@ -56,6 +56,12 @@ public:
     Node& sceneRoot() { return *sceneRoot_; }
     Node& persistentRoot() { return *persistentRoot_; }
     void keepAcrossScenes(Node& node);
+    // Starts over for the next of many headless runs in one engine: the scene
+    // goes as at a scene change (leaving none loaded), the clock and the frame
+    // count start again from 0, taps not yet delivered are dropped and the
+    // random generator starts from `seed`. What is kept across scenes stays,
+    // with its timers due as long from now as they were.
+    void restart(std::uint64_t seed);
     void destroy(Node& node);
     // Searches the scene, then the objects kept across scenes.
     Node* find(std::string_view name);

@@ -57,6 +57,15 @@ void TimerQueue::clear() {
     heap_.clear();
 }
 
+void TimerQueue::rebase(double origin) {
+    std::erase_if(heap_, [this](const Entry& e) {
+        const Slot& s = slots_[e.slot];
+        return !s.live || s.generation != e.generation;
+    });
+    for (Entry& e : heap_) slots_[e.slot].due = e.due -= origin;
+    std::make_heap(heap_.begin(), heap_.end(), later);
+}
+
 void TimerQueue::dropStaleTop() {
     while (!heap_.empty()) {
         const Entry& top = heap_.front();

@@ -22,6 +22,8 @@ public:
     bool pending(TimerHandle handle) const;
     void cancelOwnedBy(const Object* owner);
     void clear();
+    // Counts the live timers' due times from `origin` on (a clock that starts again at 0).
+    void rebase(double origin);
 
     // Fires every timer due at or before `now` that was scheduled before this call.
     void fireDue(double now);

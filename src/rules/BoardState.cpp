@@ -8,6 +8,19 @@ int BoardState::pawnsAtGoal(int seat) const {
     return n;
 }
 
+void BoardState::join(int seat, int main, int other) {
+    partner[seat][main] = static_cast<std::int8_t>(other);
+    partner[seat][other] = static_cast<std::int8_t>(main);
+    mainInJoint[seat][main] = true;
+    mainInJoint[seat][other] = false;
+}
+
+void BoardState::split(int seat, int pawn) {
+    const int other = partner[seat][pawn];
+    partner[seat][pawn] = partner[seat][other] = -1;
+    mainInJoint[seat][pawn] = mainInJoint[seat][other] = false;
+}
+
 void BoardState::addPawn(int square, int seat, int pawn) {
     SquareList& s = squares[square];
     if (s.count < s.pawns.size()) s.pawns[s.count++] = code(seat, pawn);

@@ -40,6 +40,9 @@ struct BoardState {
     // Square id at a path index of a seat's path.
     int squareAt(int seat, int index) const { return board::path(slotOfSeat[seat])[index]; }
     bool inJoint(int seat, int pawn) const { return partner[seat][pawn] >= 0; }
+    // Two pawns of a seat become a joint led by `main`; `split` ends the joint `pawn` is in.
+    void join(int seat, int main, int other);
+    void split(int seat, int pawn);
     int pawnsAtGoal(int seat) const;
 
     void addPawn(int square, int seat, int pawn);

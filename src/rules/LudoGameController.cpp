@@ -37,7 +37,7 @@ void LudoGameController::seatOnSlot(int seat, int slot) {
 }
 
 void LudoGameController::seatLeft(int seat) {
-    std::erase_if(queued_, [seat](const QueuedMove& q) { return q.seat == seat; });
+    std::erase_if(queued_, [seat](const rules::Outcome& q) { return q.seat == seat; });
     for (int p = 0; p < 4; ++p) {
         if (board.position[seat][p] == BoardState::kYard) continue;
         // Off its square and out of any joint, so it counts in no blockade,
@@ -57,18 +57,62 @@ void LudoGameController::startReferee(const std::vector<bool>& bots) {
 
 bool LudoGameController::takeRoll(int seat, int value) {
     const rules::Outcome o = referee.roll(seat, value);
-    if (!o.accepted) Log::warning("Refused a roll of ", value, " for seat ", seat, ": ", o.reason);
+    if (!o.accepted) Log::warning("Refused a roll of ", value, " for seat ", seat, ": ", rules::refusalText(o));
     return o.accepted;
 }
 
-bool LudoGameController::takeMove(int seat, int pawnIndex, int dieValue) {
-    rules::Outcome o = referee.move(seat, pawnIndex, dieValue);
+bool LudoGameController::takeMove(int seat, int pawnIndex, int dieValue, rules::Outcome& move) {
+    const rules::Outcome o = referee.move(seat, pawnIndex, dieValue);
     if (!o.accepted) {
-        Log::warning("Refused a move of pawn ", pawnIndex, " of seat ", seat, " by ", dieValue, ": ", o.reason);
+        Log::warning("Refused a move of pawn ", pawnIndex, " of seat ", seat, " by ", dieValue, ": ",
+                     rules::refusalText(o));
         return false;
     }
-    lastMove = std::move(o);
+    move = o;
     return true;
+}
+
+void LudoGameController::liftMovers() {
+    const int seat = lastMove.seat;
+    const rules::MoveStart& m = lastMove.movers;
+    for (int k = 0; k < m.count; ++k) {
+        const rules::Mover& mover = m.movers[static_cast<std::size_t>(k)];
+        if (mover.from != BoardState::kYard) board.removePawn(board.squareAt(seat, mover.from), seat, mover.pawn);
+        board.position[seat][mover.pawn] = static_cast<std::int8_t>(mover.to);
+    }
+    pendingArrivals_ += m.count;
+}
+
+rules::Arrival LudoGameController::land(int pawnIndex) {
+    const rules::Outcome& o = lastMove;
+    const int seat = o.seat;
+    const bool second = o.movers.count > 1 && o.movers.movers[1].pawn == pawnIndex;
+    const int to = board.position[seat][pawnIndex];
+    board.addPawn(board.squareAt(seat, to), seat, pawnIndex);
+    rules::Arrival a;
+    a.atGoal = to == BoardState::kGoal;
+    if (second) {
+        a.skipped = !o.jointDissolved;
+        return a;
+    }
+    for (int k = 0; k < o.capturedCount; ++k) {
+        // A captured joint is listed pawn by pawn: the first takes the second along.
+        const std::uint8_t code = o.captured[static_cast<std::size_t>(k)];
+        rules::sendHome(board, BoardState::seatOf(code), BoardState::pawnOf(code));
+        if (a.sentHomeCount < static_cast<int>(a.sentHome.size())) a.sentHome[static_cast<std::size_t>(a.sentHomeCount++)] = code;
+    }
+    a.captured = o.capturedCount > 0;
+    if (o.jointFormed) {
+        board.join(seat, pawnIndex, o.jointWith);
+        a.jointFormed = true;
+        a.jointWith = o.jointWith;
+    }
+    if (o.jointDissolved) {
+        board.split(seat, pawnIndex);
+        a.jointDissolved = true;
+        a.mayConclude = false;
+    }
+    return a;
 }
 
 bool LudoGameController::rollDue(int seat) const {
@@ -95,9 +139,6 @@ bool LudoGameController::stillTurn(int turn, rules::Phase phase, const char* ste
 LudoPawnController& LudoGameController::pawn(int seat, int index) const {
     return *GameManager::Instance().playerObjects[seat]->pawns[index];
 }
-
-// The referee's: it lifts the capture rule at the turn start that GameManager's flag follows.
-rules::RuleSet LudoGameController::ruleSet() const { return referee.ruleSet(); }
 
 PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance().currentPlayer.get(); }
 
@@ -164,7 +205,7 @@ void LudoGameController::HighlightPawnsToMove(int value) {
 }
 
 bool LudoGameController::botTableReady() {
-    // The referee holds the table extractBotMoves last read; it keeps none that cannot drive a bot.
+    // The referee holds the table the session last took; it keeps none that cannot drive a bot.
     if (referee.botTable().usable()) return true;
     Log::error("No bot move table: the bot's turn is passed on without a move");
     endTurnLater();
@@ -173,7 +214,7 @@ bool LudoGameController::botTableReady() {
 
 void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
     if (!delay) {
-        if (takeMove(p.playerIndex, p.index, steps)) p.MakeMovePC();
+        if (takeMove(p.playerIndex, p.index, steps, lastMove)) p.MakeMovePC();
         return;
     }
     if (!botTableReady()) return;
@@ -181,15 +222,14 @@ void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
     const int turn = referee.turnNumber();
     after(referee.botPause(), [this, turn] {
         if (!stillTurn(turn, rules::Phase::Choose, "move")) return;
-        rules::Outcome o = referee.botMove();
+        const rules::Outcome o = referee.botMove();
         botCounter = referee.botCounter();
         if (!o.accepted) {
-            Log::warning("Refused a bot's move: ", o.reason);
+            Log::warning("Refused a bot's move: ", rules::refusalText(o));
             return;
         }
-        const int seat = referee.currentSeat();
-        lastMove = std::move(o);
-        pawn(seat, lastMove.pawn).MakeMovePC();
+        lastMove = o;
+        pawn(o.seat, o.pawn).MakeMovePC();
     });
 }
 
@@ -208,7 +248,7 @@ void LudoGameController::RollDiceWithDelay() {
     if (!botTableReady()) return;
     const rules::Outcome o = referee.botRoll();
     if (!o.accepted) {
-        Log::warning("Refused a bot's roll: ", o.reason);
+        Log::warning("Refused a bot's roll: ", rules::refusalText(o));
         return;
     }
     currentSeat()->dice->RollDiceBot(o.value);
@@ -286,21 +326,23 @@ void LudoGameController::applyRemoteMove(const std::string& content) {
         Log::warning("Ignored a pawn move event that is malformed or not for another client's seat: \"", content, "\"");
         return;
     }
-    if (!takeMove(f[1], f[0], f[2])) return;
+    rules::Outcome move;
+    if (!takeMove(f[1], f[0], f[2], move)) return;
     if (pendingArrivals_ > 0 || !queued_.empty()) {
-        queued_.push_back({f[1], f[0], f[2]});
+        queued_.push_back(move);
         return;
     }
+    lastMove = move;
     steps = f[2];
     pawn(f[1], f[0]).MakeMovePC();
 }
 
 void LudoGameController::showQueuedMove() {
     if (queued_.empty() || pendingArrivals_ > 0) return;
-    const QueuedMove q = queued_.front();
+    lastMove = queued_.front();
     queued_.erase(queued_.begin());
-    steps = q.steps;
-    pawn(q.seat, q.pawn).MakeMovePC();
+    steps = lastMove.value;
+    pawn(lastMove.seat, lastMove.pawn).MakeMovePC();
 }
 
 void LudoGameController::applyRemoteRemove(const std::string& content) {

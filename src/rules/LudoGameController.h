@@ -37,6 +37,8 @@ public:
     int botCounter = 0;
     std::vector<LudoPawnController*> botPawns;
 
+    // The board as the pawns show it: a move reaches it as its pawns walk and
+    // arrive, from the referee's outcome, while the referee is already past it.
     BoardState board;
     rules::MatchReferee referee;
     // The outcome of the move being walked.
@@ -64,9 +66,10 @@ public:
     void seatLeft(int seat);
     // The match's referee, once the seats are placed.
     void startReferee(const std::vector<bool>& bots);
-    // A roll or a move of `seat` put to the referee; false (and a log line) when refused.
+    // A roll or a move of `seat` put to the referee; false (and a log line) when
+    // refused. An accepted move's outcome goes to `move`.
     bool takeRoll(int seat, int value);
-    bool takeMove(int seat, int pawn, int dieValue);
+    bool takeMove(int seat, int pawn, int dieValue, rules::Outcome& move);
     // Whether `seat` may roll now (its turn, waiting for a roll).
     bool rollDue(int seat) const;
     // Online: the dice the server drew in this match, in its order, and the
@@ -75,16 +78,21 @@ public:
     int nextServerRoll() const { return static_cast<int>(serverRolls_.size()); }
     // The turn ends 1.0 s from now, unless it has already passed by then.
     void endTurnLater();
-    rules::RuleSet ruleSet() const;
     LudoPawnController& pawn(int seat, int index) const;
     // The current seat (of GameManager) and whether a bot plays it.
     PlayerObject* currentSeat() const;
     bool currentSeatIsBot() const;
     std::array<bool, 4> canEnterHome() const;
 
-    // A move's pawns left their squares; each arrival reports back, and the
-    // last one tells the match observer how the board stands.
-    void moveStarted(int movers) { pendingArrivals_ += movers; }
+    // The walked move's pawns leave their squares of the shown board for their
+    // destination; each arrival reports back, and the last one tells the match
+    // observer how the board stands.
+    void liftMovers();
+    // One of the walked move's pawns arrives on the shown board with what the
+    // referee decided for it: the pawns it sent home, the joint it formed or
+    // left; a joint's second pawn follows its main pawn (`skipped`), unless the
+    // joint dissolved here, when the second pawn concludes the move.
+    rules::Arrival land(int pawn);
     void arrivalProcessed();
 
 private:
@@ -98,16 +106,13 @@ private:
 
     // Another client's moves the referee has accepted while a move was still
     // walking here: shown one after another, in the order they came.
-    struct QueuedMove {
-        int seat, pawn, steps;
-    };
     void showQueuedMove();
 
     std::vector<rules::fairdice::Roll> serverRolls_;
     // The server's number of the local player's roll being shown, or -1.
     int ownDrawn_ = -1;
     int pendingArrivals_ = 0;
-    std::vector<QueuedMove> queued_;
+    std::vector<rules::Outcome> queued_;
 };
 
 }  // namespace kestrova

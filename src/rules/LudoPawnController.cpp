@@ -58,9 +58,10 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
 void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
-    if (!c.takeMove(playerIndex, index, c.steps)) return;
-    gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
-                                   std::to_string(c.steps)}));
+    if (!c.takeMove(playerIndex, index, c.steps, c.lastMove)) return;
+    if (gm.sendsEvents())
+        gm.sendEvent("51", joinFields({std::to_string(index), std::to_string(gui()->GetCurrentPlayerIndex()),
+                                       std::to_string(c.steps)}));
     gm.diceShot = true;
     myTurn = true;
     c.Unhighlight();
@@ -80,9 +81,9 @@ void LudoPawnController::startMoving() {
     const int dieValue = c.steps;
     if (auto& observer = GameManager::Instance().matchObserver) observer->moveStarted(playerIndex, index, dieValue);
     if (pawnInJoint()) c.steps /= 2;
-    const rules::MoveStart m = rules::startMove(c.board, playerIndex, index, dieValue);
-    c.moveStarted(m.count);
-    // The main pawn first, so that its arrival is processed first.
+    // Where the referee has sent them; the main pawn first, so that its arrival is processed first.
+    const rules::MoveStart m = c.lastMove.movers;
+    c.liftMovers();
     for (int k = 0; k < m.count; ++k) {
         auto& mover = c.pawn(playerIndex, m.movers[k].pawn);
         mover.myTurn = myTurn;
@@ -154,7 +155,7 @@ void LudoPawnController::MoveFinished() {
     if (currentPosition() == BoardState::kYard) return;  // back in the yard after a capture
 
     LudoPawnController* partner = pawnInJoint();  // a joint that dissolves here forgets it
-    const rules::Arrival a = rules::arrive(c.board, c.ruleSet(), playerIndex, index);
+    const rules::Arrival a = c.land(index);
     auto& gm = GameManager::Instance();
     for (int k = 0; k < a.sentHomeCount; ++k)
         c.pawn(BoardState::seatOf(a.sentHome[k]), BoardState::pawnOf(a.sentHome[k])).GoToInitPosition();

@@ -63,7 +63,7 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
     const int p = b.position[seat][pawn];
     if (p == BoardState::kYard) {
         b.position[seat][pawn] = 0;
-        m.movers[m.count++] = {pawn, -1, 0};
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(pawn), -1, 0};
         return m;
     }
     const int s = stepsFor(b, seat, pawn, steps);
@@ -77,7 +77,8 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
         const int to = std::clamp(from + s, from, L - 1);
         b.removePawn(b.squareAt(seat, from), seat, q);
         b.position[seat][q] = static_cast<std::int8_t>(to);
-        m.movers[m.count++] = {q, from, to};
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(q), static_cast<std::int8_t>(from),
+                                                          static_cast<std::int8_t>(to)};
     }
     return m;
 }
@@ -122,11 +123,9 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
             if (otherSeat == seat) {
                 // A joint is a pair: a pawn already in one is not taken from its partner.
                 if (r.joints && !b.inJoint(seat, pawn) && !b.inJoint(seat, otherPawn)) {
-                    b.partner[seat][pawn] = static_cast<std::int8_t>(otherPawn);
-                    b.partner[seat][otherPawn] = static_cast<std::int8_t>(pawn);
-                    b.mainInJoint[seat][pawn] = true;
-                    b.mainInJoint[seat][otherPawn] = false;
+                    b.join(seat, pawn, otherPawn);
                     a.jointFormed = true;
+                    a.jointWith = otherPawn;
                 }
                 continue;
             }
@@ -137,9 +136,7 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
         }
     } else if (b.inJoint(seat, pawn)) {
         // A joint splits on a protected square; its other pawn concludes the move.
-        const int other = b.partner[seat][pawn];
-        b.partner[seat][pawn] = b.partner[seat][other] = -1;
-        b.mainInJoint[seat][pawn] = b.mainInJoint[seat][other] = false;
+        b.split(seat, pawn);
         a.jointDissolved = true;
         a.mayConclude = false;
     }

@@ -23,12 +23,12 @@ bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int step
 int stepsFor(const BoardState& b, int seat, int pawn, int steps);
 
 struct Mover {
-    int pawn;
-    int from;  // path index, -1 from the yard
-    int to;
+    std::int8_t pawn;
+    std::int8_t from;  // path index, -1 from the yard
+    std::int8_t to;
 };
 struct MoveStart {
-    int count = 0;
+    std::int8_t count = 0;
     std::array<Mover, 2> movers{};  // a joint's main pawn first: its arrival is processed first
 };
 // Takes the moving pawn (and its joint partner) off their square and sets
@@ -40,6 +40,7 @@ struct Arrival {
     bool mayConclude = true;     // false for a joint that dissolved on a protected square
     bool captured = false;       // the mover's seat captured: it rolls again and may enter home
     bool jointFormed = false;
+    int jointWith = -1;          // the pawn of its own seat it formed the joint with
     bool jointDissolved = false;
     bool atGoal = false;
     int sentHomeCount = 0;

@@ -76,39 +76,63 @@ void MatchReferee::setBoard(const BoardState& board, const std::array<bool, 4>& 
     canEnterHome_ = canEnterHome;
 }
 
-Outcome MatchReferee::refuse(std::string reason) const {
-    Outcome o;
-    o.reason = std::move(reason);
-    o.currentSeat = current_;
-    o.phase = phase_;
-    o.over = over();
-    return o;
+std::string refusalText(const Outcome& o) {
+    const std::string seat = "seat " + std::to_string(o.seat);
+    switch (o.refusal) {
+        case Refusal::None: return {};
+        case Refusal::MatchOver: return "the match is over";
+        case Refusal::NoSuchSeat: return seat + " is not in this match";
+        case Refusal::NotSeatsTurn: return "it is not " + seat + "'s turn";
+        case Refusal::SeatDone: return seat + " has finished or left";
+        case Refusal::PawnToMove: return "a pawn must be moved before the next roll";
+        case Refusal::NoRollDue: return "the turn is over: no roll is due";
+        case Refusal::DieOutOfRange: return "a die shows 1 to 6, not " + std::to_string(o.value);
+        case Refusal::NoRoll: return "no roll to move with";
+        case Refusal::NoMoveDue: return "the turn is over: no move is due";
+        case Refusal::NoSuchPawn: return "a seat has pawns 0 to 3, not " + std::to_string(o.pawn);
+        case Refusal::WrongDie:
+            return "the move names a " + std::to_string(o.namedValue) + " but the roll was a " + std::to_string(o.value);
+        case Refusal::NotOffered: return "pawn " + std::to_string(o.pawn) + " cannot move with a " + std::to_string(o.value);
+        case Refusal::AlreadyLeft: return seat + " has already left";
+        case Refusal::LeftWithoutPlace: return seat + " left the match without a place";
+        case Refusal::NotFinished: return seat + " has not finished: pawns are still to bring home";
+        case Refusal::AlreadyReported: return seat + " has already reported its finish";
+        case Refusal::NoBot: return "no bot is to play";
+        case Refusal::NoBotTable: return "no bot move table";
+    }
+    return "refused";
 }
 
-Outcome MatchReferee::done(Outcome o) const {
-    o.accepted = true;
-    o.currentSeat = current_;
+void MatchReferee::done(Outcome& o, Refusal why) const {
+    o.accepted = why == Refusal::None;
+    o.refusal = why;
+    o.currentSeat = static_cast<std::int8_t>(current_);
     o.phase = phase_;
     o.over = over();
-    return o;
 }
 
-std::string MatchReferee::turnRefusal(int seat) const {
-    if (over()) return "the match is over";
-    if (!validSeat(seat)) return "seat " + std::to_string(seat) + " is not in this match";
-    if (seat != current_) return "it is not seat " + std::to_string(seat) + "'s turn";
-    if (!stillPlaying(seat)) return "seat " + std::to_string(seat) + " has finished or left";
-    return {};
+Refusal MatchReferee::turnRefusal(int seat) const {
+    if (over()) return Refusal::MatchOver;
+    if (!validSeat(seat)) return Refusal::NoSuchSeat;
+    if (seat != current_) return Refusal::NotSeatsTurn;
+    if (!stillPlaying(seat)) return Refusal::SeatDone;
+    return Refusal::None;
 }
 
 Outcome MatchReferee::roll(int seat, int value) {
-    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(std::move(why));
-    if (phase_ == Phase::Choose) return refuse("a pawn must be moved before the next roll");
-    if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no roll is due");
-    if (value < 1 || value > 6) return refuse("a die shows 1 to 6, not " + std::to_string(value));
-
+    Refusal why = turnRefusal(seat);
+    if (why == Refusal::None && phase_ == Phase::Choose) why = Refusal::PawnToMove;
+    if (why == Refusal::None && phase_ == Phase::TurnEnd) why = Refusal::NoRollDue;
+    if (why == Refusal::None && (value < 1 || value > 6)) why = Refusal::DieOutOfRange;
     Outcome o;
-    o.value = value_ = value;
+    o.seat = seat;
+    o.value = value;
+    if (why != Refusal::None) {
+        done(o, why);
+        return o;
+    }
+
+    value_ = value;
     offeredCount_ = 0;
     automatic_ = -1;
     if (value == 6) {
@@ -116,7 +140,8 @@ Outcome MatchReferee::roll(int seat, int value) {
         if (++sixes_ == 3) {  // the third six in a row: nothing is offered and the turn ends
             extra_ = false;
             phase_ = Phase::TurnEnd;
-            return done(std::move(o));
+            done(o);
+            return o;
         }
     } else {
         extra_ = false;
@@ -128,7 +153,8 @@ Outcome MatchReferee::roll(int seat, int value) {
     if (offeredCount_ == 0) {
         phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
         extra_ = false;
-        return done(std::move(o));
+        done(o);
+        return o;
     }
     if (offeredCount_ == 1) automatic_ = offered_[0];
     // Both pawns of one joint answer alike: the joint is the only choice, moved through its other pawn.
@@ -138,33 +164,42 @@ Outcome MatchReferee::roll(int seat, int value) {
                          ? offered_[0]
                          : offered_[1];
     phase_ = Phase::Choose;
-    o.offeredCount = offeredCount_;
-    o.offered = offered_;
-    o.automaticPawn = automatic_;
-    return done(std::move(o));
+    o.offeredCount = static_cast<std::int8_t>(offeredCount_);
+    for (std::size_t i = 0; i < offered_.size(); ++i) o.offered[i] = static_cast<std::int8_t>(offered_[i]);
+    o.automaticPawn = static_cast<std::int8_t>(automatic_);
+    done(o);
+    return o;
 }
 
 Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
-    if (std::string why = turnRefusal(seat); !why.empty()) return refuse(std::move(why));
-    if (phase_ == Phase::Roll) return refuse("no roll to move with");
-    if (phase_ == Phase::TurnEnd) return refuse("the turn is over: no move is due");
-    if (pawn < 0 || pawn > 3) return refuse("a seat has pawns 0 to 3, not " + std::to_string(pawn));
-    if (dieValue != 0 && dieValue != value_)
-        return refuse("the move names a " + std::to_string(dieValue) + " but the roll was a " + std::to_string(value_));
-    bool offered = false;
-    for (int i = 0; i < offeredCount_; ++i) offered = offered || offered_[static_cast<std::size_t>(i)] == pawn;
-    if (!offered) return refuse("pawn " + std::to_string(pawn) + " cannot move with a " + std::to_string(value_));
-
+    Refusal why = turnRefusal(seat);
+    if (why == Refusal::None && phase_ == Phase::Roll) why = Refusal::NoRoll;
+    if (why == Refusal::None && phase_ == Phase::TurnEnd) why = Refusal::NoMoveDue;
+    if (why == Refusal::None && (pawn < 0 || pawn > 3)) why = Refusal::NoSuchPawn;
+    if (why == Refusal::None && dieValue != 0 && dieValue != value_) why = Refusal::WrongDie;
+    if (why == Refusal::None) {
+        bool offered = false;
+        for (int i = 0; i < offeredCount_; ++i) offered = offered || offered_[static_cast<std::size_t>(i)] == pawn;
+        if (!offered) why = Refusal::NotOffered;
+    }
     Outcome o;
+    o.seat = seat;
     o.value = value_;
     o.pawn = pawn;
+    if (why != Refusal::None) {
+        o.namedValue = dieValue;
+        done(o, why);
+        return o;
+    }
+
     const auto s = static_cast<std::size_t>(seat);
     const int inHomeColumn = pawnsInHomeColumn(board_, seat);
-    const MoveStart m = startMove(board_, seat, pawn, value_);
-    for (int k = 0; k < m.count; ++k) {
-        const Arrival a = arrive(board_, rules_, seat, m.movers[static_cast<std::size_t>(k)].pawn);
+    o.movers = startMove(board_, seat, pawn, value_);
+    for (int k = 0; k < o.movers.count; ++k) {
+        const Arrival a = arrive(board_, rules_, seat, o.movers.movers[static_cast<std::size_t>(k)].pawn);
         for (int c = 0; c < a.sentHomeCount && o.capturedCount < static_cast<int>(o.captured.size()); ++c)
             o.captured[static_cast<std::size_t>(o.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
+        if (a.jointFormed) o.jointWith = static_cast<std::int8_t>(a.jointWith);
         o.jointFormed = o.jointFormed || a.jointFormed;
         o.jointDissolved = o.jointDissolved || a.jointDissolved;
         o.atGoal = o.atGoal || a.atGoal;
@@ -186,23 +221,33 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
         phase_ = extra_ ? Phase::Roll : Phase::TurnEnd;
     }
     o.extraRoll = extra_;
-    return done(std::move(o));
+    done(o);
+    return o;
 }
 
 Outcome MatchReferee::passTurn(int seat) {
-    if (over()) return refuse("the match is over");
-    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
-    if (seat != current_) return refuse("it is not seat " + std::to_string(seat) + "'s turn");
     Outcome o;
-    nextTurn(o);
-    return done(std::move(o));
+    o.seat = seat;
+    const Refusal why = over()             ? Refusal::MatchOver
+                        : !validSeat(seat) ? Refusal::NoSuchSeat
+                        : seat != current_ ? Refusal::NotSeatsTurn
+                                           : Refusal::None;
+    if (why == Refusal::None) nextTurn(o);
+    done(o, why);
+    return o;
 }
 
 Outcome MatchReferee::leave(int seat) {
-    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
-    if (left_[static_cast<std::size_t>(seat)]) return refuse("seat " + std::to_string(seat) + " has already left");
-    if (over()) return refuse("the match is over");
     Outcome o;
+    o.seat = seat;
+    const Refusal why = !validSeat(seat)                            ? Refusal::NoSuchSeat
+                        : left_[static_cast<std::size_t>(seat)] ? Refusal::AlreadyLeft
+                        : over()                                ? Refusal::MatchOver
+                                                                : Refusal::None;
+    if (why != Refusal::None) {
+        done(o, why);
+        return o;
+    }
     const bool finished = place_[static_cast<std::size_t>(seat)] > 0;
     left_[static_cast<std::size_t>(seat)] = true;
     if (!finished)
@@ -213,21 +258,25 @@ Outcome MatchReferee::leave(int seat) {
     for (int s = 0; s < board_.seats; ++s) playing += stillPlaying(s);
     if (seat == current_ && playing > 1) nextTurn(o);
     settle(o);
-    return done(std::move(o));
+    done(o);
+    return o;
 }
 
 Outcome MatchReferee::finish(int seat) {
-    if (!validSeat(seat)) return refuse("seat " + std::to_string(seat) + " is not in this match");
-    const auto s = static_cast<std::size_t>(seat);
-    if (place_[s] == 0)
-        return refuse(left_[s] ? "seat " + std::to_string(seat) + " left the match without a place"
-                               : "seat " + std::to_string(seat) + " has not finished: pawns are still to bring home");
-    if (reported_[s]) return refuse("seat " + std::to_string(seat) + " has already reported its finish");
-    reported_[s] = true;
     Outcome o;
-    o.placedCount = 1;
-    o.placed[0] = {seat, place_[s]};
-    return done(std::move(o));
+    o.seat = seat;
+    const auto s = static_cast<std::size_t>(seat);
+    const Refusal why = !validSeat(seat) ? Refusal::NoSuchSeat
+                        : place_[s] == 0 ? (left_[s] ? Refusal::LeftWithoutPlace : Refusal::NotFinished)
+                        : reported_[s]   ? Refusal::AlreadyReported
+                                         : Refusal::None;
+    if (why == Refusal::None) {
+        reported_[s] = true;
+        o.placedCount = 1;
+        o.placed[0] = {static_cast<std::int8_t>(seat), static_cast<std::int8_t>(place_[s])};
+    }
+    done(o, why);
+    return o;
 }
 
 void MatchReferee::nextTurn(Outcome& o) {
@@ -270,7 +319,8 @@ void MatchReferee::turnStarted(Outcome& o) {
 
 void MatchReferee::placeSeat(int seat, Outcome& o) {
     place_[static_cast<std::size_t>(seat)] = ++placedCount_;
-    o.placed[static_cast<std::size_t>(o.placedCount++)] = {seat, placedCount_};
+    o.placed[static_cast<std::size_t>(o.placedCount++)] = {static_cast<std::int8_t>(seat),
+                                                           static_cast<std::int8_t>(placedCount_)};
 }
 
 void MatchReferee::settle(Outcome& o) {
@@ -299,9 +349,11 @@ float MatchReferee::startBotRoll() {
 void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
 
 Outcome MatchReferee::botRoll() {
-    if (!botToPlay()) return refuse("no bot is to play");
-    if (!table_.usable()) return refuse("no bot move table");
-    return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    if (botToPlay() && table_.usable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    Outcome o;
+    o.seat = current_;
+    done(o, botToPlay() ? Refusal::NoBotTable : Refusal::NoBot);
+    return o;
 }
 
 float MatchReferee::botPause() const {
@@ -326,13 +378,21 @@ int MatchReferee::botChoice() const {
 }
 
 Outcome MatchReferee::botMove() {
-    if (!botToPlay()) return refuse("no bot is to play");
-    if (phase_ != Phase::Choose) return refuse("no roll to move with");
-    if (automatic_ >= 0) return move(current_, automatic_);
-    if (!table_.usable()) return refuse("no bot move table");
-    const int pawn = botChoice();
-    ++botCounter_;
-    return move(current_, pawn);
+    const Refusal why = !botToPlay()              ? Refusal::NoBot
+                        : phase_ != Phase::Choose ? Refusal::NoRoll
+                        : automatic_ >= 0         ? Refusal::None
+                        : !table_.usable()        ? Refusal::NoBotTable
+                                                  : Refusal::None;
+    if (why == Refusal::None) {
+        if (automatic_ >= 0) return move(current_, automatic_);
+        const int pawn = botChoice();
+        ++botCounter_;
+        return move(current_, pawn);
+    }
+    Outcome o;
+    o.seat = current_;
+    done(o, why);
+    return o;
 }
 
 std::vector<Outcome> MatchReferee::playBots() {

@@ -22,33 +22,65 @@ enum class Phase : int {
 };
 
 struct Placing {
-    int seat = -1;
-    int place = 0;  // 1 for the winner
+    std::int8_t seat = -1;
+    std::int8_t place = 0;  // 1 for the winner
 };
 
-// What an action did. A refused action changes nothing and says why.
+// Why an action was refused; `refusalText` words it for a log.
+enum class Refusal : std::uint8_t {
+    None = 0,
+    MatchOver,
+    NoSuchSeat,
+    NotSeatsTurn,
+    SeatDone,
+    PawnToMove,
+    NoRollDue,
+    DieOutOfRange,
+    NoRoll,
+    NoMoveDue,
+    NoSuchPawn,
+    WrongDie,
+    NotOffered,
+    AlreadyLeft,
+    LeftWithoutPlace,
+    NotFinished,
+    AlreadyReported,
+    NoBot,
+    NoBotTable,
+};
+
+// What an action did: a small value, no text. A refused action changes
+// nothing and says why, with the numbers it named (as given: any int).
 struct Outcome {
     bool accepted = false;
-    std::string reason;  // empty when accepted
+    Refusal refusal = Refusal::None;
+    int seat = -1;  // the seat that acted
 
     // A roll: its value, the pawns it offers (in pawn order) and the pawn that
     // moves without a choice (one movable unit; a joint through its other pawn).
+    // A refused roll keeps the value it named, a refused move the roll it met.
     int value = 0;
-    int offeredCount = 0;
-    std::array<int, 4> offered{};
-    int automaticPawn = -1;
+    std::int8_t offeredCount = 0;
+    std::array<std::int8_t, 4> offered{};
+    std::int8_t automaticPawn = -1;
+    // A refused move's die value as it named it.
+    int namedValue = 0;
 
-    // A move: the pawn moved (-1 for none), the pawns sent home (codes seat * 4 + pawn), joints, the goal.
+    // A move: the pawn moved (-1 for none; a refused move's pawn as named), the
+    // pawns that walk and where (a joint's main pawn first), the pawns sent home
+    // (codes seat * 4 + pawn) on the main pawn's arrival, joints, the goal.
     int pawn = -1;
-    int capturedCount = 0;
+    MoveStart movers;
+    std::int8_t capturedCount = 0;
     std::array<std::uint8_t, 8> captured{};
+    std::int8_t jointWith = -1;  // the pawn of its own seat the mover formed a joint with
     bool jointFormed = false;
     bool jointDissolved = false;
     bool atGoal = false;
     bool extraRoll = false;  // the same seat rolls again
 
     // Seats placed by this action (the mover, and the last seat left when only one plays on).
-    int placedCount = 0;
+    std::int8_t placedCount = 0;
     std::array<Placing, 4> placed{};
 
     // A pass: the capture rule was lifted for every seat (nobody could move any
@@ -56,10 +88,13 @@ struct Outcome {
     bool homeRuleLifted = false;
 
     // After the action.
-    int currentSeat = 0;
-    Phase phase = Phase::Roll;
+    std::int8_t currentSeat = 0;
     bool over = false;
+    Phase phase = Phase::Roll;
 };
+
+// The words of a refusal, as a log shows them ("it is not seat 2's turn").
+std::string refusalText(const Outcome& o);
 
 // A whole match as every device and the server decide it: the board, whose
 // turn and in which phase, sixes in a row, the capture flags, the finishing
@@ -157,9 +192,9 @@ public:
     static std::optional<MatchReferee> restoreState(std::string_view text);
 
 private:
-    Outcome refuse(std::string reason) const;
-    Outcome done(Outcome o) const;
-    std::string turnRefusal(int seat) const;
+    // Stamps an outcome with the state after the action: accepted unless `why` says otherwise.
+    void done(Outcome& o, Refusal why = Refusal::None) const;
+    Refusal turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
     void nextTurn(Outcome& o);
     // Each turn start: lifts the capture rule when the board can no longer

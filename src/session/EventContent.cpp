@@ -32,8 +32,11 @@ std::vector<std::string> splitFields(std::string_view content) {
     return fields;
 }
 
-std::string formatReal(double value) {
-    if (!std::isfinite(value)) return "0";
+namespace {
+
+// formatReal's text, written into `buf`; returns its length.
+std::size_t writeReal(double value, char (&buf)[64]) {
+    if (!std::isfinite(value)) value = 0;
     const double magnitude = std::fabs(value);
     const int before = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
     // Beyond 7 digits before the point the number is written whole, rounded
@@ -43,16 +46,48 @@ std::string formatReal(double value) {
         value = std::round(value / unit) * unit;
     }
     const int decimals = std::max(0, 7 - std::max(before, 1));
-    char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "0";
-    std::string text(buf, end);
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
+    if (ec != std::errc()) end = buf;
+    std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0') text.remove_suffix(1);
+        if (text.back() == '.') text.remove_suffix(1);
     }
-    if (text == "-0") text = "0";
-    return text;
+    if (text.empty() || text == "-0") {
+        buf[0] = '0';
+        return 1;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string formatReal(double value) {
+    char buf[64];
+    return std::string(buf, writeReal(value, buf));
+}
+
+float wireReal(double value) {
+    // A float below 10^7 has its text with `decimals` places: value * 10^decimals
+    // (exact in a double: 24 bits times at most 20) rounded to a whole, ties to
+    // even as the text is; it reads back as the float nearest that whole over
+    // 10^decimals. The division rounds once to a double, the narrowing once
+    // more: the two agree with one rounding unless the double falls exactly
+    // between two floats, left to the text itself.
+    constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    if (value >= 0 && value < 1e7 && value == static_cast<double>(static_cast<float>(value))) {
+        int before = 0;
+        for (double p = 1; before < 7 && value >= p; p *= 10) ++before;
+        const double scale = kPow10[7 - std::max(before, 1)];
+        const double read = std::nearbyint(value * scale) / scale;
+        const float nearest = static_cast<float>(read);
+        const double other = std::nextafter(nearest, read < nearest ? -HUGE_VALF : HUGE_VALF);
+        if (read == nearest || read - nearest != other - read) return nearest;
+    }
+    char buf[64];
+    float out = 0;
+    readReal(std::string_view(buf, writeReal(value, buf)), out);
+    return out;
 }
 
 bool readReal(std::string_view text, float& out) {

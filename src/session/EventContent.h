@@ -35,6 +35,9 @@ bool readIntFields(std::string_view content, std::array<int, N>& out) {
 // A real number as the wire carries it: plain decimal, "." as the point, at
 // most 7 significant digits, no trailing zeros, no exponent ("2", "2.25").
 std::string formatReal(double value);
+// The number such a text reads back as, without the text: what a table of
+// reals that never travels holds, exactly as if it had.
+float wireReal(double value);
 // Reads such a number (any plain decimal with "."); false on anything else.
 bool readReal(std::string_view text, float& out);
 

@@ -1,5 +1,7 @@
 #include "session/GameManager.h"
 
+#include <utility>
+
 namespace kestrova {
 
 GameManager::GameManager()
@@ -10,7 +12,16 @@ GameManager& GameManager::create() {
     return *instance_;
 }
 
-void GameManager::recreate() { create(); }
+void GameManager::recreate() {
+    if (!instance_) {
+        create();
+        return;
+    }
+    // In place: the session object stays where it is. The old values go once
+    // the fresh ones are in, as anything they hold may look at the session.
+    GameManager old;
+    std::swap(*instance_, old);
+}
 
 void GameManager::resetAllData() {
     gameSceneStarted = false;
@@ -25,7 +36,7 @@ void GameManager::resetAllData() {
 }
 
 void GameManager::sendEvent(const std::string& code, const std::string& data) const {
-    if (eventSender && !isOfflineMode) eventSender->sendEvent(code, data);
+    if (sendsEvents()) eventSender->sendEvent(code, data);
 }
 
 void GameManager::throwDice(int rollNumber) const {

@@ -146,6 +146,8 @@ public:
 
     // Where match events go; none offline.
     std::shared_ptr<EventSender> eventSender;
+    // Whether match events go out at all: a caller can skip writing their contents.
+    bool sendsEvents() const { return eventSender && !isOfflineMode; }
     void sendEvent(const std::string& code, const std::string& data) const;
     void sendGameResult(const std::string& id) const;
     // Online a person's die is the server's: asked for, never drawn here.

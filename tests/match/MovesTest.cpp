@@ -4,6 +4,13 @@ using namespace kestrova;
 using namespace kestrova::testing;
 
 namespace {
+// The index on seat `s`'s path of a square, or -1.
+int indexOn(int s, int square) {
+    for (int i = 0; i < board::kPathLength; ++i)
+        if (GameManager::Instance().ludoGameController->board.squareAt(s, i) == square) return i;
+    return -1;
+}
+
 bool anyHighlighted() {
     for (const auto& seat : GameManager::Instance().playerObjects)
         for (const auto& p : seat->pawns)
@@ -151,9 +158,7 @@ TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     // Seat 1's pawn lands three squares on, where seat 0's pawn stands alone.
     place(1, 0, 9);
     const int target = rules().board.squareAt(1, 12);
-    int index0 = -1;
-    for (int i = 0; i < board::kPathLength; ++i)
-        if (rules().board.squareAt(0, i) == target) index0 = i;
+    const int index0 = indexOn(0, target);
     ASSERT_GE(index0, 0);
     place(0, 2, index0);
     ASSERT_TRUE(seat(1).homeLockObjects->active());
@@ -370,5 +375,83 @@ TEST_F(MatchFixture, AnotherClientsMoveArrivingWhileItsLastOneWalksIsShownAfterI
     EXPECT_EQ(rules().board.position[1][0], 4);
     EXPECT_EQ(rules().referee.board().position[1][0], 4);
     EXPECT_EQ(pawn(1, 0).node().position.x, pawn(1, 0).path[4]->node().position.x);
+    EXPECT_EQ(rules::checkInvariants(rules().board), "");
+}
+
+namespace {
+// Once nothing walks, the board the pawns show is the referee's.
+void expectShownBoardIsTheReferees() {
+    const BoardState& shown = GameManager::Instance().ludoGameController->board;
+    const BoardState& decided = GameManager::Instance().ludoGameController->referee.board();
+    EXPECT_EQ(shown.position, decided.position);
+    EXPECT_EQ(shown.partner, decided.partner);
+    EXPECT_EQ(shown.mainInJoint, decided.mainInJoint);
+    for (std::size_t q = 0; q < shown.squares.size(); ++q) {
+        const auto& a = shown.squares[q];
+        const auto& b = decided.squares[q];
+        EXPECT_TRUE(a.count == b.count && std::equal(a.pawns.begin(), a.pawns.begin() + a.count, b.pawns.begin()))
+            << "square " << q;
+    }
+}
+}  // namespace
+
+TEST_F(MatchFixture, AWalkCapturesWhatTheRefereeDecidedNotWhatThePicturesHold) {
+    start({.me = "1", .opponents = {"2"}});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    place(1, 0, 9);
+    const int target = rules().board.squareAt(1, 12);
+    const int index0 = indexOn(0, target);
+    ASSERT_GE(index0, 0);
+    // Seat 0's pawn stands on the landing square in the pictures only: the referee never placed it.
+    rules().board.position[0][2] = static_cast<std::int8_t>(index0);
+    rules().board.addPawn(target, 0, 2);
+    relayRollAndMove(1, 3, 0);
+    h.advance(1);
+    EXPECT_EQ(rules().board.position[1][0], 12);
+    EXPECT_EQ(rules().board.position[0][2], index0);
+    EXPECT_EQ(h.audio().count("capture"), 0u);
+    EXPECT_FALSE(seat(1).canEnterHome);  // no capture opened its way home
+    EXPECT_EQ(rules().referee.board().position[1][0], 12);
+}
+
+TEST_F(MatchFixture, JointsFormAndSplitOnTheShownBoardAsTheRefereeDecided) {
+    start({.me = "1", .opponents = {"2"}, .mode = MyGameMode::Master});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    // Seat 1: two unprotected squares three apart, and a protected one two squares past the second.
+    const auto guarded = [](int i) { return board::isProtected(rules().board.squareAt(1, i)); };
+    int from = -1;
+    for (int i = 1; i + 5 < BoardState::kGoal - 6 && from < 0; ++i)
+        if (!guarded(i) && !guarded(i + 3) && guarded(i + 5)) from = i;
+    ASSERT_GE(from, 0);
+    place(1, 1, from + 3);
+    place(1, 0, from);
+    const auto showsJoint = [](int p) {
+        return pawn(1, p).node().child("TopMultiple")->active() && !pawn(1, p).node().child("Top")->active();
+    };
+
+    relayRollAndMove(1, 3, 0);  // pawn 0 joins pawn 1 and leads the joint
+    h.advance(3 * 0.13 + 0.05);
+    EXPECT_EQ(rules().board.partner[1][0], 1);
+    EXPECT_TRUE(rules().board.mainInJoint[1][0]);
+    EXPECT_TRUE(showsJoint(0));
+    EXPECT_TRUE(showsJoint(1));
+    expectShownBoardIsTheReferees();
+
+    gui().OnEvent("172", "1");
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    relayRollAndMove(1, 4, 1);  // the joint walks 2 squares onto the protected square and splits there
+    h.advance(2 * 0.13 + 0.05);
+    EXPECT_FALSE(pawn(1, 0).moving());
+    EXPECT_FALSE(pawn(1, 1).moving());
+    EXPECT_EQ(rules().board.position[1][0], from + 5);
+    EXPECT_EQ(rules().board.position[1][1], from + 5);
+    EXPECT_EQ(rules().board.partner[1][0], -1);
+    EXPECT_EQ(rules().board.partner[1][1], -1);
+    EXPECT_FALSE(showsJoint(0));
+    EXPECT_FALSE(showsJoint(1));
+    expectShownBoardIsTheReferees();
     EXPECT_EQ(rules::checkInvariants(rules().board), "");
 }

@@ -18,6 +18,7 @@
 #include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/headless/HeadlessEngine.h"
+#include "session/EventContent.h"
 #include "session/GameManager.h"
 
 using namespace kestrova;
@@ -104,6 +105,26 @@ TEST_P(BotTable, HasHundredDiceAndHundredPausesWithinBounds) {
         ASSERT_EQ(gm().botDelays.size(), 100u);
         for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(gm().botDiceValues[i], dice[i][0] - '0') << i;
         EXPECT_EQ(gm().botDelays, expectedPauses);
+    }
+}
+
+// A table drawn here stays numbers: each pause exactly what its text would read back as.
+TEST_P(BotTable, ADrawnTableHoldsThePausesItsTextWouldCarry) {
+    const TableBounds& c = GetParam();
+    gm().playerTime = c.playerTime;
+    auto& random = h.engine().random();
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        random.reseed(seed);
+        const rules::BotTable drawn = manager().generateBotTable();
+        ASSERT_EQ(drawn.values.size(), 100u);
+        ASSERT_EQ(drawn.delays.size(), 100u);
+        random.reseed(seed);
+        for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(drawn.values[i], random.range(1, 7)) << i;
+        for (std::size_t i = 0; i < 100; ++i) {
+            float carried = 0;
+            ASSERT_TRUE(readReal(formatReal(random.range(c.lower, c.upper)), carried));
+            EXPECT_EQ(drawn.delays[i], carried) << seed << " " << i;
+        }
     }
 }
 

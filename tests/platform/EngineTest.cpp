@@ -256,3 +256,41 @@ TEST(Engine, ComponentsAddedFromInsideACallbackAreAllowed) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "window.destroy"), 1);
     EXPECT_EQ(e.find("window"), nullptr);
 }
+
+TEST(Engine, ARestartEndsTheSceneAndStartsClockAndRandomAfreshKeepingWhatIsKept) {
+    HeadlessEngine h(3);
+    Engine& e = h.engine();
+    std::vector<std::string> log;
+    std::vector<std::string> fired;
+    Node& kept = e.sceneRoot().addChild("kept");
+    e.keepAcrossScenes(kept);
+    Node& scene = e.sceneRoot().addChild("scene");
+    scene.add<Probe>(&log);
+    h.settle();
+    h.advance(10.25);
+    e.after(kept, 2.0, [&] { fired.push_back("kept"); });
+    e.after(scene, 1.0, [&] { fired.push_back("scene"); });
+    e.after(kept, 0.5, [&] { fired.push_back("kept soon"); });
+    // A tap made before the restart is not delivered after it.
+    Node& button = kept.addChild("button");
+    button.add<Button>().onClick.add([&] { fired.push_back("tap"); });
+    e.tap(button);
+
+    e.restart(42);
+    EXPECT_EQ(log.back(), "scene.destroy");
+    EXPECT_EQ(e.find("scene"), nullptr);
+    EXPECT_NE(e.find("kept"), nullptr);
+    EXPECT_EQ(e.sceneName(), "");
+    EXPECT_EQ(e.time(), 0);
+    EXPECT_EQ(e.frameCount(), 0u);
+    Random fresh(42);
+    EXPECT_EQ(e.random().range(0, 1000000), fresh.range(0, 1000000));
+    // The kept object's timers come as long after the restart as they were due after it.
+    h.advance(0.4);
+    EXPECT_TRUE(fired.empty());
+    h.advance(0.2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"kept soon"}));
+    h.advance(1.5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"kept soon", "kept"}));
+    EXPECT_DOUBLE_EQ(e.time(), 2.1);
+}

@@ -97,10 +97,10 @@ std::vector<Outcome> play(MatchReferee& r, const std::vector<Step>& steps) {
         const Phase phase = r.phase();
         const Outcome o = act(r, s);
         if (s.refusal.empty()) {
-            EXPECT_TRUE(o.accepted) << describe(s) << ": " << o.reason;
+            EXPECT_TRUE(o.accepted) << describe(s) << ": " << refusalText(o);
         } else {
             EXPECT_FALSE(o.accepted) << describe(s);
-            EXPECT_NE(o.reason.find(s.refusal), std::string::npos) << describe(s) << ": " << o.reason;
+            EXPECT_NE(refusalText(o).find(s.refusal), std::string::npos) << describe(s) << ": " << refusalText(o);
             EXPECT_EQ(r.hash(), hash) << describe(s);
             EXPECT_EQ(r.phase(), phase) << describe(s);
         }
@@ -193,6 +193,39 @@ TEST(Referee, RefusalsSayWhyAndChangeNothing) {
                 {'m', 0, 0, 6, "not seat 0's turn"},
                 {'m', 1, 0, 6},
             });
+}
+
+// The codes the controllers and the server act on, and the words their logs show.
+TEST(Referee, EachRefusalHasItsCodeAndItsWords) {
+    MatchReferee r = refereeOn(Master, 2, {{0, 0, 10}, {0, 1, 10}, {0, 2, 30}}, {{0, 0, 1}});
+    const auto expect = [](const Outcome& o, Refusal code, const std::string& words) {
+        EXPECT_FALSE(o.accepted) << words;
+        EXPECT_EQ(o.refusal, code) << words;
+        EXPECT_EQ(refusalText(o), words);
+    };
+    expect(r.roll(1, 4), Refusal::NotSeatsTurn, "it is not seat 1's turn");
+    expect(r.roll(-3, 4), Refusal::NoSuchSeat, "seat -3 is not in this match");
+    expect(r.roll(0, 9), Refusal::DieOutOfRange, "a die shows 1 to 6, not 9");
+    expect(r.move(0, 2), Refusal::NoRoll, "no roll to move with");
+    expect(r.finish(1), Refusal::NotFinished, "seat 1 has not finished: pawns are still to bring home");
+    expect(r.botRoll(), Refusal::NoBot, "no bot is to play");
+    const Outcome rolled = r.roll(0, 3);
+    ASSERT_TRUE(rolled.accepted);
+    EXPECT_EQ(rolled.refusal, Refusal::None);
+    EXPECT_EQ(refusalText(rolled), "");
+    expect(r.roll(0, 3), Refusal::PawnToMove, "a pawn must be moved before the next roll");
+    expect(r.move(0, 5), Refusal::NoSuchPawn, "a seat has pawns 0 to 3, not 5");
+    expect(r.move(0, 2, 4), Refusal::WrongDie, "the move names a 4 but the roll was a 3");
+    expect(r.move(0, 0), Refusal::NotOffered, "pawn 0 cannot move with a 3");
+    ASSERT_TRUE(r.move(0, 2).accepted);
+    expect(r.move(0, 2), Refusal::NoMoveDue, "the turn is over: no move is due");
+    expect(r.roll(0, 2), Refusal::NoRollDue, "the turn is over: no roll is due");
+    ASSERT_TRUE(r.leave(1).accepted);
+    expect(r.leave(1), Refusal::AlreadyLeft, "seat 1 has already left");
+    expect(r.passTurn(0), Refusal::MatchOver, "the match is over");
+    expect(r.finish(1), Refusal::LeftWithoutPlace, "seat 1 left the match without a place");
+    ASSERT_TRUE(r.finish(0).accepted);
+    expect(r.finish(0), Refusal::AlreadyReported, "seat 0 has already reported its finish");
 }
 
 TEST(Referee, AJointMovesTogetherAndOnlyWithAnEvenValue) {
@@ -406,7 +439,7 @@ TEST(Referee, BotsPlayFromTheTableAsDevicesDo) {
     EXPECT_EQ(r.currentSeat(), 0);
     EXPECT_EQ(r.phase(), Phase::Roll);
     EXPECT_EQ(rest.back().currentSeat, 0);
-    for (const Outcome& o : rest) EXPECT_TRUE(o.accepted) << o.reason;
+    for (const Outcome& o : rest) EXPECT_TRUE(o.accepted) << refusalText(o);
     // No bot is to play on a person's turn.
     EXPECT_FALSE(r.botRoll().accepted);
     EXPECT_FALSE(r.botMove().accepted);
@@ -450,7 +483,7 @@ TEST(RefereeProperty, RandomLegalSequencesKeepTheInvariantsAndEveryMatchEnds) {
             } else {
                 o = r.passTurn(seat);
             }
-            ASSERT_TRUE(o.accepted) << o.reason;
+            ASSERT_TRUE(o.accepted) << refusalText(o);
             ASSERT_EQ(checkInvariants(r.board()), "") << "game " << game << " action " << actions;
             for (int s = 0; s < seats; ++s)
                 ASSERT_EQ(r.placeOf(s) > 0,

@@ -18,7 +18,7 @@ constexpr MyGameMode Classic = MyGameMode::Classic, Master = MyGameMode::Master,
 
 void expectSame(const Outcome& a, const Outcome& b, const std::string& where) {
     EXPECT_EQ(a.accepted, b.accepted) << where;
-    EXPECT_EQ(a.reason, b.reason) << where;
+    EXPECT_EQ(refusalText(a), refusalText(b)) << where;
     EXPECT_EQ(a.value, b.value) << where;
     EXPECT_EQ(a.offeredCount, b.offeredCount) << where;
     EXPECT_EQ(a.offered, b.offered) << where;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,31 @@ TEST(EventContent, FormattedRealsReadBack) {
         float v = 0;
         ASSERT_TRUE(readReal(formatReal(value), v)) << value;
         EXPECT_FLOAT_EQ(v, static_cast<float>(value));
+    }
+}
+
+// A number that never travels holds exactly what its text would read back as,
+// bit for bit: ties at the last place, the powers of ten, values past a float's
+// sure digits and a spread of every size.
+TEST(EventContent, WireRealIsTheNumberItsTextReadsBackAs) {
+    const auto carried = [](double value) {
+        float v = -1;
+        EXPECT_TRUE(readReal(formatReal(value), v)) << value;
+        return v;
+    };
+    std::vector<double> values = {0,         0.5,        2.0078125 /* a tie at six places */,
+                                  2.25,      2.4999998f, 9.9999999,
+                                  10,        999999.94f, 1234567.8,
+                                  9999999.0, 123456789,  -2.25};
+    std::uint64_t bits = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ull + 1442695040888963407ull;
+        values.push_back(std::pow(10.0, static_cast<double>(bits >> 11) / 9007199254740992.0 * 8 - 1));
+        values.push_back(static_cast<float>(values.back()));
+    }
+    for (double value : values) {
+        const float got = wireReal(value), want = carried(value);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << value << ": " << got << " != " << want;
     }
 }
 

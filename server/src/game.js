@@ -64,7 +64,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const sessions = new Map();
   // departures still being handled, so a stop can wait for them
   const pending = new Set();
-  // starts claimed here whose bids are being taken, by room (see refereeLeave)
+  // starts claimed here whose bids are being taken, by room (see refereeLeave
+  // and endAll)
   const starting = new Map();
   // set once the process stops: requests are no longer taken
   let stopping = false;
@@ -450,6 +451,11 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     if (short.includes(socket.data.userId)) return false;
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return true;
+    // a stop under way ends the matches it knows: it takes no new one
+    if (stopping) {
+      await rooms.unclaimStart(roomId);
+      return false;
+    }
     const begun = begin(socket, room);
     starting.set(roomId, begun.catch(() => {}));
     try {
@@ -736,6 +742,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // after the store lost this process are kept.
   const endAll = async (before = null) => {
     for (const roomId of [...graces.keys()]) for (const user of reconnecting(roomId)) endGrace(roomId, user);
+    // a start whose bids are being taken ends with the others
+    await Promise.all(starting.values());
     for (const { roomId, matchId, unwritten } of await payouts.release()) {
       refereeing.drop(roomId);
       const closed = await closeMatch(matchId, 'process stops').catch((e) => {

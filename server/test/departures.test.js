@@ -42,14 +42,14 @@ describe('departures on two processes of one Redis and PostgreSQL', {
 
   // A row of the ledger held by another transaction, so that the steps
   // written meanwhile wait; released by `release()`.
-  const hold = async (sql, params) => {
-    const lock = new pg.Client({ connectionString: a.config.databaseUrl });
+  const hold = async (sql, params, url = a.config.databaseUrl) => {
+    const lock = new pg.Client({ connectionString: url });
     await lock.connect();
     await lock.query('BEGIN');
     await lock.query(sql, params);
     return () => lock.end();
   };
-  const waiting = async () => (await db.query(
+  const waiting = async (client = db) => (await client.query(
     "SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'",
   )).rows.length > 0;
   const ledgerOf = async (room, first) => (await db.query(
@@ -77,7 +77,7 @@ describe('departures on two processes of one Redis and PostgreSQL', {
       const release = await hold('SELECT id FROM users WHERE id = $1 FOR UPDATE', [leaver.id]);
       try {
         owner.send('eventData', { eventCode: '174', data: '', game_id: room });
-        await until(waiting, 'the start waits for the lock');
+        await until(() => waiting(), 'the start waits for the lock');
         c.go(Object.assign(leaver, { room }));
         await until(() => b.logs.some((l) => l.includes('left room') && l.includes(`user=${leaver.id}`)), 'the departure taken');
         // time for it to reach the match's process
@@ -117,7 +117,7 @@ describe('departures on two processes of one Redis and PostgreSQL', {
     const release = await hold('SELECT id FROM matches WHERE id = $1 FOR UPDATE', [match.id]);
     try {
       leaver.send('leaveGame', { game_id: room, user_id: leaver.id });
-      await until(waiting, 'the first departure waits for the ledger');
+      await until(() => waiting(), 'the first departure waits for the ledger');
       owner.send('leaveGame', { game_id: room, user_id: owner.id });
       await left(a, owner);
       winner.send('leaveGame', { game_id: room, user_id: winner.id });
@@ -133,5 +133,41 @@ describe('departures on two processes of one Redis and PostgreSQL', {
     assert.deepEqual(rows[0], { user_id: winner.id, paid: 1, place: 1, prize: 2 * BID, departed: 0, recovered: 0, settled: true });
     assert.deepEqual(rows.slice(1).map((r) => [r.place, r.departed]), [[null, 1], [null, 1]]);
     assert.deepEqual(await Promise.all(ps.map(async (p) => (await a.profile(p)).coins)), [START - BID, START + BID, START - BID]);
+  });
+
+  test('a clean stop while a start is written ends that match with the others: every bid comes back', async () => {
+    const c = await startTestServer({ INITIAL_COINS: String(START), SOCKET_RATE: '100000' });
+    const cdb = new pg.Client({ connectionString: c.config.databaseUrl });
+    await cdb.connect();
+    let closing = null;
+    try {
+      const ps = [await c.player(`d${++n}@example.com`), await c.player(`d${++n}@example.com`)];
+      ps[0].send('makeGame', { user_id: ps[0].id, bid_amount: String(BID), game_type: '2' });
+      const room = (await ps[0].inbox.wait('gameCreated')).gameObject.roomId;
+      ps[1].send('makeGame', { user_id: ps[1].id, bid_amount: String(BID), game_type: '2' });
+      await ps[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === 2);
+      const release = await hold('SELECT id FROM users WHERE id = $1 FOR UPDATE', [ps[1].id], c.config.databaseUrl);
+      try {
+        ps[0].send('eventData', { eventCode: '174', data: '', game_id: room });
+        await until(() => waiting(cdb), 'the start waits for the lock');
+        closing = c.close();
+        // time for the stop to end what it knows of
+        await new Promise((r) => setTimeout(r, 300));
+      } finally {
+        await release();
+      }
+      await closing;
+      const { rows } = await cdb.query(
+        `SELECT mm.paid, mm.place, mm.refund, mm.departed, m.recovered
+         FROM match_members mm JOIN matches m ON m.id = mm.match_id WHERE m.room_id = $1`, [room],
+      );
+      const refunded = { paid: 1, place: null, refund: BID, departed: 0, recovered: 1 };
+      assert.deepEqual(rows.map((r) => ({ ...r, refund: Number(r.refund) })), [refunded, refunded]);
+      const coins = await cdb.query('SELECT coins FROM users WHERE id = ANY($1::bigint[])', [ps.map((p) => p.id)]);
+      assert.deepEqual(coins.rows.map((r) => Number(r.coins)), [START, START]);
+    } finally {
+      await cdb.end();
+      await (closing ?? c.close());
+    }
   });
 });

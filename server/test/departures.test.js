@@ -2,11 +2,12 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import pg from 'pg';
 import { startTestServer, BACKEND } from './helpers.js';
-import { playMatch, BOT_TABLES } from './matches.js';
 
 // A departure is written as its match's, whenever and wherever it comes:
 // the bid of a member who leaves unplaced is forfeit, the others are paid by
-// the referee's places.
+// the referee's places; a stop ends every match it runs, refunded. Each case
+// holds a row of the ledger with a transaction of its own, so that a step
+// waits at the moment that matters (PostgreSQL's row locks: the shared pass).
 
 const START = 10000;
 const BID = 1000;
@@ -18,7 +19,7 @@ const until = async (fn, what, ms = 5000) => {
   }
 };
 
-describe('departures on two processes of one Redis and PostgreSQL', {
+describe('departures and a stop while the ledger is written', {
   skip: !(BACKEND.redis && BACKEND.postgres) && 'needs the Redis and PostgreSQL of the shared pass',
 }, () => {
   let a;

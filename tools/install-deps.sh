@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libcairo2-dev libdbus-1-dev
   fonts-dejavu-core fonts-noto-color-emoji
-  libcurl4-openssl-dev libboost-dev libpcre2-dev libcpp-httplib-dev
+  libboost-dev libpcre2-dev libcpp-httplib-dev
   libssl-dev
   redis-server postgresql
   xvfb xauth jq

@@ -5,7 +5,7 @@
 // stderr when something does not go as a person would expect.
 //
 //   kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]
-//                  [--play none|offline|two|four|private-create|private-join:CODE]
+//                  [--play none|offline|two|four|private-create|private-join:CODE|resume]
 //                  [--mode classic|quick|master] [--bid N] [--members N] [--seed N]
 //                  [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]
 //                  [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N]
@@ -26,7 +26,16 @@
 // after it began ({"event":"left","coins":..}). Game time runs at real time
 // times --time-scale while peers are involved (--lobby-time-scale until the
 // match begins, so that players who start apart still meet before the
-// wait for players ends); --timeout is in real seconds. Before the match, in
+// wait for players ends); --timeout is in real seconds. --play resume opens
+// no table: it waits at the menu for the game server to give back a match
+// this account was playing when its device went (a robot killed and started
+// again on the same KESTROVA_HOME), and plays it on. Whenever the server gives
+// a match back, at the menu or in the match after a lost connection, a line
+// {"event":"resumed","turn":..,"seat":..,"phase":..,"hash":..} says where it
+// stands: the referee's turn count, the seat to play, its phase, the board hash.
+// In a match, another seat's panel marked as reconnecting, or no longer, is a
+// line {"event":"reconnecting","id":..,"on":true|false}, and one marked as
+// gone {"event":"seat_left","id":..}. Before the match, in
 // this order, as asked: --rename changes the nick name with the menu's pencil
 // ({"event":"renamed","name":..}), --spin takes the fortune wheel's free turn
 // ({"event":"spin","reward":..,"coins":..}), --shop buys a phrase or emoji
@@ -76,9 +85,17 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kestrova-robot [--signup EMAIL PASSWORD NICK | --email EMAIL --password PASSWORD | --guest]"
-    " [--play none|offline|two|four|private-create|private-join:CODE] [--mode classic|quick|master] [--bid N]"
+    " [--play none|offline|two|four|private-create|private-join:CODE|resume] [--mode classic|quick|master] [--bid N]"
     " [--members N] [--seed N] [--time-scale X] [--lobby-time-scale X] [--timeout S] [--leave-after S]"
     " [--rename NICK] [--spin] [--shop chat:N|emoji:N] [--chat PHRASE] [--emoji N] [--record FILE]";
+// What --help adds to the usage about a match given back.
+constexpr const char* kResumeHelp =
+    "  --play resume  opens no table: started again on the same KESTROVA_HOME after its process went\n"
+    "                 mid-match, it waits at the menu for the game server to give that match back\n"
+    "                 (within the server's RECONNECT_GRACE) and plays it on. Whenever a match is given\n"
+    "                 back it prints {\"event\":\"resumed\",\"turn\":..,\"seat\":..,\"phase\":..,\"hash\":..};\n"
+    "                 another seat marked as reconnecting or gone: {\"event\":\"reconnecting\",\"id\":..,\"on\":..},\n"
+    "                 {\"event\":\"seat_left\",\"id\":..}";
 // Game seconds a sign-in step may take; the virtual clock waits for answers from the network.
 constexpr double kStepSeconds = 60;
 // Game seconds an offline match may take, far beyond any real one.
@@ -89,7 +106,7 @@ struct Failed {
 };
 
 enum class SignIn { Stored, SignUp, Email, Guest };
-enum class Play { None, Offline, Two, Four, PrivateCreate, PrivateJoin };
+enum class Play { None, Offline, Two, Four, PrivateCreate, PrivateJoin, Resume };
 
 struct Options {
     SignIn signIn = SignIn::Stored;
@@ -170,7 +187,7 @@ public:
         started_ = std::chrono::steady_clock::now();
         const double lobbyScale = options_.lobbyTimeScale > 0 ? options_.lobbyTimeScale : options_.timeScale;
         engine().timeScale = static_cast<float>(lobbyScale);
-        openTable();
+        if (options_.play != Play::Resume) openTable();
         playMatch();
     }
 
@@ -293,9 +310,15 @@ private:
         if (!refused.empty()) throw Failed{"refused: " + refused};
     }
 
-    // The menu has started and its balance refresh has come back.
+    // The menu has started and its balance refresh has come back (or, waiting
+    // for a match to be given back, that match has come first).
     void settleMenu() {
-        waitFor([this] { return menuStarted() && engine().backgroundWork() == 0; }, "the menu's balance");
+        waitFor(
+            [this] {
+                return (menuStarted() && engine().backgroundWork() == 0) ||
+                       (options_.play == Play::Resume && match() && match()->started());
+            },
+            "the menu's balance");
     }
 
     void signIn(const Options& o) {
@@ -412,6 +435,23 @@ private:
         emit({{"event", "chat_sent"}, {"emoji", options_.emoji}});
     }
 
+    // Another seat's panel marked as reconnecting (or no longer), or as gone, is a line.
+    void watchPanels() {
+        GameGUIController* gui = match();
+        if (!gui || !gui->started()) return;
+        for (const auto& seat : gui->playerObjects) {
+            const auto& panel = seat->AvatarObject;
+            if (seat->id == GameManager::Instance().UserID || seat->isBot || !panel) continue;
+            const bool reconnecting = panel->reconnecting();
+            const bool gone = panel->leftRoomObject && panel->leftRoomObject->active();
+            PanelMarks& last = panels_[seat->id];
+            if (reconnecting != last.reconnecting)
+                emit({{"event", "reconnecting"}, {"id", idValue(seat->id)}, {"on", reconnecting}});
+            if (gone && !last.gone) emit({{"event", "seat_left"}, {"id", idValue(seat->id)}});
+            last = {reconnecting, gone};
+        }
+    }
+
     // Another seat's bubble given something new is a line. Its texts are read
     // even when hidden: a phrase and an emoji arriving in one frame leave the
     // phrase behind the emoji.
@@ -497,6 +537,7 @@ private:
                 tapWhenReady("JoinRoomButton");
                 break;
             case Play::None:
+            case Play::Resume:
                 break;
         }
     }
@@ -506,9 +547,25 @@ private:
         return engine().sceneName() == "GameScene" ? gm.gameGUIController.get() : nullptr;
     }
 
+    // A match the server gave back (since the last one reported) is a line.
+    void watchResumed() {
+        GameGUIController* gui = match();
+        const int given = GameManager::Instance().resumedMatches;
+        if (!gui || !gui->started() || !gui->resumed || given == resumesReported_) return;
+        resumesReported_ = given;
+        const auto& referee = GameManager::Instance().ludoGameController->referee;
+        emit({{"event", "resumed"},
+              {"turn", referee.turnNumber()},
+              {"seat", referee.currentSeat()},
+              {"phase", rules::toString(referee.phase())},
+              {"hash", rules::hashText(referee.hash())}});
+    }
+
     void playMatch() {
-        paced([this] { return match() && match()->started(); }, "the match to start");
+        paced([this] { return match() && match()->started(); },
+              options_.play == Play::Resume ? "the server to give a match back" : "the match to start");
         engine().timeScale = static_cast<float>(options_.timeScale);
+        watchResumed();
         emit({{"event", "match"}, {"seats", static_cast<int>(match()->playerObjects.size())}});
         const double begun = engine().time();
         // The phrase two game seconds in, the emoji two later: a bubble shows one at a time.
@@ -517,6 +574,8 @@ private:
             [&] {
                 GameGUIController* gui = match();
                 if (!gui) throw Failed{"the match scene went before the match ended"};
+                watchResumed();
+                watchPanels();
                 watchBubbles();
                 if (!phraseSent && engine().time() - begun >= 2) {
                     phraseSent = true;
@@ -604,10 +663,15 @@ private:
     Clock::time_point started_ = Clock::now();
     bool wasConnected_ = false;
     int connections_ = 0;
+    int resumesReported_ = 0;
     struct Bubble {
         std::string text, sprite;
     };
     std::map<std::string, Bubble> bubbles_;  // what each seat's bubble last held
+    struct PanelMarks {
+        bool reconnecting = false, gone = false;
+    };
+    std::map<std::string, PanelMarks> panels_;  // what each other person's panel last showed
 };
 
 template <class T>
@@ -653,6 +717,7 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             else if (play == "two") o.play = Play::Two;
             else if (play == "four") o.play = Play::Four;
             else if (play == "private-create") o.play = Play::PrivateCreate;
+            else if (play == "resume") o.play = Play::Resume;
             else if (play.rfind(kJoin, 0) == 0 && play.size() > kJoin.size()) {
                 o.play = Play::PrivateJoin;
                 o.code = play.substr(kJoin.size());
@@ -720,7 +785,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.help) {
-        std::printf("%s\n", kUsage);
+        std::printf("%s\n%s\n", kUsage, kResumeHelp);
         return 0;
     }
     if (const auto bad = Constant::load()) {

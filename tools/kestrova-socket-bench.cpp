@@ -29,7 +29,7 @@
 #include "net/MainQueue.h"
 #include "net/ServerAccounts.h"
 #include "platform/Log.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
 using namespace kestrova;
@@ -122,7 +122,7 @@ public:
     explicit Bench(const Options& o) : o_(o) {}
 
     std::vector<Client> makeClients(int count) {
-        net::CurlHttpClient http;
+        net::BeastHttpClient http;
         std::vector<Client> clients(static_cast<std::size_t>(count));
         const auto stamp = std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
         for (int i = 0; i < count; ++i)

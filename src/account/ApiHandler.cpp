@@ -17,6 +17,13 @@ void ApiHandler::awake() {
     self_ = this;
     engine_ = &engine();
     http_ = engine_->platform().http;
+    // A program that goes online has the worker running before its first
+    // request, which would otherwise wait for the thread to start.
+    if (engine_->platform().sockets) startWorker();
+}
+
+void ApiHandler::startWorker() {
+    if (!worker_.joinable() && !stopping_) worker_ = std::thread([this] { work(); });
 }
 
 void ApiHandler::onDestroy() { stop(); }
@@ -98,7 +105,7 @@ void ApiHandler::enqueue(Job job) {
     ++inFlight_;
     {
         std::lock_guard lock(mutex_);
-        if (!worker_.joinable() && !stopping_) worker_ = std::thread([this] { work(); });
+        startWorker();
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();

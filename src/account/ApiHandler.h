@@ -91,6 +91,7 @@ private:
     void enqueue(Job job);
     void runExchange(Job& job, const Ref<ApiHandler>& self);
     void work();
+    void startWorker();  // on the main thread, which alone starts and stops the worker
     void stop();
 
     Endpoints api_;

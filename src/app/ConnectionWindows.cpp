@@ -22,7 +22,11 @@ void buildConnectionWindows(Node& root) {
     if (!gm.reconnectingWindow) {
         Node& holder = child(root, "ReconnectWindow", {0, 0}, {kScreenWidth, kScreenHeight});
         auto& reconnect = holder.add<ReconnectWindowController>();
-        reconnect.window = messagePanel(holder, "ReconnectingWindow", "RECONNECTING", "Connecting to the game server again...");
+        Node& window = messagePanel(holder, "ReconnectingWindow", "RECONNECTING",
+                                    "The connection to the game server was lost. Connecting again to go on with the match...");
+        button(window, "ReconnectLeaveButton", "button_orange", {0, 190}, {320, 110}, "LEAVE", 46,
+               [&reconnect] { reconnect.leave(); });
+        reconnect.window = window;
     }
 }
 

@@ -130,6 +130,10 @@ void buildPanel(Node& root, Built& b, int slot) {
     Image& leftRoom = picture(panelNode, "LeftRoom", "left_room", avatarAt, {160, 160});
     leftRoom.node().setActive(false);
     avatarPanel.leftRoomObject = leftRoom.node();
+    Image& reconnecting = picture(panelNode, "Reconnecting", "reconnecting", avatarAt, {160, 160});
+    label(reconnecting.node(), "Label", "RECONNECTING", {0, 62}, {220, 30}, 22).color = scene::kGold;
+    reconnecting.node().setActive(false);
+    avatarPanel.reconnectingObject = reconnecting.node();
     Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
     name.ellipsis = true;
     avatarPanel.Name = name;

@@ -55,6 +55,12 @@ void GameGUIController::start() {
     placeSeats();
 
     gm.playerObjects = playerObjects;
+    if (gm.resume) {
+        const MatchResume resume = std::move(*gm.resume);
+        gm.resume.reset();
+        resumeMatch(resume);
+        return;
+    }
     std::vector<bool> bots;
     for (const auto& seat : playerObjects) bots.push_back(seat->isBot);
     if (auto& observer = gm.matchObserver) {
@@ -373,6 +379,14 @@ void GameGUIController::OnEvent(const std::string& eventcode, const std::string&
         }
     } else if (eventcode == "179") {
         compareBoardHash(content);
+    } else if (eventcode == "182" || eventcode == "183") {
+        // Another device's player lost the game server and may come back ("182"), or is back ("183").
+        const int seat = GetPlayerPosition(content);
+        if (!isRemotePerson(seat) || left_[static_cast<std::size_t>(seat)]) {
+            Log::warning("Ignored a reconnection notice naming no other device's seat still in the match: \"", content, "\"");
+            return;
+        }
+        if (PlayerAvatarController* p = panel(seat)) p->setReconnecting(eventcode == "182");
     } else if (eventcode == "175" || eventcode == "176") {
         showChatBubble(content, eventcode == "176");
     } else if (eventcode == "178") {
@@ -441,18 +455,11 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 void GameGUIController::finishSeat(int seatIndex, bool me) {
     auto& gm = GameManager::Instance();
     if (me && iFinished) return;
-    const auto& seat = playerObjects[static_cast<std::size_t>(seatIndex)];
-    --ActivePlayersInRoom;
-    const int place = takePlace(seatIndex);
+    // A seat finishes once: a bot placed by the end of the match here (another
+    // device's finish report came while its finishing move still walked) is not placed again on arrival.
+    if (!me && panel(seatIndex) && panel(seatIndex)->finished) return;
+    const int place = showFinished(seatIndex);
     if (auto& observer = gm.matchObserver) observer->seatFinished(seatIndex, place);
-    PlayerAvatarController* p = panel(seatIndex);
-    if (p) {
-        if (p->Name) p->Name->text.clear();
-        p->Active = false;
-        p->finished = true;
-        if (place == 1 && p->Crown) p->Crown->setActive(true);
-    }
-    if (seat->dice) seat->dice->node().setActive(false);
     if (me) {
         iFinished = true;
         if (ActivePlayersInRoom >= 0) {
@@ -464,8 +471,123 @@ void GameGUIController::finishSeat(int seatIndex, bool me) {
     } else if (gm.currentPlayer && gm.currentPlayer->isBot) {
         SendFinishTurn();
     }
-    if (p) p->setPositionSprite(place);
     CheckPlayersIfShouldFinishGame();
+}
+
+int GameGUIController::showFinished(int seatIndex) {
+    --ActivePlayersInRoom;
+    const int place = takePlace(seatIndex);
+    if (PlayerAvatarController* p = panel(seatIndex)) {
+        if (p->Name) p->Name->text.clear();
+        p->Active = false;
+        p->finished = true;
+        if (place == 1 && p->Crown) p->Crown->setActive(true);
+        p->setPositionSprite(place);
+    }
+    if (auto& die = playerObjects[static_cast<std::size_t>(seatIndex)]->dice) die->node().setActive(false);
+    return place;
+}
+
+// ---- A match given back ----
+
+void GameGUIController::resumeMatch(const MatchResume& resume) {
+    auto& gm = GameManager::Instance();
+    const int n = static_cast<int>(playerObjects.size());
+    bool sameSeats = static_cast<int>(resume.seats.size()) == n;
+    for (int s = 0; sameSeats && s < n; ++s) sameSeats = playerObjects[static_cast<std::size_t>(s)]->id == resume.seats[static_cast<std::size_t>(s)];
+    auto restored = rules::MatchReferee::restoreState(resume.state);
+    if (!sameSeats || !restored || restored->seats() != n || !gm.ludoGameController) {
+        Log::error("The match given back does not fit its seats here: it cannot go on");
+        if (disconnectedPanel) disconnectedPanel->setActive(true);
+        return;
+    }
+    resumed = true;
+    auto& rulesController = *gm.ludoGameController;
+    rulesController.resumeReferee(std::move(*restored), resume.diceDrawn);
+    const rules::MatchReferee& referee = rulesController.referee;
+    computePrizes();  // by the seats the match began with
+
+    const bool locks = referee.ruleSet().needKillToEnterHome;
+    gm.needToKillOpponentToEnterHome = locks;
+    for (int s = 0; s < n; ++s) {
+        PlayerObject& seat = *playerObjects[static_cast<std::size_t>(s)];
+        seat.canEnterHome = referee.canEnterHome()[static_cast<std::size_t>(s)];
+        if (seat.homeLockObjects) seat.homeLockObjects->setActive(locks && !seat.canEnterHome);
+    }
+    // This device drives its own seat: it counts its own pawns at the goal.
+    playerObjects[static_cast<std::size_t>(myIndex)]->finishedPawns = referee.board().pawnsAtGoal(myIndex);
+
+    // The places in their order: this player's, the bots', and another
+    // device's once its finish report is in (else the report, still to
+    // come, places it as usual).
+    bool reportMine = false;
+    for (int s : referee.finishingOrder()) {
+        const bool reported = !rules::MatchReferee(referee).finish(s).accepted;
+        if (isRemotePerson(s) && !reported && !referee.hasLeft(s)) continue;
+        showFinished(s);
+        if (s == myIndex) {
+            iFinished = true;
+            reportMine = !reported;
+        }
+    }
+    for (int s = 0; s < n; ++s) {
+        if (!referee.hasLeft(s)) continue;
+        left_[static_cast<std::size_t>(s)] = true;
+        PlayerAvatarController* p = panel(s);
+        if (!(p && p->finished)) --ActivePlayersInRoom;
+        if (p) p->PlayerLeftRoom();
+        if (auto& die = playerObjects[static_cast<std::size_t>(s)]->dice) die->node().setActive(false);
+    }
+    for (const std::string& id : resume.reconnecting) {
+        const int s = GetPlayerPosition(id);
+        if (isRemotePerson(s) && !left_[static_cast<std::size_t>(s)])
+            if (PlayerAvatarController* p = panel(s)) p->setReconnecting(true);
+    }
+    currentPlayerIndex = referee.currentSeat();
+    gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    Log::info("Match given back at turn ", referee.turnNumber(), ", seat ", currentPlayerIndex, " to ",
+              rules::toString(referee.phase()), ", board ", rules::hashText(referee.hash()));
+    // The finish the connection lost on its way: the others place this seat by it.
+    if (reportMine) {
+        gm.sendEvent("178", gm.UserID);
+        gm.sendGameResult(gm.UserID);
+    }
+    CheckPlayersIfShouldFinishGame();
+    if (FinishWindowActive || referee.over()) return;
+    showResumedTurn(resume.turnTimeLeft);
+}
+
+void GameGUIController::showResumedTurn(double timeLeft) {
+    auto& gm = GameManager::Instance();
+    auto& rulesController = *gm.ludoGameController;
+    const rules::MatchReferee& referee = rulesController.referee;
+    PlayerObject& seat = *gm.currentPlayer;
+    const bool drives = seat.id == myId || seat.isBot;
+    if (referee.phase() == rules::Phase::Roll) {
+        SetTurn();
+    } else {
+        // A die already rolled shows its value, once, and what follows it here
+        // follows as after its roll: its pawns offered, or the turn's end.
+        for (const auto& other : playerObjects)
+            if (other->dice) other->dice->EnableDiceShadow();
+        if (seat.dice) {
+            seat.dice->DisableDiceShadow();
+            seat.dice->setTappable(false);
+            seat.dice->showValue(referee.lastRoll());
+        }
+        gm.isMyTurn = seat.id == myId;
+        StartTimer();
+        if (referee.phase() == rules::Phase::Choose) {
+            if (drives) rulesController.HighlightPawnsToMove(referee.lastRoll());
+        } else {
+            PauseTimers();
+            if (drives) rulesController.endTurnLater();
+        }
+    }
+    // The clock as the server counts it, never more than a whole one; none
+    // counted (0) leaves it whole: the server passes the turn if it must.
+    if (timeLeft > 0 && seat.timer && referee.phase() != rules::Phase::TurnEnd)
+        seat.timer->setTimeLeft(std::min(static_cast<double>(gm.playerTime), timeLeft));
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {

@@ -13,6 +13,7 @@ namespace kestrova {
 
 class GameDiceController;
 class GameFinishWindowController;
+struct MatchResume;
 class LudoPawnController;
 class PlayerAvatarController;
 class PlayerObject;
@@ -83,6 +84,8 @@ public:
     std::vector<std::string> emojiSprites;
     // The colour drawn for this match: screen slot i has colour (i - r) mod 4.
     int colourTurn = 0;
+    // Built from a match the game server gave back, not from its start.
+    bool resumed = false;
 
     void awake() override;
     void start() override;
@@ -142,6 +145,12 @@ private:
     void paintColours();
     void computePrizes();
     void finishSeat(int seat, bool me);
+    // The panel, die and place of a seat that has finished; returns its place.
+    int showFinished(int seat);
+    // The scene of a match under way, as the server's referee holds it.
+    void resumeMatch(const MatchResume& resume);
+    // The current seat's turn as the resumed referee stands in it.
+    void showResumedTurn(double timeLeft);
     // Puts the seat among the finished ones at the referee's place (the next
     // place when the referee gives none) and returns it.
     int takePlace(int seat);

@@ -10,7 +10,12 @@ void PlayerAvatarController::setPositionSprite(int index) {
     Position->node().setActive(true);
 }
 
+void PlayerAvatarController::setReconnecting(bool on) {
+    if (reconnectingObject) reconnectingObject->setActive(on);
+}
+
 void PlayerAvatarController::PlayerLeftRoom() {
+    setReconnecting(false);
     if (finished) return;
     node().engine().audio().play(PlayerLeftRoomAudio);
     Active = false;

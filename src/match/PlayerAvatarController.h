@@ -15,6 +15,8 @@ public:
     Ref<Image> Avatar;
     Ref<Node> Timer;
     Ref<Node> leftRoomObject;
+    // Shown while the seat's player has lost the game server and may come back.
+    Ref<Node> reconnectingObject;
     Ref<Node> MainObject;
     Ref<Node> Crown;
     Ref<Image> Position;
@@ -28,6 +30,8 @@ public:
     // The seat has left: it takes no more turns and its panel says so. A
     // finished seat keeps its panel as it is.
     void PlayerLeftRoom();
+    void setReconnecting(bool on);
+    bool reconnecting() const { return reconnectingObject && reconnectingObject->active(); }
 };
 
 }  // namespace kestrova

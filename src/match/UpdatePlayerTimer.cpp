@@ -47,6 +47,12 @@ void UpdatePlayerTimer::restartTimer() {
     setFill(1);
 }
 
+void UpdatePlayerTimer::setTimeLeft(double seconds) {
+    restartTimer();
+    playerTime = GameManager::Instance().playerTime;
+    if (playerTime > 0) setFill(seconds / playerTime);
+}
+
 void UpdatePlayerTimer::Pause() {
     paused = true;
     engine().audio().stop(audioSources[0]);

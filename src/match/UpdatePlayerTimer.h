@@ -31,6 +31,8 @@ public:
     bool changesEveryFrame() const override { return !paused && !ranOut_; }
 
     void restartTimer();
+    // Running again with this many seconds left of `playerTime` (a match given back).
+    void setTimeLeft(double seconds);
     void Pause();
     float fill() const { return static_cast<float>(fill_); }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -24,9 +25,30 @@ struct RoomNotice {
     std::vector<RoomMember> members;  // the owner first; never empty once read
 };
 
+// "matchResumed": the running match of this account, sent to a connection
+// of it that came back within the server's grace.
+struct ResumeNotice {
+    RoomNotice room;
+    std::string state;       // the referee's state as text
+    // For a table whose requests named no mode, the state under each mode
+    // still possible, by mode code ("0", "1", "2"); may be empty.
+    std::vector<std::pair<std::string, std::string>> states;
+    std::string botTable;    // the "173" content, empty without bots
+    std::string commitment;  // the "180" content
+    std::string seed;        // the "181" content once revealed, else empty
+    int diceDrawn = 0;       // the number of the next die the server draws
+    double turnTimeLeftMs = -1;  // -1 when not given
+    std::vector<std::string> seats;         // player ids in seat order, "_BOT" for a bot
+    std::vector<std::string> reconnecting;  // player ids still in their grace
+};
+
 // False, with the reason, for a room that cannot be used: no room, no room
 // id, no members, a member without an id.
 bool readRoomNotice(const std::string& text, RoomNotice& out, std::string& why);
+// False, with the reason, for a "matchResumed" that cannot be used: its room
+// unreadable (the room object itself or wrapped as in "gameJoined"), no
+// state, no seats or more than four, a count out of range.
+bool readResumeNotice(const std::string& text, ResumeNotice& out, std::string& why);
 // The `user_id` of "playerDisconnected" and "privateRoomLeave" (a string or
 // a whole number); false when there is none.
 bool readUserNotice(const std::string& text, std::string& userId);

@@ -8,6 +8,7 @@
 
 #include "account/ApiController.h"
 #include "account/Constant.h"
+#include "account/StaticGameVariablesController.h"
 #include "match/GameGUIController.h"
 #include "menu/DialogGUIController.h"
 #include "menu/InitMenuScript.h"
@@ -17,7 +18,10 @@
 #include "online/ServerNotices.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "rules/BotTable.h"
+#include "rules/FairDice.h"
 #include "rules/LudoGameController.h"
+#include "rules/MatchReferee.h"
 #include "session/EventContent.h"
 #include "session/GameManager.h"
 
@@ -56,6 +60,10 @@ namespace {
 constexpr double kReopenDelay = 1.0;
 // Game seconds an event may wait for this device to catch up with the bots' turns.
 constexpr double kLongestHold = 60.0;
+// Real seconds after a reconnection for the server to give a dropped match
+// back; it does so at once on a connection of the account, so silence means
+// the seat is gone (its grace ran out, or the server keeps none).
+constexpr double kResumeWait = 10.0;
 
 // The room's mode ("0" Classic, "1" Master, "2" Quick) and bid as the server
 // states them: whoever joins a private room by its code plays by them, and
@@ -92,6 +100,36 @@ bool enterRoom(const char* event, const std::string& argumentJson, RoomNotice& r
     gm.firstPlayerInGame = 0;
     gm.avatarOpponent.clear();
     return true;
+}
+
+// The other seats of a match given back, as the session holds a table being
+// formed; the match scene sorts them into the server's seat order. A bot's
+// name and picture are this device's own, as when it joins a table.
+void seatOthers(const ResumeNotice& notice, Random& random) {
+    auto& gm = GameManager::Instance();
+    std::vector<std::string> pictures;
+    if (auto* statics = StaticGameVariablesController::find()) pictures = statics->avatars;
+    const int tableSize = static_cast<int>(pictures.size());
+    std::size_t slot = 0;
+    int bots = 0;
+    for (const std::string& id : notice.seats) {
+        if (id == gm.UserID || slot >= gm.opponentsIDs.size()) continue;
+        int picture = -1;
+        if (id == "_BOT") {
+            gm.opponentsIDs[slot] = "_BOT" + std::to_string(bots++);
+            gm.opponentsNames[slot] = "Guest" + std::to_string(random.range(100000, 999999));
+            if (tableSize > 0) picture = random.range(0, tableSize);
+        } else {
+            gm.opponentsIDs[slot] = id;
+            for (const auto& m : notice.room.members)
+                if (m.id == id) {
+                    gm.opponentsNames[slot] = m.nickName;
+                    picture = ApiController::avatarIndexOf(m.avatar, tableSize);
+                }
+        }
+        if (picture >= 0 && picture < tableSize) gm.opponentsAvatars[slot] = pictures[static_cast<std::size_t>(picture)];
+        ++slot;
+    }
 }
 
 std::string modeText() { return std::to_string(static_cast<int>(GameManager::Instance().mode)); }
@@ -164,6 +202,7 @@ void SocketController::Connect() {
     on("eventData_lisner", &SocketController::onEventDataReceived);
     on("privateRoomLeave", &SocketController::onPrivateRoomLeave);
     on("errorRaised", &SocketController::onErrorRaised);
+    on("matchResumed", &SocketController::onMatchResumed);
     manager->open();
 }
 
@@ -247,6 +286,7 @@ void SocketController::sendEvent(const std::string& eventCode, const std::string
 void SocketController::OnLeaveGame() {
     const auto& gm = GameManager::Instance();
     if (gm.isOfflineMode) return;
+    leftRoom_ = gm.roomID;
     emit("leaveGame", ordered{{"game_id", gm.roomID}, {"user_id", gm.UserID}}.dump());
 }
 
@@ -283,8 +323,27 @@ void SocketController::OnServerConnect() {
     if (wasConnected_ && formingTable())
         if (auto* lobby = GameManager::Instance().controlAvatars.get()) lobby->cancelMatching();
     wasConnected_ = true;
+    if (awaitingResume_) {
+        cancel(resumeWait_);
+        // The network's time, not the game's: a clock sped up (a scripted player) waits as long.
+        const double speed = std::max(1.0, static_cast<double>(engine().timeScale));
+        resumeWait_ = after(kResumeWait * speed, [this] { matchNotResumed(); });
+    }
     afterConnect();
     flushWaiting();
+}
+
+void SocketController::closeReconnecting() {
+    awaitingResume_ = false;
+    cancel(resumeWait_);
+    if (auto& window = GameManager::Instance().reconnectingWindow; window && window->active()) hideWindow(*window);
+}
+
+void SocketController::matchNotResumed() {
+    closeReconnecting();
+    Log::warning("The game server did not give the match back: it cannot go on here");
+    auto& gui = GameManager::Instance().gameGUIController;
+    if (gui && !gui->FinishWindowActive && gui->disconnectedPanel) showWindow(*gui->disconnectedPanel);
 }
 
 void SocketController::OnServerDisconnect(const std::string& reason) {
@@ -301,9 +360,19 @@ void SocketController::OnServerDisconnect(const std::string& reason) {
         });
     auto& gm = GameManager::Instance();
     if (gm.isOfflineMode) return;
-    if (auto& gui = gm.gameGUIController; gui && gui->disconnectedPanel) {
-        showWindow(*gui->disconnectedPanel);
-        return;
+    if (auto& gui = gm.gameGUIController) {
+        // The server keeps a running match's seat for a while: the device
+        // reconnects by itself and waits to be given the match back.
+        if (!gui->FinishWindowActive && gm.reconnectingWindow) {
+            cancel(resumeWait_);
+            awaitingResume_ = true;
+            showWindow(*gm.reconnectingWindow);
+            return;
+        }
+        if (gui->disconnectedPanel) {
+            showWindow(*gui->disconnectedPanel);
+            return;
+        }
     }
     // The server lets go of the seat of a dropped connection. A random
     // table's lobby closes at once, before its wait for players seats bots
@@ -419,7 +488,7 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
         return Log::warning("Ignored an \"eventData_lisner\" without an event code");
     // Behind the others (still playing a bot's turn here), an action of a
     // person's later turn waits, and so does everything after it.
-    if (!held_.empty() || mustWait(code, data)) {
+    if (!held_.empty() || GameManager::Instance().resume || mustWait(code, data)) {
         held_.push_back({code, data, engine().time()});
         return;
     }
@@ -443,6 +512,14 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
     if (!match) return false;
     const auto& referee = match->referee;
     if (referee.over()) return false;
+    const int current = referee.currentSeat();
+    if (code == "178") {
+        // A finish this device's referee has not reached: the last seat left
+        // among bots is placed by the bot's finishing move still to be shown here.
+        const auto& gui = GameManager::Instance().gameGUIController;
+        const int seat = gui ? gui->GetPlayerPosition(data) : -1;
+        return seat >= 0 && referee.placeOf(seat) == 0 && !referee.hasLeft(seat) && referee.isBot(current);
+    }
     // The seat whose turn the event belongs to.
     std::size_t field = 0;
     if (code == "50" || code == "51" || code == "179") field = 1;
@@ -450,11 +527,12 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
     const auto fields = splitFields(data);
     std::array<int, 1> seat{};
     if (field >= fields.size() || !readIntFields(fields[field], seat) || seat[0] >= referee.seats()) return false;
-    const int current = referee.currentSeat();
     return seat[0] != current && referee.isBot(current);
 }
 
 void SocketController::update(float) {
+    // The match scene being built from a resumed match takes what follows it.
+    if (GameManager::Instance().resume) return;
     // What a match left behind when it was left belongs to no later one.
     if (!held_.empty() && !GameManager::Instance().gameSceneStarted) {
         Log::info("Dropped ", held_.size(), " held events of a match that was left");
@@ -473,6 +551,74 @@ void SocketController::update(float) {
 
 double SocketController::nextFrameIn() const {
     return held_.empty() ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+void SocketController::onMatchResumed(const std::string& argumentJson) {
+    auto& gm = GameManager::Instance();
+    ResumeNotice notice;
+    std::string why;
+    if (!readResumeNotice(argumentJson, notice, why)) return Log::warning("Ignored a \"matchResumed\": ", why);
+    if (gm.isOfflineMode) return Log::warning("Ignored a \"matchResumed\" in an offline match");
+    if (auto& gui = gm.gameGUIController; gui && gui->FinishWindowActive)
+        return Log::warning("Ignored a \"matchResumed\": the match is over on this device");
+    // Checked before anything changes: a state this device cannot play from
+    // leaves it where it is. A table of no mode of its own is played here in
+    // this device's mode, when the server still has it among the possible ones.
+    const std::string modeCode = !notice.room.mode.empty() ? notice.room.mode : std::to_string(static_cast<int>(gm.mode));
+    for (const auto& [mode, text] : notice.states)
+        if (mode == modeCode) notice.state = text;
+    const auto referee = rules::MatchReferee::restoreState(notice.state);
+    if (!referee) return Log::warning("Ignored a \"matchResumed\" whose state cannot be read");
+    const int n = static_cast<int>(notice.seats.size());
+    if (referee->seats() != n) return Log::warning("Ignored a \"matchResumed\": its state and its seats differ");
+    int mine = 0;
+    for (int s = 0; s < n; ++s) {
+        const std::string& id = notice.seats[static_cast<std::size_t>(s)];
+        if (referee->isBot(s) != (id == "_BOT")) return Log::warning("Ignored a \"matchResumed\": its bots and seats differ");
+        mine += id == gm.UserID;
+    }
+    if (mine != 1) return Log::warning("Ignored a \"matchResumed\" of a match this player has no seat in");
+    rules::BotTable table;
+    if (!notice.botTable.empty() && !rules::parseBotTable(notice.botTable, table))
+        return Log::warning("Ignored a \"matchResumed\" whose bot move table cannot be read");
+    const auto commitment = rules::fairdice::fromHex(notice.commitment);
+    if (!commitment || commitment->size() != 32) return Log::warning("Ignored a \"matchResumed\" without a dice commitment");
+
+    if (!leftRoom_.empty() && notice.room.roomId == leftRoom_) {
+        // Left here while the connection was down: the server hears it now.
+        Log::info("The game server gives back a match this player has left: it is left again");
+        emit("leaveGame", ordered{{"game_id", notice.room.roomId}, {"user_id", gm.UserID}}.dump());
+        return;
+    }
+    Log::info("The game server gives the match back: room ", notice.room.roomId, ", turn ", referee->turnNumber());
+    closeReconnecting();
+    // Still looking for a table here: that search is given up for the match.
+    if (formingTable())
+        if (auto* lobby = gm.controlAvatars.get()) lobby->cancelMatching();
+    gm.resetAllData();
+    held_.clear();
+    gm.roomID = notice.room.roomId;
+    takeRoomTable(notice.room.mode, notice.room.bid);
+    gm.mode = referee->mode();
+    gm.requiredPlayers = n;
+    gm.currentPlayersCount = n;
+    gm.type = n == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    gm.roomOwner = notice.room.members.front().id == gm.UserID;
+    gm.diceCommitment = rules::fairdice::toHex(*commitment);
+    // Revealed already (no person rolls any more): the result window checks the dice by it.
+    if (const auto revealed = rules::fairdice::fromHex(notice.seed); revealed && revealed->size() == 32)
+        gm.diceSeed = rules::fairdice::toHex(*revealed);
+    gm.botMoves = notice.botTable;
+    gm.botDiceValues = table.values;
+    gm.botDelays = table.delays;
+    gm.startedWithBots = !notice.botTable.empty();
+    seatOthers(notice, engine().random());
+    ++gm.resumedMatches;
+    gm.resume = MatchResume{notice.state, notice.diceDrawn, notice.turnTimeLeftMs / 1000.0, notice.seats,
+                            notice.reconnecting};
+    gm.GameScene = "GameScene";
+    gm.gameSceneStarted = true;
+    engine().loadScene(gm.GameScene);
 }
 
 void SocketController::onPrivateRoomLeave(const std::string& argumentJson) {

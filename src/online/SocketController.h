@@ -59,6 +59,10 @@ public:
     void onEventDataReceived(const std::string& argumentJson);
     void onPrivateRoomLeave(const std::string& argumentJson);
     void onErrorRaised(const std::string& argumentJson);
+    // The server gives this account's running match back (a connection that
+    // came back within its grace, or a device started afresh): the match
+    // scene is built from it. One that cannot be used is logged and ignored.
+    void onMatchResumed(const std::string& argumentJson);
 
 private:
     // The session's event sender while this client lives.
@@ -73,10 +77,16 @@ private:
     // A relayed event to the receivers of the running scene.
     void deliver(const std::string& code, const std::string& data);
     // The event belongs to a person's turn that this device has not reached
-    // yet, because it still plays a bot's turn before it.
+    // yet, because it still plays a bot's turn before it; or it reports a
+    // finish that a bot's move still to be played here decides.
     static bool mustWait(const std::string& code, const std::string& data);
     // Online, the lobby of a table not yet started is open.
     static bool formingTable();
+
+    // Connected again after a drop in a match, the server did not give the
+    // match back: it cannot go on here.
+    void matchNotResumed();
+    void closeReconnecting();
 
     std::function<void()> waiting_;
     struct Held {
@@ -86,6 +96,11 @@ private:
     std::deque<Held> held_;
     TimerHandle waitTimeout_;
     TimerHandle reopen_;
+    // A match lost with the connection waits to be given back.
+    bool awaitingResume_ = false;
+    // The room this device last left: given back later, it is left again.
+    std::string leftRoom_;
+    TimerHandle resumeWait_;
     // This connection was up before (a reconnection is not the first connect).
     bool wasConnected_ = false;
 };

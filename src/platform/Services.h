@@ -218,9 +218,9 @@ public:
 };
 
 // Services left empty here get the standard ones when the engine is made
-// (platform/Network.h): in a program that goes online, the libcurl HTTP
-// client, Facebook over the Graph API with the settings of the environment,
-// picture downloads over the same client, and the Socket.IO client.
+// (platform/Network.h): in a program that goes online, the HTTP client,
+// Facebook over the Graph API with the settings of the environment, picture
+// downloads over the same client, and the Socket.IO client.
 struct Platform {
     std::shared_ptr<Audio> audio;
     std::shared_ptr<Vibration> vibration;

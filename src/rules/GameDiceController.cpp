@@ -91,6 +91,14 @@ void GameDiceController::SetDiceValue() {
     if (current && current->dice == this && (isMyDice || current->isBot)) controller->HighlightPawnsToMove(steps);
 }
 
+void GameDiceController::showValue(int value) {
+    awaiting_ = held_ = false;
+    steps = value;
+    if (diceAnim) diceAnim->setActive(false);
+    if (diceValueObject) diceValueObject->setActive(true);
+    if (face_ && value >= 1 && value <= 6) face_->sprite = diceValueSprites[static_cast<std::size_t>(value - 1)];
+}
+
 void GameDiceController::EnableShot() {
     auto& gm = GameManager::Instance();
     awaiting_ = held_ = false;

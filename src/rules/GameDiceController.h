@@ -35,6 +35,8 @@ public:
     void takeServerValue(int value);
     bool awaitingValue() const { return awaiting_; }
     void SetDiceValue();
+    // The face of a roll already made, without rolling (a match given back).
+    void showValue(int value);
     void EnableShot();
     // The turn has passed on: shadowed, and no longer tappable (a roll left
     // unmade when the clock ran out must not be made in another seat's turn).

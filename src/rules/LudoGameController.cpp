@@ -55,6 +55,39 @@ void LudoGameController::startReferee(const std::vector<bool>& bots) {
     botCounter = referee.botCounter();
 }
 
+void LudoGameController::resumeReferee(rules::MatchReferee restored, int diceDrawn) {
+    // The same board on this device's yards: the ring is only turned, so a
+    // square's pawns, in their order, all stand on one square here too.
+    const BoardState& theirs = restored.board();
+    BoardState mine;
+    mine.seats = theirs.seats;
+    mine.slotOfSeat = board.slotOfSeat;
+    mine.position = theirs.position;
+    mine.partner = theirs.partner;
+    mine.mainInJoint = theirs.mainInJoint;
+    for (const auto& square : theirs.squares)
+        for (int i = 0; i < square.count; ++i) {
+            const std::uint8_t code = square.pawns[static_cast<std::size_t>(i)];
+            const int seat = BoardState::seatOf(code), p = BoardState::pawnOf(code);
+            const int at = theirs.position[static_cast<std::size_t>(seat)][static_cast<std::size_t>(p)];
+            if (at != BoardState::kYard) mine.addPawn(mine.squareAt(seat, at), seat, p);
+        }
+    restored.setBoard(mine, restored.canEnterHome());
+    referee = std::move(restored);
+    board = referee.board();
+    botCounter = referee.botCounter();
+    nextServerRoll_ = diceDrawn;
+    // The die of the turn under way, a person's, was the last one the server drew.
+    const int seat = referee.currentSeat();
+    if (referee.lastRoll() > 0 && !referee.isBot(seat) && diceDrawn > 0)
+        serverRolls_.push_back({static_cast<std::uint64_t>(diceDrawn - 1), referee.lastRoll()});
+    for (int s = 0; s < board.seats; ++s)
+        for (int p = 0; p < 4; ++p) pawn(s, p).showStanding(false);
+    // Pawns sharing a square are spread only once every single one is in place.
+    for (int s = 0; s < board.seats; ++s)
+        for (int p = 0; p < 4; ++p) pawn(s, p).showStanding(true);
+}
+
 bool LudoGameController::takeRoll(int seat, int value) {
     const rules::Outcome o = referee.roll(seat, value);
     if (!o.accepted) Log::warning("Refused a roll of ", value, " for seat ", seat, ": ", rules::refusalText(o));
@@ -305,6 +338,7 @@ void LudoGameController::applyRemoteRoll(const std::string& content) {
     }
     if (!takeRoll(f[1], f[0])) return;
     serverRolls_.push_back({static_cast<std::uint64_t>(f[2]), f[0]});
+    ++nextServerRoll_;
     steps = f[0];
     auto& seatDie = GameManager::Instance().playerObjects[static_cast<std::size_t>(f[1])]->dice;
     if (f[1] == gUIController->myIndex) {

@@ -75,7 +75,12 @@ public:
     // Online: the dice the server drew in this match, in its order, and the
     // number of the next one.
     const std::vector<rules::fairdice::Roll>& serverRolls() const { return serverRolls_; }
-    int nextServerRoll() const { return static_cast<int>(serverRolls_.size()); }
+    int nextServerRoll() const { return nextServerRoll_; }
+    // A match given back by the server, on a match scene just built: its
+    // referee (on the server's yards) becomes this one, on this device's
+    // yards, the pawns stand where it says and the next die is the server's
+    // `diceDrawn`.
+    void resumeReferee(rules::MatchReferee restored, int diceDrawn);
     // The turn ends 1.0 s from now, unless it has already passed by then.
     void endTurnLater();
     LudoPawnController& pawn(int seat, int index) const;
@@ -109,6 +114,7 @@ private:
     void showQueuedMove();
 
     std::vector<rules::fairdice::Roll> serverRolls_;
+    int nextServerRoll_ = 0;
     // The server's number of the local player's roll being shown, or -1.
     int ownDrawn_ = -1;
     int pendingArrivals_ = 0;

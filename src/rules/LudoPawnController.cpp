@@ -184,7 +184,7 @@ void LudoPawnController::MoveFinished() {
     c.arrivalProcessed();
 
     if (a.atGoal) engine().audio().play(inHomeSound);
-    const bool drives = myTurn || c.currentSeatIsBot();
+    const bool drives = myTurn || botMoving();
     if (drives && a.atGoal) ++c.currentSeat()->finishedPawns;
     if (a.mayConclude) {
         // What follows is the referee's: the seat has finished, or rolls again, or its turn ends.
@@ -201,7 +201,7 @@ void LudoPawnController::MoveFinished() {
 void LudoPawnController::conclude(bool mayConclude) {
     auto& c = *ludoController;
     const auto& gm = GameManager::Instance();
-    const bool drives = (myTurn && gm.diceShot) || c.currentSeatIsBot();
+    const bool drives = (myTurn && gm.diceShot) || botMoving();
     if (!mayConclude || !drives) {
         gui()->restartTimer();
         return;
@@ -212,6 +212,12 @@ void LudoPawnController::conclude(bool mayConclude) {
     } else {
         c.endTurnLater();
     }
+}
+
+bool LudoPawnController::botMoving() const {
+    // The seat's own turn still: another device's move can end here after its
+    // turn has passed, to a bot whose turn is not this walk's to conclude.
+    return ludoController->currentSeatIsBot() && gui()->GetCurrentPlayerIndex() == playerIndex;
 }
 
 void LudoPawnController::RepositionPawns(int otherCount, int position) {
@@ -234,6 +240,18 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
         p.node().scale = {p.initScale.x * scale, p.initScale.y * scale};
         p.node().setAsLastSibling();
     }
+}
+
+void LudoPawnController::showStanding(bool spread) {
+    const int at = currentPosition();
+    if (!spread) {
+        isOnBoard = at != BoardState::kYard;
+        showJointTop(pawnInJoint() != nullptr);
+        UpdatePosition(isOnBoard ? path[static_cast<std::size_t>(at)]->node().position : initPosition);
+        return;
+    }
+    // As an arrival leaves them: a joint in the square's middle, single pawns side by side.
+    if (isOnBoard && !pawnInJoint()) RepositionPawns(path[static_cast<std::size_t>(at)]->count(), at);
 }
 
 void LudoPawnController::Highlight(bool active) {

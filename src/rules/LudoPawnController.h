@@ -59,6 +59,9 @@ public:
     void Highlight(bool active);
     void resetScale();
     void UpdatePosition(Vec2 point);
+    // Drawn where the board state has it, without a walk (a match given back):
+    // first each pawn alone, then (`spread`) the pawns sharing a square spread out.
+    void showStanding(bool spread);
     void setPlayerIndex(int seat) { playerIndex = seat; }
 
 private:
@@ -70,6 +73,8 @@ private:
     void lift();
     void showJointTop(bool joint);
     void conclude(bool mayConclude);
+    // A bot moves this pawn in its own turn: the walk's end is the bot's to conclude.
+    bool botMoving() const;
 
     bool moving_ = false;
     // A move's walk (not a way home) is under way: `walk_` is its tween.

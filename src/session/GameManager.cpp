@@ -28,6 +28,7 @@ void GameManager::resetAllData() {
     startedWithBots = false;
     diceCommitment.clear();
     diceSeed.clear();
+    resume.reset();
     opponentsIDs.assign(3, std::string());
     opponentsNames.assign(3, std::string());
     opponentsAvatars.assign(3, std::string());

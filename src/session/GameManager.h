@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
 private:
     Ref<Object> owner_;
     IMiniGame* turns_ = nullptr;
+};
+
+// A running match this device comes back to, as the game server holds it
+// ("matchResumed"): the match scene builds itself from it instead of from a
+// fresh start.
+struct MatchResume {
+    std::string state;  // the referee's state as text
+    int diceDrawn = 0;  // the number of the next die the server draws
+    double turnTimeLeft = 0;  // seconds left on the current seat's clock
+    std::vector<std::string> seats;  // player ids in seat order, "_BOT" for a bot
+    std::vector<std::string> reconnecting;  // other players still in their grace
 };
 
 // The one process-wide session: who plays, at which table, the seats of the
@@ -83,6 +95,10 @@ public:
     // start, the seed ("181", hex) once nobody rolls any more.
     std::string diceCommitment;
     std::string diceSeed;
+    // Set by the game-server client for the next match scene, taken by it.
+    std::optional<MatchResume> resume;
+    // Matches the server has given back in this process (tools report each).
+    int resumedMatches = 0;
 
     // Account and menu values.
     std::string token;

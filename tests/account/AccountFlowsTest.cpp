@@ -12,7 +12,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "session/GameManager.h"
 #include "session/StaticStrings.h"
 
@@ -62,7 +62,7 @@ protected:
         headless.reset();
         GameManager::recreate();
         Platform network;
-        network.http = std::make_shared<net::CurlHttpClient>();
+        network.http = std::make_shared<net::BeastHttpClient>();
         headless = std::make_unique<HeadlessEngine>(1, prefs, network);
         headless->device().id = "device-hash-7";
         Engine& e = headless->engine();
@@ -212,7 +212,7 @@ TEST_F(AccountFlows, TheStartUpFetchWithAStoredTokenAndWithARevokedOne) {
     EXPECT_EQ(session().avatarMy, "avatar_0");
 
     // Signed out elsewhere: the backend refuses the token, which stays stored.
-    net::CurlHttpClient http;
+    net::BeastHttpClient http;
     HttpRequest out;
     out.method = "POST";
     out.url = server_->apiUrl() + "users/auth/sign_out";

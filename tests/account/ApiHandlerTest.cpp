@@ -17,7 +17,7 @@
 #include "account/LocalHttpServer.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "session/GameManager.h"
 
 using namespace kestrova;
@@ -54,7 +54,7 @@ protected:
 
         GameManager::recreate();
         Platform network;
-        network.http = std::make_shared<net::CurlHttpClient>();
+        network.http = std::make_shared<net::BeastHttpClient>();
         headless = std::make_unique<HeadlessEngine>(1, std::make_shared<Preferences>(""), network);
         headless->device().id = "device-hash-1";
         Node& node = headless->engine().persistentRoot().addChild("Api");

@@ -16,7 +16,7 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/headless/HeadlessEngine.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "platform/net/GraphFacebook.h"
 #include "session/GameManager.h"
 #include "session/StaticStrings.h"
@@ -71,7 +71,7 @@ protected:
         GameManager::recreate();
         registerScenes();
         Platform network;
-        network.http = std::make_shared<net::CurlHttpClient>();
+        network.http = std::make_shared<net::BeastHttpClient>();
         network.facebook = std::make_shared<net::GraphFacebook>(network.http, facebookSettings);
         // The menu's game-server client talks to no server of the machine's.
         network.sockets = std::make_shared<testing::FakeSockets>();
@@ -146,7 +146,7 @@ protected:
     }
     // The balance the backend holds for the account of `token`.
     static std::int64_t backendCoins(const std::string& token) {
-        net::CurlHttpClient http;
+        net::BeastHttpClient http;
         HttpRequest request;
         request.url = server().apiUrl() + "users/auth/me";
         request.headers = {{"Authorization", token}};
@@ -161,7 +161,7 @@ protected:
 private:
     static nlohmann::json post(const std::string& path, const std::string& token, const nlohmann::json& body,
                                const std::string& apiUrl = "") {
-        net::CurlHttpClient http;
+        net::BeastHttpClient http;
         HttpRequest request;
         request.method = "POST";
         request.url = (apiUrl.empty() ? server().apiUrl() : apiUrl) + path;

@@ -1,6 +1,6 @@
 // The game server's notices are outside input: any text is read or refused,
 // never anything else, and a room that is read always has an id and members
-// that all have ids.
+// that all have ids; a resumed match always has a state and two to four seats.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (index < 0 || index >= 16) __builtin_trap();
         }
     } else if (why.empty() || !room.members.empty()) {
+        __builtin_trap();
+    }
+    ResumeNotice resume;
+    why.clear();
+    if (readResumeNotice(text, resume, why)) {
+        if (resume.state.empty() || resume.seats.size() < 2 || resume.seats.size() > 4 || resume.diceDrawn < 0 ||
+            resume.room.members.empty() || !why.empty())
+            __builtin_trap();
+        for (const auto& seat : resume.seats)
+            if (seat.empty()) __builtin_trap();
+    } else if (why.empty()) {
         __builtin_trap();
     }
     std::string id;

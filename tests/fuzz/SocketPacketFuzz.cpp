@@ -33,6 +33,10 @@ struct Quiet : SocketIoManagerListener {
 
 void parsers(std::string_view text) {
     (void)parseSocketAddress(text);
+    // An HTTP address's target goes on the request line as it is: printable, no spaces.
+    if (auto a = parseHttpAddress(text))
+        for (const char c : a.value->target)
+            if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f) __builtin_trap();
     if (auto p = parseEnginePacket(text); p && p.value->type == EnginePacketType::Open) (void)parseEngineOpen(p.value->data);
     (void)parseEngineOpen(text);
     if (auto p = parseSocketPacket(text)) {

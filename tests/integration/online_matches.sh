@@ -2,7 +2,7 @@
 # Online matches between kestrova-robot processes through the real reference
 # server on a free local port, game time scaled up. One scenario a run:
 #
-#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart|road|road-online
+#   online_matches.sh ROBOT offline|two|four|private|bots|bots2|leave|modes|elsewhere|restart|road|road-online|rejoin|rejoin-late|rejoin-drop
 #
 # road and road-online walk a new player's whole way: sign up, a new nick
 # name, the fortune wheel's free turn, a pack from the shop, a match to its
@@ -18,8 +18,9 @@ replay="$(dirname "$robot")/kestrova-replay"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work=$(mktemp -d)
 pids=()
+proxy=
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}" $proxy; do kill "$p" 2>/dev/null || true; done
   kestrova_stop_server
   [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
 }
@@ -282,6 +283,79 @@ case "$scenario" in
     check_agree ann bob
     check_balance ann 500
     check_balance bob 500
+    ;;
+  rejoin | rejoin-late)
+    # Two robots and two bots at a four-seat table; one robot is killed mid-match
+    # and started again on its own home (its stored sign-in). Within the
+    # server's grace it is given the match back and plays it to the same end
+    # as the other; after it, its seat is gone with its bid.
+    [ "$scenario" = rejoin-late ] && export RECONNECT_GRACE=3000
+    start_server
+    play ann --play four --bid 500
+    play bob --play four --bid 500
+    ann_pid=${pids[0]}
+    await_line ann '"event":"match"'
+    await_line bob '"event":"match"'
+    kill -9 "$ann_pid"
+    wait "$ann_pid" 2>/dev/null || true
+    pids=("${pids[1]}")
+    ann=$(user_id ann)
+    # The other device marks the seat as reconnecting.
+    await_line bob "\"event\":\"reconnecting\",\"id\":$ann,\"on\":true"
+    if [ "$scenario" = rejoin ]; then
+      KESTROVA_HOME="$work/ann" "$robot" --play resume --time-scale "$scale" --lobby-time-scale "$lobby_scale" \
+        --timeout "$robot_timeout" --seed 7 >"$work/ann2.out" 2>"$work/ann2.err" &
+      pids+=($!)
+      await_all
+      [ -n "$(line ann2 resumed)" ] || fail "ann was not given the match back: $(cat "$work/ann2.out")"
+      grep -q "\"event\":\"reconnecting\",\"id\":$ann,\"on\":false" "$work/bob.out" || fail "bob never saw ann back: $(cat "$work/bob.out")"
+      check_agree ann2 bob
+      check_seated "$(field bob places)" ann bob
+      [ "$(field bob left)" = "[]" ] || fail "bob sees a seat gone: $(field bob left)"
+      check_balance bob 500
+      before=$(field ann coins menu)
+      [ "$(field ann2 coins)" -eq $((before - 500 + $(field ann2 prize))) ] ||
+        fail "ann: $(field ann2 coins) after the match, from $before less the bid plus the prize $(field ann2 prize)"
+    else
+      # The grace runs out: the other device shows the seat gone, and the match goes on.
+      await_line bob "\"event\":\"seat_left\",\"id\":$ann"
+      status=0
+      KESTROVA_HOME="$work/ann" "$robot" --play resume --time-scale "$scale" --timeout 8 --seed 7 \
+        >"$work/ann2.out" 2>"$work/ann2.err" || status=$?
+      [ "$status" -ne 0 ] && grep -q "waiting for the server to give a match back" "$work/ann2.err" ||
+        fail "ann was given a match after the grace (exit $status): $(cat "$work/ann2.out" "$work/ann2.err")"
+      [ "$(field ann2 coins menu)" -eq $(($(field ann coins menu) - 500)) ] ||
+        fail "ann's bid: $(field ann2 coins menu) after $(field ann coins menu)"
+      await_all
+      [ "$(field bob left)" = "[$ann]" ] || fail "bob does not see ann gone: $(line bob result)"
+      check_seated "$(field bob places)" bob
+      check_balance bob 500
+    fi
+    ;;
+  rejoin-drop)
+    # The same table; one robot's connection is cut mid-match (a relay in
+    # front of the server drops it) and its client connects again by itself:
+    # the match it still shows is built again from the server's and played
+    # to the same end as the other's.
+    start_server
+    port=${KESTROVA_SOCKET_URL##*:}
+    node "$root/tests/integration/drop-proxy.mjs" "$port" >"$work/proxy.out" 2>"$work/proxy.err" &
+    proxy=$!
+    for ((i = 0; i < 100; i++)); do grep -q '^listening ' "$work/proxy.out" 2>/dev/null && break; sleep 0.1; done
+    relay=$(sed -n 's/^listening //p' "$work/proxy.out")
+    [ -n "$relay" ] || fail "the relay did not start: $(cat "$work/proxy.err")"
+    KESTROVA_SOCKET_URL="http://127.0.0.1:$relay" play ann --play four --bid 500
+    play bob --play four --bid 500
+    await_line ann '"event":"match"'
+    await_line bob '"event":"match"'
+    kill -USR1 "$proxy"
+    await_line ann '"event":"connection_lost"'
+    await_line ann '"event":"resumed"'
+    await_all
+    grep -q "\"event\":\"reconnecting\",\"id\":$(user_id ann),\"on\":true" "$work/bob.out" || fail "bob never saw ann reconnecting: $(cat "$work/bob.out")"
+    check_agree ann bob
+    check_seated "$(field bob places)" ann bob
+    for n in ann bob; do check_balance "$n" 500; done
     ;;
   restart)
     # A real second start on the same port and database.

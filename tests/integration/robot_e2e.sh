@@ -24,6 +24,14 @@ KESTROVA_HOME="$work/ann" "$robot" --play none >"$work/2.out"
 grep -q '"event":"login_canvas"' "$work/2.out" && fail "the stored sign-in showed the login canvas"
 [ "$(menu_line "$work/2.out")" = "$first" ] || fail "stored sign-in: $(menu_line "$work/2.out") after $first"
 
+# Against a plain http:// server nothing of TLS is loaded: OpenSSL comes with
+# the first https:// or wss:// connection only.
+loaded=$(KESTROVA_HOME="$work/ann" LD_DEBUG=libs "$robot" --play none 2>&1 >"$work/2b.out" | grep 'calling init' || true)
+[ "$(menu_line "$work/2b.out")" = "$first" ] || fail "stored sign-in with the loader watched: $(menu_line "$work/2b.out")"
+if grep -qE 'libssl|libcrypto|libkestrova-tls' <<<"$loaded"; then
+  fail "a plain sign-in loaded $(grep -oE 'libssl[^ ]*|libcrypto[^ ]*|libkestrova-tls[^ ]*' <<<"$loaded" | sort -u | tr '\n' ' ')"
+fi
+
 # The same account from another device, by e-mail.
 KESTROVA_HOME="$work/ann2" "$robot" --email ann@example.com --password secret123 >"$work/3.out"
 [ "$(menu_line "$work/3.out")" = "$first" ] || fail "e-mail sign-in: $(menu_line "$work/3.out")"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 
 namespace kestrova::test {
 
@@ -16,7 +16,7 @@ struct ServerAccount {
     std::string authJson() const { return nlohmann::json{{"token", token}}.dump(); }
 };
 
-inline ServerAccount signUp(net::CurlHttpClient& http, const std::string& apiUrl, const std::string& name) {
+inline ServerAccount signUp(net::BeastHttpClient& http, const std::string& apiUrl, const std::string& name) {
     HttpRequest req;
     req.method = "POST";
     req.url = apiUrl + "users/auth/sign_up";

@@ -13,7 +13,7 @@
 #include "net/MainQueue.h"
 #include "net/ServerAccounts.h"
 #include "platform/headless/HeadlessEngine.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "platform/net/SocketIoFactory.h"
 
 using namespace kestrova;
@@ -24,7 +24,7 @@ namespace {
 using Account = test::ServerAccount;
 
 Account signUp(const std::string& apiUrl, const std::string& name) {
-    net::CurlHttpClient http;
+    net::BeastHttpClient http;
     return test::signUp(http, apiUrl, name);
 }
 
@@ -202,9 +202,9 @@ TEST(SocketIoServer, ABadAddressIsAnErrorNotACrash) {
     EXPECT_EQ(h.holds, 0);
 }
 
-// wss:// through a TLS terminator in front of the server: the certificate is
-// checked against the trusted store (here one file, named as OpenSSL reads
-// it from SSL_CERT_FILE) and against the host the address names.
+// wss:// and https:// through a TLS terminator in front of the server: the
+// certificate is checked against the trusted store (here one file, named as
+// OpenSSL reads it from SSL_CERT_FILE) and against the host the address names.
 TEST(SocketIoServer, SecureConnectionsCheckTheCertificateAndTheHostName) {
     ScratchDir dir;
     const auto makeCert = [&](const std::string& name) {
@@ -255,6 +255,22 @@ TEST(SocketIoServer, SecureConnectionsCheckTheCertificateAndTheHostName) {
             EXPECT_EQ(h.connects, 0);
             ASSERT_EQ(h.errors.size(), 1u);
             EXPECT_NE(h.errors[0].find("certificate verify failed"), std::string::npos) << h.errors[0];
+        }
+
+        // The same checks for the REST API's exchanges through the same door.
+        net::BeastHttpClient http;  // its TLS context reads the store anew
+        HttpRequest me;
+        me.url = "https" + c.url.substr(c.url.find(':')) + "/api/v1/users/auth/me";
+        me.headers = {{"Authorization", acc.token}};
+        if (c.connects) {
+            EXPECT_EQ(http.perform(me).status, 200);
+        } else {
+            try {
+                http.perform(me);
+                ADD_FAILURE() << "an exchange went through";
+            } catch (const HttpError& e) {
+                EXPECT_NE(std::string(e.what()).find("certificate verify failed"), std::string::npos) << e.what();
+            }
         }
     }
     if (saved) setenv("SSL_CERT_FILE", saved->c_str(), 1);

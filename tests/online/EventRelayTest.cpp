@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "LogCapture.h"
 #include "match/MatchFixture.h"
 #include "online/SocketController.h"
 
@@ -46,6 +47,68 @@ TEST_F(EventRelay, APersonsTurnThatComesAfterABotsWaitsUntilTheBotHasPlayed) {
     h.advance(2 + 0.7 + 1.0 + 0.5);  // the bot's pause, its roll, the turn's end
     h.advance(1.0);
     EXPECT_EQ(current(), 1) << "seat 0's roll and turn end applied once the bot's turn was over";
+}
+
+// The local player has finished; the bot's next move finishes it too, which
+// leaves seat 0 alone and so places it last. Seat 0's device, ahead, has
+// shown that move and reports its finish while the bot still pauses here.
+TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
+    relayed("50", "1;0;0");
+    h.advance(0.7);
+    relayed("172", "0");
+    h.advance(0.1);
+    ASSERT_EQ(current(), 1);
+    finishHere(1);
+    ASSERT_EQ(current(), 2) << "the bot's turn";
+    place(2, 0, BoardState::kGoal - 4);  // the bot's table rolls a 4
+    for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    LogCapture log;
+    relayed("178", "2");
+    EXPECT_EQ(rules().referee.placeOf(0), 0);
+    EXPECT_FALSE(gui().FinishWindowActive);
+    h.advance(2.5 + 0.7 + 4 * 0.13 + 0.5);
+    EXPECT_EQ(rules().referee.placeOf(2), 2);
+    EXPECT_EQ(rules().referee.placeOf(0), 3);
+    EXPECT_TRUE(gui().FinishWindowActive) << "seat 0's finish applied once the bot had moved";
+    std::string order;
+    for (const auto& s : gui().playersFinished) order += s->id + " ";
+    EXPECT_EQ(order, "3 _BOT 2 ") << "each seat once, in the referee's order";
+    EXPECT_EQ(log.text().find("Refused a finish event"), std::string::npos) << log.text();
+}
+
+// The local player (seat 0), another device's (seat 1), then a bot (seat 2).
+class RelayBeforeABot : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        start({.me = "1", .opponents = {"2", "_BOT1"}, .botTable = "6,3;2,2"});
+        ASSERT_EQ(current(), 0);
+        gui().SendFinishTurn();
+        ASSERT_EQ(current(), 1);
+    }
+};
+
+// Another device's turn end can come while its last move still walks here;
+// that walk's end is not the bot's, whose turn has begun: the bot plays its
+// turn from the table once, as every other device plays it.
+TEST_F(RelayBeforeABot, AMoveEndingAfterItsTurnHasPassedLeavesTheBotsTurnAlone) {
+    place(1, 0, 5);
+    serverRoll(5, 1);
+    h.advance(0.7);
+    rules().OnEvent("51", "0;1;5");
+    rules::MatchReferee server = rules().referee;
+    ASSERT_TRUE(server.passTurn(1).accepted);
+    server.playBots();
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 2);
+    ASSERT_TRUE(pawn(1, 0).moving()) << "still walking here";
+    LogCapture log;
+    // The bot's whole turn (its table rolls sixes), up to the local player's.
+    ASSERT_TRUE(h.runUntil([] { return current() == 0; }, 60));
+    EXPECT_EQ(rules().referee.hash(), server.hash()) << "the bot's turn as the server played it";
+    EXPECT_EQ(rules().referee.botCounter(), server.botCounter());
+    EXPECT_EQ(current(), 0) << log.text();
+    EXPECT_EQ(log.text().find("did nothing"), std::string::npos) << log.text();
 }
 
 TEST_F(EventRelay, EventsOfTheCurrentTurnPassAtOnce) {

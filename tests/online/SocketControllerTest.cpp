@@ -63,7 +63,7 @@ TEST_F(SocketClient, ConnectsToTheSettingWithTheTokenAndRegistersEveryHandlerInO
     EXPECT_EQ(sockets->options[0].timeoutMs, 20000);
     EXPECT_EQ(socket().registered,
               (std::vector<std::string>{"noUserFound", "gameCreated", "gameCompleted", "gameJoined", "playerDisconnected",
-                                        "eventData_lisner", "privateRoomLeave", "errorRaised"}));
+                                        "eventData_lisner", "privateRoomLeave", "errorRaised", "matchResumed"}));
     EXPECT_EQ(socket().opened, 1);
     EXPECT_FALSE(client().isScoketConnected);
 }

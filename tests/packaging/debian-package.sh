@@ -14,10 +14,16 @@ deb=$(ls "$work"/out/kestrova_*.deb)
 info=$(dpkg-deb --info "$deb")
 grep -q "Depends:.*libsdl2" <<<"$info" || fail "the package names no SDL library among its dependencies"
 grep -q "fonts-noto-color-emoji" <<<"$info" || fail "the package does not ask for its fonts"
+grep -q "Depends:.*libssl" <<<"$info" || fail "the package does not ask for OpenSSL, which its TLS library loads"
 dpkg-deb -x "$deb" "$work/root"
 
 root=$work/root
 [ -x "$root/usr/bin/kestrova" ] || fail "no /usr/bin/kestrova in the package"
+for lib in libkestrova-net.so libkestrova-tls.so; do
+  [ -f "$root/usr/lib/kestrova/$lib" ] || fail "no /usr/lib/kestrova/$lib in the package"
+done
+dynamic=$(readelf -d "$root/usr/lib/kestrova/libkestrova-net.so")
+grep -q 'RUNPATH.*\[\$ORIGIN\]' <<<"$dynamic" || fail "the network library does not find the TLS library beside it"
 grep -q '^Exec=kestrova$' "$root/usr/share/applications/kestrova.desktop" || fail "no desktop entry"
 for size in 48 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/kestrova.png

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Network.h"
-#include "platform/net/CurlHttpClient.h"
+#include "platform/net/BeastHttpClient.h"
 #include "platform/net/GraphFacebook.h"
 #include "platform/net/HttpPictureLoader.h"
 #include "platform/net/NetServices.h"
@@ -61,6 +61,6 @@ TEST(Network, TheInstalledClientsFillOnlyWhatThePlatformLeftEmpty) {
 
     Platform empty;
     addPlatformServices(empty);
-    EXPECT_TRUE(std::dynamic_pointer_cast<net::CurlHttpClient>(empty.http));
+    EXPECT_TRUE(std::dynamic_pointer_cast<net::BeastHttpClient>(empty.http));
     EXPECT_TRUE(std::dynamic_pointer_cast<net::SocketIoFactory>(empty.sockets));
 }

@@ -1,16 +1,21 @@
 // Plays an offline match in the desktop window, faster than real time, with
 // the local seat played by taps the way a person makes them, and ends at a
 // chosen moment so that --screenshot catches it:
-//   kestrova-sdl-shots start|capture|joint|result|online|online-left [Classic|Master|Quick] [--screenshot FILE] ...
+//   kestrova-sdl-shots start|capture|joint|result|online|online-left|online-reconnecting|online-lost
+//                      [Classic|Master|Quick] [--screenshot FILE] ...
 // "online" is a four-person match as a device sees it online: the other
 // three devices' rolls, moves and turn ends arrive as relayed events, and
-// chat bubbles come and go; in "online-left" one of them leaves the match.
+// chat bubbles come and go; in "online-left" one of them leaves the match,
+// in "online-reconnecting" one of them has lost the game server, and in
+// "online-lost" this device has.
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "app/ConnectionWindows.h"
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
+#include "menu/WindowTransitionController.h"
 #include "platform/Behaviour.h"
 #include "platform/Engine.h"
 #include "platform/sdl/DesktopApp.h"
@@ -109,20 +114,26 @@ void startOnlineLookingMatch(Engine& engine) {
 
 // Some turns into the match, a phrase from one player, an emoji from
 // another and the local player's own phrase from the chat window; or, for
-// "online-left", one of the others leaves.
-void scriptLater(Engine& engine, Node& owner, bool leave) {
-    engine.after(owner, 70, [&engine, leave] {
+// "online-left", one of the others leaves; for "online-reconnecting" one of
+// them has lost the server; for "online-lost" this device has.
+void scriptLater(Engine& engine, Node& owner, const std::string& moment) {
+    const bool chats = moment == "online";
+    engine.after(owner, 70, [&engine, moment] {
         auto& gui = *GameManager::Instance().gameGUIController;
-        if (leave) {
-            gui.OnPhotonPlayerDisconnected("1031");
+        if (moment == "online-left") return gui.OnPhotonPlayerDisconnected("1031");
+        if (moment == "online-reconnecting") return gui.OnEvent("182", "1031");
+        if (moment == "online-lost") {
+            // The window the menu makes; this tool starts in the match.
+            buildConnectionWindows(engine.persistentRoot());
+            if (Node* window = engine.find("ReconnectingWindow")) showWindow(*window);
             return;
         }
         gui.OnEvent("175", joinFields({"Well played", "Mira"}));
         gui.OnEvent("176", joinFields({"4", "Kenji"}));
         if (Node* chat = engine.find("ChatButton")) engine.tap(*chat);
     });
-    engine.after(owner, 70.4, [&engine, leave] {
-        if (Node* phrase = engine.find("Phrase_13"); phrase && !leave) engine.tap(*phrase);
+    engine.after(owner, 70.4, [&engine, chats] {
+        if (Node* phrase = engine.find("Phrase_13"); phrase && chats) engine.tap(*phrase);
     });
     engine.after(owner, 71.6, [&engine] { engine.device().quit(); });
 }
@@ -170,7 +181,10 @@ private:
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s start|capture|joint|result|online|online-left [Classic|Master|Quick] [desktop options]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s start|capture|joint|result|online|online-left|online-reconnecting|online-lost "
+                     "[Classic|Master|Quick] [desktop options]\n",
+                     argv[0]);
         return 2;
     }
     const std::string moment = argv[1];
@@ -187,14 +201,14 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     registerScenes();
     return sdl::runDesktop(*options, [&](Engine& engine) {
-        if (moment == "online" || moment == "online-left") {
+        if (moment.rfind("online", 0) == 0) {
             startOnlineLookingMatch(engine);
             engine.timeScale = kSpeed;
             Node& devices = engine.sceneRoot().addChild("Devices");
             devices.add<AutoPlayer>();
             devices.add<RemoteDevices>();
             engine.keepAcrossScenes(devices);
-            scriptLater(engine, devices, moment == "online-left");
+            scriptLater(engine, devices, moment);
             return;
         }
         startOfflineMatch(engine, 4, mode);

@@ -1,24 +1,18 @@
 #include "platform/net/NetIoThread.h"
 
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <thread>
-#include <type_traits>
+
+#include "platform/net/TlsKit.h"
+#include "platform/net/WebSocketTransport.h"
 
 namespace kestrova::net {
 
@@ -28,12 +22,6 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-// The largest frame read: the server's notices are a few KiB; this bounds
-// what a faulty peer can make a connection hold.
-constexpr std::size_t kMaxFrameBytes = 4 * 1024 * 1024;
-// A close that the peer does not complete within this is cut.
-constexpr auto kCloseGrace = std::chrono::seconds(2);
 
 class AsioScheduler final : public Scheduler {
 public:
@@ -73,214 +61,40 @@ private:
     TimerId next_ = 0;
 };
 
-bool isIpLiteral(const std::string& host) {
-    beast::error_code ec;
-    asio::ip::make_address(host, ec);
-    return !ec;
-}
-
-// The peer closed the line (with or without a close frame), as browsers and
-// socket.io-client call it "transport close"; anything else is an error.
-bool peerWentAway(const beast::error_code& ec) {
-    return ec == websocket::error::closed || ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
-           ec == asio::error::connection_reset || ec == asio::error::broken_pipe;
-}
-
-// A WebSocket client over TCP (`Next` = beast::tcp_stream) or TLS over TCP.
-// Its state lives in a shared object the pending operations keep, so the
-// transport can go at any time; a gone or closed transport's listener hears
-// nothing more.
-template <class Next>
-class WebSocketTransport final : public Transport {
-    static constexpr bool kSecure = !std::is_same_v<Next, beast::tcp_stream>;
-
-    struct State : std::enable_shared_from_this<State> {
-        template <class... Args>
-        explicit State(asio::io_context& io, Args&... args) : ws(io, args...), resolver(io), closeTimer(io) {}
-
-        websocket::stream<Next> ws;
-        tcp::resolver resolver;
-        asio::steady_timer closeTimer;
-        beast::flat_buffer buffer;
-        std::deque<std::string> outgoing;
-        TransportListener* listener = nullptr;
-        std::string host;
-        bool open = false;
-        bool writing = false;
-        bool closing = false;
-
-        void fail(const char* reason, const beast::error_code& ec) {
-            TransportListener* l = listener;
-            listener = nullptr;
-            closing = true;
-            cut();
-            if (l) l->transportClosed(reason, ec.message());
-        }
-        void cut() {
-            beast::error_code ignored;
-            resolver.cancel();
-            closeTimer.cancel();
-            beast::get_lowest_layer(ws).socket().close(ignored);
-        }
-
-        void start(const SocketAddress& address) {
-            host = address.host;
-            const std::string hostHeader =
-                (address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host) + ":" + address.port;
-            resolver.async_resolve(address.host, address.port,
-                                   [self = this->shared_from_this(), hostHeader, target = address.target](
-                                       const beast::error_code& ec, const tcp::resolver::results_type& results) {
-                                       if (self->closing) return;
-                                       if (ec) return self->fail("transport error", ec);
-                                       self->connect(results, hostHeader, target);
-                                   });
-        }
-
-        void connect(const tcp::resolver::results_type& results, const std::string& hostHeader,
-                     const std::string& target) {
-            beast::get_lowest_layer(ws).async_connect(
-                results, [self = this->shared_from_this(), hostHeader, target](const beast::error_code& ec,
-                                                                               const tcp::endpoint&) {
-                    if (self->closing) return;
-                    if (ec) return self->fail("transport error", ec);
-                    beast::error_code ignored;
-                    // Relayed moves are small frames: no waiting to fill a segment.
-                    beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
-                    if constexpr (kSecure) self->secure(hostHeader, target);
-                    else self->handshake(hostHeader, target);
-                });
-        }
-
-        void secure(const std::string& hostHeader, const std::string& target) {
-            auto& tls = ws.next_layer();
-            // SNI names a host, never an address.
-            if (!isIpLiteral(host) && !SSL_set_tlsext_host_name(tls.native_handle(), host.c_str()))
-                return fail("transport error", beast::error_code(static_cast<int>(::ERR_get_error()),
-                                                                 asio::error::get_ssl_category()));
-            tls.set_verify_mode(asio::ssl::verify_peer);
-            tls.set_verify_callback(asio::ssl::host_name_verification(host));
-            tls.async_handshake(asio::ssl::stream_base::client,
-                                [self = this->shared_from_this(), hostHeader, target](const beast::error_code& ec) {
-                                    if (self->closing) return;
-                                    if (ec) return self->fail("transport error", ec);
-                                    self->handshake(hostHeader, target);
-                                });
-        }
-
-        void handshake(const std::string& hostHeader, const std::string& target) {
-            websocket::stream_base::timeout timeouts{};
-            timeouts.handshake_timeout = std::chrono::seconds(20);
-            timeouts.idle_timeout = websocket::stream_base::none();  // Engine.IO's pings watch the line
-            timeouts.keep_alive_pings = false;
-            ws.set_option(timeouts);
-            ws.set_option(websocket::stream_base::decorator(
-                [](websocket::request_type& req) { req.set(beast::http::field::user_agent, "kestrova"); }));
-            ws.read_message_max(kMaxFrameBytes);
-            ws.async_handshake(hostHeader, target, [self = this->shared_from_this()](const beast::error_code& ec) {
-                if (self->closing) return;
-                if (ec) return self->fail("transport error", ec);
-                self->open = true;
-                self->ws.text(true);
-                self->read();
-                if (self->listener) self->listener->transportOpened();
-            });
-        }
-
-        void read() {
-            ws.async_read(buffer, [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) {
-                if (self->closing) return;
-                if (ec) return self->fail(peerWentAway(ec) ? "transport close" : "transport error", ec);
-                const bool text = self->ws.got_text();
-                std::string frame = text ? beast::buffers_to_string(self->buffer.data()) : std::string();
-                self->buffer.consume(self->buffer.size());
-                self->read();
-                // Binary frames carry attachments, which this client never asks for.
-                if (text && self->listener) self->listener->transportMessage(std::move(frame));
-            });
-        }
-
-        void send(std::string frame) {
-            if (!open || closing) return;
-            outgoing.push_back(std::move(frame));
-            if (!writing) write();
-        }
-
-        void write() {
-            writing = true;
-            ws.async_write(asio::buffer(outgoing.front()),
-                           [self = this->shared_from_this()](const beast::error_code& ec, std::size_t) {
-                               self->writing = false;
-                               self->outgoing.pop_front();
-                               if (ec) {
-                                   if (self->closing) return self->cut();
-                                   return self->fail("transport error", ec);
-                               }
-                               if (!self->outgoing.empty()) return self->write();
-                               if (self->closing) self->finishClose();
-                           });
-        }
-
-        void close() {
-            listener = nullptr;
-            if (closing) return;
-            closing = true;
-            if (!open) return cut();
-            closeTimer.expires_after(kCloseGrace);
-            closeTimer.async_wait([self = this->shared_from_this()](const beast::error_code& ec) {
-                if (!ec) self->cut();
-            });
-            // What was queued (the session's close packet) goes out first.
-            if (!writing) finishClose();
-        }
-
-        void finishClose() {
-            ws.async_close(websocket::close_code::normal, [self = this->shared_from_this()](const beast::error_code&) {
-                self->cut();
-            });
-        }
-    };
-
+// A wss:// transport when TLS cannot be had: the attempt fails, saying why.
+class NoTlsTransport final : public Transport {
 public:
-    template <class... Args>
-    explicit WebSocketTransport(asio::io_context& io, Args&... args)
-        : state_(std::make_shared<State>(io, args...)) {}
-    ~WebSocketTransport() override { state_->close(); }
-
-    void open(const SocketAddress& address, TransportListener& listener) override {
-        state_->listener = &listener;
-        state_->start(address);
+    NoTlsTransport(asio::io_context& io, std::string why) : io_(io), why_(std::move(why)) {}
+    ~NoTlsTransport() override { *alive_ = false; }
+    void open(const SocketAddress&, TransportListener& listener) override {
+        asio::post(io_, [alive = alive_, &listener, why = why_] {
+            if (*alive) listener.transportClosed("transport error", why);
+        });
     }
-    void send(std::string frame) override { state_->send(std::move(frame)); }
-    void close() override { state_->close(); }
+    void send(std::string) override {}
+    void close() override { *alive_ = false; }
 
 private:
-    std::shared_ptr<State> state_;
+    asio::io_context& io_;
+    std::string why_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace
 
 struct NetIoThread::Impl {
     // Torn down by hand (see the destructor): the context goes before the
-    // scheduler and the TLS context its queued work may still use.
+    // scheduler and the TLS kit its queued work may still use.
+    std::unique_ptr<TlsKit> tls;  // loaded by the first TLS connection
+    std::string noTls;            // why it could not be
     std::unique_ptr<asio::io_context> io = std::make_unique<asio::io_context>(1);
     AsioScheduler scheduler{*io};
-    std::unique_ptr<asio::ssl::context> tls;  // made by the first wss:// connection
     asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(*io);
     std::thread thread;
-
-    asio::ssl::context& tlsContext() {
-        if (!tls) {
-            tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-            tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                             asio::ssl::context::no_tlsv1_1);
-            tls->set_default_verify_paths();
-            tls->set_verify_mode(asio::ssl::verify_peer);
-        }
-        return *tls;
-    }
 };
 
+// The thread starts at once, while the program is still building its
+// first screen, so that the first exchange finds it running.
 NetIoThread::NetIoThread() : impl_(std::make_unique<Impl>()) {
     impl_->thread = std::thread([io = impl_->io.get()] { io->run(); });
 }
@@ -297,11 +111,26 @@ NetIoThread::~NetIoThread() {
 
 void NetIoThread::post(std::function<void()> fn) { asio::post(*impl_->io, std::move(fn)); }
 
+bool NetIoThread::onIoThread() const { return impl_->io->get_executor().running_in_this_thread(); }
+
 Scheduler& NetIoThread::scheduler() { return impl_->scheduler; }
 
 std::unique_ptr<Transport> NetIoThread::makeTransport(bool secure) {
-    if (secure) return std::make_unique<WebSocketTransport<beast::ssl_stream<beast::tcp_stream>>>(*impl_->io, impl_->tlsContext());
-    return std::make_unique<WebSocketTransport<beast::tcp_stream>>(*impl_->io);
+    if (!secure) return std::make_unique<WebSocketTransport<beast::tcp_stream>>(*impl_->io);
+    std::string why;
+    if (TlsKit* kit = tls(why)) return kit->makeWebSocket();
+    return std::make_unique<NoTlsTransport>(*impl_->io, why);
+}
+
+asio::io_context& NetIoThread::context() { return *impl_->io; }
+
+TlsKit* NetIoThread::tls(std::string& why) {
+    if (!impl_->tls && impl_->noTls.empty()) {
+        impl_->tls = loadTlsKit(*impl_->io, impl_->noTls);
+        if (!impl_->tls && impl_->noTls.empty()) impl_->noTls = "the TLS library made no kit";
+    }
+    why = impl_->noTls;
+    return impl_->tls.get();
 }
 
 }  // namespace kestrova::net

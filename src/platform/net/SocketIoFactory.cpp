@@ -234,12 +234,12 @@ void Core::event(SocketEvent event) {
 
 }  // namespace
 
-SocketIoFactory::SocketIoFactory() = default;
+SocketIoFactory::SocketIoFactory() : io_(std::make_shared<NetIoThread>()) {}
+SocketIoFactory::SocketIoFactory(std::shared_ptr<NetIoThread> io) : io_(std::move(io)) {}
 SocketIoFactory::~SocketIoFactory() = default;
 
 std::unique_ptr<SocketConnection> SocketIoFactory::create(const std::string& url, const SocketOptions& options,
                                                           MainThreadPoster post) {
-    if (!io_) io_ = std::make_shared<NetIoThread>();
     return std::make_unique<SocketIoConnection>(io_, url, options, std::move(post));
 }
 

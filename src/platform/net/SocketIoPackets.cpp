@@ -59,33 +59,33 @@ std::optional<std::int64_t> wholeNumber(const json& j, std::int64_t max) {
 
 // ---------------------------------------------------------------- address
 
-Parsed<SocketAddress> parseSocketAddress(std::string_view url) {
-    using P = Parsed<SocketAddress>;
-    SocketAddress a;
-    std::string_view rest;
+namespace {
+
+// The scheme and the authority of an address, into `a` (all but its target);
+// what follows the authority is left in `rest`. `websocket`: ws:// and wss://
+// are taken too.
+std::string readRoot(std::string_view url, bool websocket, SocketAddress& a, std::string_view& rest) {
     if (startsWith(url, "http://")) rest = url.substr(7);
-    else if (startsWith(url, "ws://")) rest = url.substr(5);
     else if (startsWith(url, "https://")) a.secure = true, rest = url.substr(8);
-    else if (startsWith(url, "wss://")) a.secure = true, rest = url.substr(6);
-    else return P::fail("the server address must start with http://, https://, ws:// or wss://");
+    else if (websocket && startsWith(url, "ws://")) rest = url.substr(5);
+    else if (websocket && startsWith(url, "wss://")) a.secure = true, rest = url.substr(6);
+    else if (websocket) return "the server address must start with http://, https://, ws:// or wss://";
+    else return "the server address must start with http:// or https://";
 
     const std::size_t slash = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, slash);
-    std::string_view path = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
-    if (!path.empty() && path.front() != '/') return P::fail("the server address must not carry a query or fragment");
-    if (path.find_first_of("?#") != std::string_view::npos)
-        return P::fail("the server address must not carry a query or fragment");
-    if (authority.find('@') != std::string_view::npos) return P::fail("the server address must not carry a user name");
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (authority.find('@') != std::string_view::npos) return "the server address must not carry a user name";
 
     std::string_view host = authority, port;
     bool hasPort = false;
     if (startsWith(authority, "[")) {
         const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) return P::fail("the server address has an unclosed [");
+        if (close == std::string_view::npos) return "the server address has an unclosed [";
         host = authority.substr(1, close - 1);
         const std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
-            if (after.front() != ':') return P::fail("the server address has text after ]");
+            if (after.front() != ':') return "the server address has text after ]";
             port = after.substr(1);
             hasPort = true;
         }
@@ -93,26 +93,55 @@ Parsed<SocketAddress> parseSocketAddress(std::string_view url) {
         host = authority.substr(0, colon);
         port = authority.substr(colon + 1);
         hasPort = true;
-        if (host.find(':') != std::string_view::npos) return P::fail("an IPv6 address must stand in [ ]");
+        if (host.find(':') != std::string_view::npos) return "an IPv6 address must stand in [ ]";
     }
-    if (host.empty()) return P::fail("the server address names no host");
+    if (host.empty()) return "the server address names no host";
     for (const char c : host)
-        if (static_cast<unsigned char>(c) <= ' ' || c == '\\' || c == '%') return P::fail("the server address's host has a bad character");
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\\' || c == '%') return "the server address's host has a bad character";
     if (hasPort) {
         unsigned value = 0;
         const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
         if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value == 0 || value > 65535)
-            return P::fail("the server address's port is not a number from 1 to 65535");
+            return "the server address's port is not a number from 1 to 65535";
         a.port = std::to_string(value);
     } else {
         a.port = a.secure ? "443" : "80";
     }
-    for (const char c : path)
-        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f)
-            return P::fail("the server address's path has a bad character");
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     a.host = std::string(host);
+    return {};
+}
+
+// Only printable ASCII goes on the request line.
+bool printable(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+Parsed<SocketAddress> parseSocketAddress(std::string_view url) {
+    using P = Parsed<SocketAddress>;
+    SocketAddress a;
+    std::string_view path;
+    if (std::string error = readRoot(url, true, a, path); !error.empty()) return P::fail(std::move(error));
+    if (!path.empty() && path.front() != '/') return P::fail("the server address must not carry a query or fragment");
+    if (path.find_first_of("?#") != std::string_view::npos)
+        return P::fail("the server address must not carry a query or fragment");
+    if (!printable(path)) return P::fail("the server address's path has a bad character");
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     a.target = std::string(path) + "/socket.io/?EIO=4&transport=websocket";
+    return P::ok(std::move(a));
+}
+
+Parsed<SocketAddress> parseHttpAddress(std::string_view url) {
+    using P = Parsed<SocketAddress>;
+    SocketAddress a;
+    std::string_view target;
+    if (std::string error = readRoot(url, false, a, target); !error.empty()) return P::fail(std::move(error));
+    target = target.substr(0, target.find('#'));  // a fragment never leaves the client
+    if (!printable(target)) return P::fail("the server address's path has a bad character");
+    a.target = target.empty() || target.front() != '/' ? "/" + std::string(target) : std::string(target);
     return P::ok(std::move(a));
 }
 

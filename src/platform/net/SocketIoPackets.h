@@ -1,8 +1,9 @@
 #pragma once
 // The wire format of the game server's connection, as pure functions over
 // strings: Engine.IO 4 packets (one per WebSocket text frame), the Socket.IO 5
-// packets inside its messages, and the server address. Whatever arrives, a
-// parser gives a value or an error text; it never throws.
+// packets inside its messages, and the server address (and an HTTP
+// exchange's). Whatever arrives, a parser gives a value or an error text; it
+// never throws.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct SocketAddress {
 // "http://host:port", "https://host", "ws://", "wss://", with an optional path
 // the "/socket.io/" path goes under.
 Parsed<SocketAddress> parseSocketAddress(std::string_view url);
+// An HTTP exchange's address: "http://" or "https://", a host, a path and a
+// query as given ("/" when there is none); a fragment is dropped.
+Parsed<SocketAddress> parseHttpAddress(std::string_view url);
 
 // ---------------------------------------------------------------- Engine.IO
 

@@ -158,6 +158,25 @@ void paintLeftRoom(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// Over an avatar whose player has lost the game server: the face dimmed, a
+// circling arrow in amber.
+void paintReconnecting(cairo_t* cr) {
+    circle(cr, 48, 48, 44);
+    cairo_set_source_rgba(cr, 0.05, 0.05, 0.12, 0.62);
+    cairo_fill(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_source_rgb(cr, 1, 0.78, 0.25);
+    cairo_set_line_width(cr, 7);
+    cairo_arc(cr, 48, 48, 24, -1.2, 3.9);
+    cairo_stroke(cr);
+    // The arrow's head at the arc's open end.
+    cairo_move_to(cr, 62, 16);
+    cairo_line_to(cr, 60, 32);
+    cairo_line_to(cr, 75, 29);
+    cairo_stroke(cr);
+}
+
 void paintTipPanel(cairo_t* cr, double w, double h) {
     const double r = std::min(22.0, h * 0.3);
     roundedRect(cr, 2, 5, w - 4, h - 7, r);
@@ -453,6 +472,7 @@ void addInterfaceArt(SpriteTable& table) {
     table["badge_prize"] = {{320, 90}, SpriteDef::BoxPainter(paintPrizeBadge)};
     table["coin"] = {{64, 64}, paintCoin};
     table["left_room"] = {{96, 96}, paintLeftRoom};
+    table["reconnecting"] = {{96, 96}, paintReconnecting};
     // Emoji entry p * 12 + i: face i in pack p's skin.
     for (std::size_t p = 0; p < std::size(kSkins); ++p)
         for (std::size_t i = 0; i < std::size(kFaces); ++i)

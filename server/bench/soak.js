@@ -174,8 +174,13 @@ async function playTable() {
       ask(m);
       await members[0].inbox.wait('gameJoined', (r) => r.gameObject.players.length === i + 1, 5000);
     }
-    const botTable = bots > 0 ? pick([BOT_TABLES.fast, BOT_TABLES.stuck]) : '';
-    if (bots > 0) members[0].send('eventData', { eventCode: '173', data: botTable, game_id: room });
+    // the server draws the bots' table itself (whatever the owner sends) and
+    // sends it to every member, the owner too: the match is played on that one
+    let botTable = '';
+    if (bots > 0) {
+      members[0].send('eventData', { eventCode: '173', data: BOT_TABLES.fast, game_id: room });
+      botTable = (await members[0].inbox.wait('eventData_lisner', (e) => e.eventCode === '173', 5000)).data;
+    }
     members[0].send('eventData', { eventCode: '174', data: '', game_id: room });
     for (const m of members.slice(1)) await m.inbox.wait('eventData_lisner', (e) => e.eventCode === '174', 5000);
     figures.started++;

@@ -64,6 +64,9 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   const sessions = new Map();
   // departures still being handled, so a stop can wait for them
   const pending = new Set();
+  // starts claimed here whose bids are being taken, by room (see refereeLeave
+  // and endAll)
+  const starting = new Map();
   // set once the process stops: requests are no longer taken
   let stopping = false;
   // Every match started here is refereed here, and paid by its places.
@@ -194,14 +197,18 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
 
   // The match's part of a departure, on the process that runs the match:
   // unplaced, the bid is forfeit, after whatever the referee placed before.
+  // A departure read from the store between the start's claim and its match
+  // id (on another process, or by the reaper) names no match: it waits for
+  // the start being written here and is then that match's.
   const refereeLeave = async ({ room: roomId, match, user, removed }) => {
+    await starting.get(roomId);
     const referee = refereeing.get(roomId);
     if (referee) {
       referee.leave(user);
       if (removed) clocks.stop(roomId);
       else announceAfter(roomId, referee);
     }
-    if (match !== null) await payouts.depart(roomId, match, user);
+    await payouts.depart(roomId, match, user);
     if (removed) refereeing.drop(roomId);
   };
 
@@ -444,6 +451,23 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
     if (short.includes(socket.data.userId)) return false;
     const room = await rooms.claimStart(roomId, socket.data.userId);
     if (!room) return true;
+    // a stop under way ends the matches it knows: it takes no new one
+    if (stopping) {
+      await rooms.unclaimStart(roomId);
+      return false;
+    }
+    const begun = begin(socket, room);
+    starting.set(roomId, begun.catch(() => {}));
+    try {
+      return await begun;
+    } finally {
+      starting.delete(roomId);
+    }
+  };
+  // The claimed start written: the bids taken, the match's id in the store,
+  // its payouts here.
+  const begin = async (socket, room) => {
+    const roomId = room.id;
     // the table the screens show: the members present and the bots announced
     const referee = refereeing.open(room);
     const { seats } = referee;
@@ -718,6 +742,8 @@ export function attachGame(io, { accounts, settlement, rooms, log, config, clust
   // after the store lost this process are kept.
   const endAll = async (before = null) => {
     for (const roomId of [...graces.keys()]) for (const user of reconnecting(roomId)) endGrace(roomId, user);
+    // a start whose bids are being taken ends with the others
+    await Promise.all(starting.values());
     for (const { roomId, matchId, unwritten } of await payouts.release()) {
       refereeing.drop(roomId);
       const closed = await closeMatch(matchId, 'process stops').catch((e) => {

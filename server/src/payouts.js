@@ -141,15 +141,20 @@ export function createPayouts({ settlement, log, onSettled }) {
       return m ? run(m) : Promise.resolve();
     },
 
-    // A member left: the departure is written after the places paid before
-    // it (a member placed just before leaving keeps the prize), then what the
-    // referee placed on it is paid. Resolves after one attempt.
+    // A member left: the departure is written after every place the referee
+    // has given so far, those it gave on the departure included (a member
+    // placed just before leaving keeps the prize, even while an earlier step
+    // is still being written: after the departure the place would not count).
+    // Resolves after one attempt. `matchId` null: the match this process
+    // pays for the room, if any.
     async depart(roomId, matchId, userId) {
       const m = matches.get(roomId);
       if (m) {
+        take(m);
         m.steps.push({ kind: 'depart', userId });
         return run(m);
       }
+      if (matchId === null) return;
       if (await settlement.depart(matchId, userId)) {
         log.info('match settled', { room: roomId, match: matchId });
         onSettled(roomId);

@@ -297,12 +297,15 @@ void buildChat(Node& root, GameGUIController& gui) {
 
     // The basic phrases, free for all, then the phrases of each pack bought in
     // the shop, in pack order; eighteen to a page.
-    std::vector<std::string> phrases(StaticStrings::chatMessages.begin(), StaticStrings::chatMessages.end());
+    // The phrases are the fixed tables' own, pointed at, not copied.
+    std::vector<const std::string*> phrases;
+    phrases.reserve(StaticStrings::chatMessages.size() +
+                    StaticStrings::chatMessagesExtended.size() * StaticStrings::chatMessagesExtended[0].size());
+    for (const auto& phrase : StaticStrings::chatMessages) phrases.push_back(&phrase);
     const auto& ownedPhrases = GameManager::Instance().ownedChatPacks;
     for (std::size_t pack = 0; pack < StaticStrings::chatMessagesExtended.size(); ++pack)
         if (std::find(ownedPhrases.begin(), ownedPhrases.end(), static_cast<int>(pack)) != ownedPhrases.end())
-            phrases.insert(phrases.end(), StaticStrings::chatMessagesExtended[pack].begin(),
-                           StaticStrings::chatMessagesExtended[pack].end());
+            for (const auto& phrase : StaticStrings::chatMessagesExtended[pack]) phrases.push_back(&phrase);
     Node& grid = child(window, "GridView", {0, -170}, {940, 640});
     chat.gridView = grid;
     constexpr std::size_t kColumns = 3, kPerPage = 18;
@@ -311,9 +314,9 @@ void buildChat(Node& root, GameGUIController& gui) {
         const std::size_t k = i % kPerPage;
         const float x = -310.0f + 310.0f * static_cast<float>(k % kColumns);
         const float y = -265.0f + 106.0f * static_cast<float>(k / kColumns);
-        const std::string phrase = phrases[i];
-        button(*chat.phrasePages.back(), "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, phrase, 28,
-               [&chat, phrase] { chat.SendMessageEvent(phrase); });
+        const std::string* phrase = phrases[i];
+        button(*chat.phrasePages.back(), "Phrase_" + std::to_string(i), "button_purple", {x, y}, {296, 92}, *phrase, 28,
+               [&chat, phrase] { chat.SendMessageEvent(*phrase); });
     }
     chat.phrasePageText = pager(window, "PhrasePager", {0, 185}, [&chat](int step) { chat.turnPhrasePage(step); });
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Components.h"
 #include "platform/Node.h"
@@ -17,20 +18,20 @@ inline constexpr Color kSoft{226, 218, 255, 255};
 inline constexpr Color kWarning{255, 110, 100, 255};
 
 // The few shapes every scene builder makes: a sized node, a picture, a text, a button.
-inline Node& child(Node& parent, const std::string& name, Vec2 position, Vec2 size) {
-    Node& n = parent.addChild(name);
+inline Node& child(Node& parent, std::string_view name, Vec2 position, Vec2 size) {
+    Node& n = parent.addChild(std::string(name));
     n.position = position;
     n.size = size;
     return n;
 }
 
-inline Image& picture(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size) {
+inline Image& picture(Node& parent, std::string_view name, std::string_view sprite, Vec2 position, Vec2 size) {
     Image& image = child(parent, name, position, size).add<Image>();
     image.sprite = sprite;
     return image;
 }
 
-inline Text& label(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
+inline Text& label(Node& parent, std::string_view name, std::string_view text, Vec2 position, Vec2 size,
                    float fontSize) {
     Text& t = child(parent, name, position, size).add<Text>();
     t.text = text;
@@ -39,7 +40,7 @@ inline Text& label(Node& parent, const std::string& name, const std::string& tex
 }
 
 // A bold gold text: the titles, the reward amounts and the codes.
-inline Text& goldLabel(Node& parent, const std::string& name, const std::string& text, Vec2 position, Vec2 size,
+inline Text& goldLabel(Node& parent, std::string_view name, std::string_view text, Vec2 position, Vec2 size,
                        float fontSize) {
     Text& t = label(parent, name, text, position, size, fontSize);
     t.bold = true;
@@ -48,8 +49,8 @@ inline Text& goldLabel(Node& parent, const std::string& name, const std::string&
 }
 
 // A picture that takes taps, with a bold caption unless `text` is empty.
-inline Node& button(Node& parent, const std::string& name, const std::string& sprite, Vec2 position, Vec2 size,
-                    const std::string& text, float fontSize, std::function<void()> onClick) {
+inline Node& button(Node& parent, std::string_view name, std::string_view sprite, Vec2 position, Vec2 size,
+                    std::string_view text, float fontSize, std::function<void()> onClick) {
     Image& image = picture(parent, name, sprite, position, size);
     image.node().add<Button>().onClick.add(std::move(onClick));
     if (!text.empty()) label(image.node(), "Label", text, {0, -size.y * 0.04f}, size * 0.9f, fontSize).bold = true;
@@ -64,7 +65,7 @@ inline constexpr float kCloseInset = 70;
 // A window's body over a screen: a dimmed screen that takes the taps, the
 // framed panel and a bold gold title, centred and clear of a close button
 // on either side. The caller hides it once built.
-inline Node& panel(Node& parent, const std::string& name, Vec2 size, const std::string& title) {
+inline Node& panel(Node& parent, std::string_view name, Vec2 size, std::string_view title) {
     Node& p = child(parent, name, {0, 0}, size);
     picture(p, "Dim", "ui_dim", {0, 0}, {kScreenWidth, kScreenHeight}).raycastTarget = true;
     picture(p, "Frame", "window", {0, 0}, size).raycastTarget = true;
@@ -74,7 +75,7 @@ inline Node& panel(Node& parent, const std::string& name, Vec2 size, const std::
 }
 
 // A small panel with a message under its title, hidden; its buttons are the caller's.
-inline Node& messagePanel(Node& parent, const std::string& name, const std::string& title, const std::string& message) {
+inline Node& messagePanel(Node& parent, std::string_view name, std::string_view title, std::string_view message) {
     Node& p = panel(parent, name, {860, 600}, title);
     label(p, "Message", message, {0, -30}, {720, 220}, 40).color = kSoft;
     p.setActive(false);
@@ -82,7 +83,7 @@ inline Node& messagePanel(Node& parent, const std::string& name, const std::stri
 }
 
 // The close button in the top right corner of a panel of `size`.
-inline Node& closeButton(Node& panel, const std::string& name, Vec2 size, std::function<void()> onClick) {
+inline Node& closeButton(Node& panel, std::string_view name, Vec2 size, std::function<void()> onClick) {
     return button(panel, name, "icon_close", {size.x / 2 - kCloseInset, -size.y / 2 + kCloseInset},
                   {kCloseSize, kCloseSize}, "", 0, std::move(onClick));
 }

@@ -20,6 +20,8 @@ Node::~Node() {
 }
 
 Node& Node::addChild(std::string name) {
+    // Room for a few at once: most nodes that have children have several.
+    if (children_.capacity() == 0) children_.reserve(4);
     children_.push_back(std::make_unique<Node>(*engine_, std::move(name)));
     Node& child = *children_.back();
     child.parent_ = this;

@@ -1,10 +1,12 @@
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "platform/InlineList.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
@@ -77,7 +79,7 @@ public:
         }
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    std::span<const std::unique_ptr<Component>> components() const { return components_.view(); }
 
     // Transform, relative to the parent; rotation in degrees, counter-clockwise on screen.
     Vec2 position;
@@ -102,7 +104,7 @@ private:
     bool live_ = true;  // active here and in every ancestor; kept up to date by setActive and setParent
     bool listeners_ = false;  // a behaviour or a button among the components, told when live_ changes
     std::vector<std::unique_ptr<Node>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    InlineList<std::unique_ptr<Component>, 2> components_;
 };
 
 }  // namespace kestrova

@@ -209,8 +209,9 @@ int main(int argc, char** argv) {
     long fourSeatMatches = 0;
     // One engine for the whole run: each match starts it over (as a fresh one
     // would start) and takes a fresh session, while the objects kept across
-    // scenes stay made.
+    // scenes stay made, and the match scene is reset rather than built again.
     HeadlessEngine headless;
+    headless.engine().setSceneReuse(true);
     headless.audio().keep = false;  // counted, not kept: a long run keeps no list of sounds
     const std::uint64_t allocationsBefore = tAllocations;
     const auto start = std::chrono::steady_clock::now();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "account/StaticGameVariablesController.h"
 #include "app/SceneKit.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
@@ -368,6 +369,19 @@ void buildGameScene(Engine&, Node& root) {
     buildFinishWindow(root, *b.gui);
     buildDisconnectedPanel(root, *b.gui);
     b.rules->gUIController = *b.gui;
+}
+
+std::string gameSceneVariant() {
+    const auto& gm = GameManager::Instance();
+    std::string variant = "chat";
+    for (int pack : gm.ownedChatPacks) variant += ' ' + std::to_string(pack);
+    variant += " emoji";
+    for (int pack : gm.ownedEmojiPacks) variant += ' ' + std::to_string(pack);
+    if (const auto* statics = StaticGameVariablesController::find()) {
+        variant += " table " + std::to_string(statics->emojiPerPack) + ' ' + std::to_string(statics->packsCount);
+        for (const auto& sprite : statics->emoji) variant += ' ' + sprite;
+    }
+    return variant;
 }
 
 }  // namespace kestrova

@@ -10,4 +10,8 @@ namespace kestrova {
 // screen's centre, y down; slot 0 is the bottom-left of the screen.
 void buildGameScene(Engine& engine, Node& root);
 
+// What the build reads besides the scene itself: the chat packs and emoji
+// packs the account owns (their buttons), and the shared emoji table.
+std::string gameSceneVariant();
+
 }  // namespace kestrova

@@ -13,7 +13,7 @@ namespace kestrova {
 void registerScenes() {
     Engine::registerScene("LoginSplash", buildLoginSplashScene);
     Engine::registerScene("MenuScene", buildMenuScene);
-    Engine::registerScene("GameScene", buildGameScene);
+    Engine::registerScene("GameScene", buildGameScene, gameSceneVariant);
 }
 
 void ensureSessionObjects(Engine& engine) {

@@ -14,6 +14,16 @@ class Behaviour : public Component {
 public:
     Behaviour() { behaviour_ = this; }
     ~Behaviour() override;
+    // A copy (a kept scene's record as built) is never live; assigning one
+    // takes its settings and keeps this behaviour's place in the engine.
+    Behaviour(const Behaviour& other) : Component(other), wantsUpdate(other.wantsUpdate), destroyed_(true) {
+        behaviour_ = this;
+    }
+    Behaviour& operator=(const Behaviour& other) {
+        Component::operator=(other);
+        wantsUpdate = other.wantsUpdate;
+        return *this;
+    }
 
     virtual void awake() {}
     virtual void start() {}
@@ -44,6 +54,7 @@ protected:
 
 private:
     friend class Engine;
+    friend class KeptScene;
     friend class Node;
     std::size_t slot_ = 0;  // position in the engine's list
     std::uint64_t order_ = 0;

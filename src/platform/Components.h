@@ -69,12 +69,24 @@ struct Button : Component {
         operator bool() const { return on_; }
 
     private:
+        friend struct Button;
         void set(bool on);
         Button& owner_;
         bool on_ = true;
     };
 
     Button() { button_ = this; }
+    Button(const Button& other) : Component(other), onClick(other.onClick) {
+        button_ = this;
+        interactable.on_ = other.interactable.on_;
+    }
+    // Puts the settings back without counting a change (a kept scene's reset).
+    Button& operator=(const Button& other) {
+        Component::operator=(other);
+        interactable.on_ = other.interactable.on_;
+        onClick = other.onClick;
+        return *this;
+    }
     Interactable interactable{*this};
     Event<> onClick;
     void click() const {

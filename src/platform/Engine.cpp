@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/Behaviour.h"
+#include "platform/KeptScene.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Network.h"
@@ -16,8 +17,13 @@ namespace kestrova {
 namespace {
 Engine* gCurrent = nullptr;
 
-std::map<std::string, SceneBuilder>& sceneRegistry() {
-    static std::map<std::string, SceneBuilder> registry;
+struct RegisteredScene {
+    SceneBuilder build;
+    SceneVariant variant;
+};
+
+std::map<std::string, RegisteredScene>& sceneRegistry() {
+    static std::map<std::string, RegisteredScene> registry;
     return registry;
 }
 }  // namespace
@@ -32,6 +38,8 @@ Engine::Engine(Platform platform, std::uint64_t seed) : platform_(std::move(plat
 
 Engine::~Engine() {
     sceneRoot_.reset();
+    builtScene_.reset();
+    keptScene_.reset();
     persistentRoot_.reset();
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -43,8 +51,8 @@ Engine& Engine::current() {
 
 Preferences& Engine::prefs() { return *platform_.prefs; }
 
-void Engine::registerScene(const std::string& name, SceneBuilder builder) {
-    sceneRegistry()[name] = std::move(builder);
+void Engine::registerScene(const std::string& name, SceneBuilder builder, SceneVariant variant) {
+    sceneRegistry()[name] = {std::move(builder), std::move(variant)};
 }
 
 void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
@@ -56,9 +64,8 @@ void Engine::keepAcrossScenes(Node& node) {
 void Engine::restart(std::uint64_t seed) {
     flushDestroys();
     pendingScene_.clear();
-    sceneRoot_.reset();
+    leaveScene();
     compact();
-    sceneRoot_ = std::make_unique<Node>(*this, "Scene");
     sceneName_.clear();
     inputs_.clear();
     std::erase_if(tweens_, [](const Tween& t) { return t.id == 0; });
@@ -305,6 +312,7 @@ void Engine::flushDestroys() {
         for (auto& ref : doomed) {
             Node* n = ref.get();
             if (!n || !n->parent()) continue;
+            if (builtScene_) dropBuiltSceneIfPart(*n);
             Node* parent = n->parent();
             // Detach, then delete: the node's own teardown may look around the tree.
             auto& siblings = const_cast<std::vector<std::unique_ptr<Node>>&>(parent->children());
@@ -336,14 +344,23 @@ void Engine::switchScene() {
         Log::error("Scene \"", name, "\" does not exist");
         return;
     }
-    sceneRoot_.reset();
+    leaveScene();
     compact();
-    sceneRoot_ = std::make_unique<Node>(*this, "Scene");
     sceneName_ = name;
+    const bool keepable = reuseScenes_ && it->second.variant;
+    std::string variant = keepable ? it->second.variant() : std::string();
+    if (keptScene_ && keepable && keptScene_->name() == name && keptScene_->variant() == variant) {
+        reviveScene();
+        return;
+    }
+    keptScene_.reset();
     const std::size_t firstNew = behaviours_.size();
     building_ = true;
-    it->second(*this, *sceneRoot_);
+    it->second.build(*this, *sceneRoot_);
     building_ = false;
+    if (keepable)
+        builtScene_ = KeptScene::capture(*sceneRoot_, std::span(behaviours_).subspan(firstNew), std::move(name),
+                                         std::move(variant));
     // Awake runs once every object of the scene exists, so controllers can find each other.
     for (std::size_t i = firstNew; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
@@ -425,6 +442,55 @@ double Engine::nextWake() {
         if (a) wake = std::min(wake, a->remaining());
     for (const Behaviour* b : updating_) wake = std::min(wake, b->nextFrameIn());
     return std::max(0.0, wake);
+}
+
+void Engine::setSceneReuse(bool on) {
+    reuseScenes_ = on;
+    if (!on) keptScene_.reset();
+}
+
+void Engine::leaveScene() {
+    if (builtScene_ && builtScene_->intact(*sceneRoot_)) {
+        keptScene_.reset();
+        builtScene_->putBy(*this, std::move(sceneRoot_));
+        keptScene_ = std::move(builtScene_);
+    } else {
+        sceneRoot_.reset();
+        builtScene_.reset();
+    }
+    sceneRoot_ = std::make_unique<Node>(*this, "Scene");
+}
+
+void Engine::reviveScene() {
+    sceneRoot_ = keptScene_->reset();
+    builtScene_ = std::move(keptScene_);
+    ++scenesReused_;
+    const auto& built = builtScene_->behaviours();
+    for (Behaviour* b : built) {
+        b->awoken_ = false;
+        b->started_ = false;
+        b->destroyed_ = false;
+    }
+    // Registered and awoken in the order first made, as the build does.
+    building_ = true;
+    for (Behaviour* b : built) registerBehaviour(*b);
+    building_ = false;
+    for (Behaviour* b : built) {
+        if (b->destroyed_ || b->awoken_) continue;
+        b->awoken_ = true;
+        b->awake();
+    }
+    // Its buttons are back: a player waiting for a change looks again.
+    buttonBecameTappable();
+}
+
+// A node built with the loaded scene is destroyed: the scene is no longer as built.
+void Engine::dropBuiltSceneIfPart(const Node& node) {
+    for (const Node* p = &node; p; p = p->parent())
+        if (p == sceneRoot_.get() || builtScene_->contains(p)) {
+            builtScene_.reset();
+            return;
+        }
 }
 
 }  // namespace kestrova

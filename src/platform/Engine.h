@@ -17,6 +17,7 @@
 namespace kestrova {
 
 class Behaviour;
+class KeptScene;
 class Preferences;
 
 // Linear movement of a value, updated every frame (pawn steps, windows sliding).
@@ -25,6 +26,9 @@ struct TweenHandle {
 };
 
 using SceneBuilder = std::function<void(Engine&, Node& root)>;
+// What a scene's build reads besides its name (the session's data it depends
+// on), as text: a kept scene is reused only for a load that reads the same.
+using SceneVariant = std::function<std::string()>;
 
 // The game's engine: scene graph roots, frame loop, virtual time, timers,
 // tweens, scene loading and the platform services. One per process (tests may
@@ -49,7 +53,8 @@ public:
     std::uint64_t frameCount() const { return frames_; }
 
     // Scenes.
-    static void registerScene(const std::string& name, SceneBuilder builder);
+    // A scene registered with its variant may be kept for reuse (setSceneReuse).
+    static void registerScene(const std::string& name, SceneBuilder builder, SceneVariant variant = {});
     void loadScene(const std::string& name);
     bool sceneLoadPending() const { return !pendingScene_.empty(); }
     const std::string& sceneName() const { return sceneName_; }
@@ -62,6 +67,13 @@ public:
     // random generator starts from `seed`. What is kept across scenes stays,
     // with its timers due as long from now as they were.
     void restart(std::uint64_t seed);
+    // Headless runs of many matches: a scene that is left is put by, as a
+    // teardown leaves it, and the next load of the same scene (and variant)
+    // resets it to its state as built instead of building it again, then
+    // runs the lifecycle of a fresh build on it. Off by default.
+    void setSceneReuse(bool on);
+    // Loads that reused a kept scene.
+    std::uint64_t scenesReused() const { return scenesReused_; }
     void destroy(Node& node);
     // Searches the scene, then the objects kept across scenes.
     Node* find(std::string_view name);
@@ -170,6 +182,11 @@ private:
     void runTweens(double dt);
     void runAnimators(double dt);
     void switchScene();
+    // The scene goes as at a scene change (kept, when it can be), leaving an empty one.
+    void leaveScene();
+    // The kept scene back as the loaded one, awoken as a fresh build is.
+    void reviveScene();
+    void dropBuiltSceneIfPart(const Node& node);
     void flushDestroys();
     void compact();
     Node* hitTest(Node& node, Vec2 point);
@@ -180,6 +197,11 @@ private:
     std::unique_ptr<Node> persistentRoot_;
     std::string sceneName_;
     std::string pendingScene_;
+    bool reuseScenes_ = false;
+    std::uint64_t scenesReused_ = 0;
+    // The loaded scene as built (while it may be kept), and a scene put by.
+    std::unique_ptr<KeptScene> builtScene_;
+    std::unique_ptr<KeptScene> keptScene_;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> toStart_;
     // Those that asked for update() each frame, started and live, in the order made.

@@ -13,9 +13,23 @@
 namespace kestrova {
 
 class Behaviour;
+class Component;
 class Engine;
+class KeptScene;
 class Node;
 struct Button;
+
+// How a component of one type is copied, for a scene kept for reuse: a copy
+// as built, and its settings put back into the live one.
+struct ComponentCopy {
+    std::unique_ptr<Component> (*make)(const Component&);
+    void (*assign)(Component& live, const Component& asBuilt);
+};
+
+template <class T>
+inline constexpr ComponentCopy kComponentCopy{
+    [](const Component& c) -> std::unique_ptr<Component> { return std::make_unique<T>(static_cast<const T&>(c)); },
+    [](Component& live, const Component& asBuilt) { static_cast<T&>(live) = static_cast<const T&>(asBuilt); }};
 
 // A part attached to a node: drawing data, input, or a controller.
 class Component : public Object {
@@ -23,14 +37,26 @@ public:
     Node& node() const { return *node_; }
     bool attached() const { return node_ != nullptr; }
 
+protected:
+    Component() = default;
+    // A copy is attached nowhere; assigning keeps the node and the kind.
+    Component(const Component& other) : Object(other), copy_(other.copy_) {}
+    Component& operator=(const Component& other) {
+        Object::operator=(other);
+        return *this;
+    }
+
 private:
     friend class Node;
     friend class Behaviour;
+    friend class KeptScene;
     friend struct Button;
     Node* node_ = nullptr;
     // This component as a behaviour or a button, set by its own constructor.
     Behaviour* behaviour_ = nullptr;
     Button* button_ = nullptr;
+    // Null for a type that cannot be copied: its scene is built each time.
+    const ComponentCopy* copy_ = nullptr;
 };
 
 // One object of the scene graph. Owns its children and components; a node is
@@ -64,6 +90,8 @@ public:
     template <class T, class... Args>
     T& add(Args&&... args) {
         auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        if constexpr (std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>)
+            static_cast<Component&>(*owned).copy_ = &kComponentCopy<T>;
         T& ref = *owned;
         attach(std::move(owned));
         return ref;
@@ -94,6 +122,7 @@ public:
     Vec2 toLocal(Vec2 world) const;
 
 private:
+    friend class KeptScene;
     void attach(std::unique_ptr<Component> component);
     void propagateActive(bool nowLive);
 

@@ -5,28 +5,53 @@ namespace kestrova {
 
 // Shared liveness flag: a Ref keeps the flag alive and reads "absent" once
 // the object it points at has been destroyed.
+class Object;
+
 struct LifeToken {
     bool alive = true;
+    // Read as gone because its object was put by for reuse (a kept scene),
+    // not destroyed: it lives on, and a reference copied while references
+    // follow revival takes the object's new token.
+    bool putBy = false;
+    const Object* object = nullptr;
 };
+
+// Set only while a kept scene is reset from its copy as built: a reference
+// copied then, whose object was put by, takes the object's new liveness.
+inline thread_local bool tRefsFollowRevival = false;
 
 class Object {
 public:
     Object() = default;
-    Object(const Object&) = delete;
-    Object& operator=(const Object&) = delete;
     virtual ~Object() {
         if (token_) token_->alive = false;
     }
 
     // Made when the first reference is taken: most objects never get one.
     const std::shared_ptr<LifeToken>& lifeToken() const {
-        if (!token_) token_ = std::make_shared<LifeToken>();
+        if (!token_) token_ = std::make_shared<LifeToken>(LifeToken{true, false, this});
         return token_;
     }
 
     // Set once a timer or tween has been scheduled for this object, so that
     // destroying objects that never scheduled anything costs nothing.
     mutable bool ownsScheduledWork = false;
+
+    // Every reference taken so far reads as absent, as if the object were
+    // destroyed, while it lives on to be reset (a scene kept for reuse).
+    void putBy() const {
+        if (!token_) return;
+        token_->alive = false;
+        token_->putBy = true;
+        token_.reset();
+    }
+
+protected:
+    // A copy is a new object with the same settings (a kept scene's record of
+    // its parts as built); assigning one takes its settings and keeps this
+    // object's own identity and references.
+    Object(const Object&) {}
+    Object& operator=(const Object&) { return *this; }
 
 private:
     mutable std::shared_ptr<LifeToken> token_;
@@ -41,6 +66,17 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : ptr_(object), token_(object ? object->lifeToken() : nullptr) {}
     Ref(T& object) : Ref(&object) {}
+    Ref(const Ref& other) : ptr_(other.ptr_), token_(other.token_) {
+        if (tRefsFollowRevival) follow();
+    }
+    Ref& operator=(const Ref& other) {
+        ptr_ = other.ptr_;
+        token_ = other.token_;
+        if (tRefsFollowRevival) follow();
+        return *this;
+    }
+    Ref(Ref&&) noexcept = default;
+    Ref& operator=(Ref&&) noexcept = default;
 
     T* get() const { return token_ && token_->alive ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
@@ -50,6 +86,11 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
+    // An object put by lives on: the copy reads it as it is now.
+    void follow() {
+        if (token_ && !token_->alive && token_->putBy) token_ = token_->object->lifeToken();
+    }
+
     T* ptr_ = nullptr;
     std::shared_ptr<LifeToken> token_;
 };

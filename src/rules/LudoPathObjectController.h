@@ -13,7 +13,7 @@ public:
     LudoPathObjectController(const BoardState& board, int squareId, bool isProtected)
         : isProtectedPlace(isProtected), board_(&board), squareId_(squareId) {}
 
-    const bool isProtectedPlace;
+    bool isProtectedPlace;
     int id() const { return squareId_; }
     int count() const;
     // Code (seat * 4 + pawn) of the i-th pawn standing here, earliest arrival first.

@@ -1,0 +1,149 @@
+#include "platform/KeptScene.h"
+
+#include <algorithm>
+
+#include "platform/Behaviour.h"
+#include "platform/Components.h"
+#include "platform/Engine.h"
+
+namespace kestrova {
+
+namespace {
+// Copies made while references follow revival.
+struct FollowingRevival {
+    FollowingRevival() { tRefsFollowRevival = true; }
+    ~FollowingRevival() { tRefsFollowRevival = false; }
+};
+}  // namespace
+
+std::unique_ptr<KeptScene> KeptScene::capture(Node& root, std::span<Behaviour* const> built, std::string name,
+                                              std::string variant) {
+    std::unique_ptr<KeptScene> kept(new KeptScene());
+    kept->name_ = std::move(name);
+    kept->variant_ = std::move(variant);
+    if (!kept->record(root)) return nullptr;
+    std::size_t madeHere = 0;
+    for (Behaviour* b : built) {
+        if (!b) continue;
+        ++madeHere;
+        kept->behaviours_.push_back(b);
+    }
+    // Every behaviour the build made lies in the scene, each once.
+    std::size_t inTree = 0;
+    for (const Part& p : kept->parts_)
+        if (p.live->behaviour_) ++inTree;
+    if (inTree != madeHere) return nullptr;
+    kept->byAddress_.reserve(kept->nodes_.size());
+    for (std::uint32_t i = 0; i < kept->nodes_.size(); ++i) kept->byAddress_.emplace_back(kept->nodes_[i].node, i);
+    std::sort(kept->byAddress_.begin(), kept->byAddress_.end());
+    return kept;
+}
+
+KeptScene::~KeptScene() = default;
+
+bool KeptScene::record(Node& node) {
+    if (node.ownsScheduledWork) return false;
+    const auto index = nodes_.size();
+    nodes_.push_back({&node, node.parent(), node.position, node.scale, node.size, node.rotation, node.active_,
+                      static_cast<std::uint32_t>(children_.size()), static_cast<std::uint32_t>(node.children_.size()),
+                      static_cast<std::uint32_t>(parts_.size()), static_cast<std::uint32_t>(node.components_.size())});
+    for (const auto& c : node.children_) children_.push_back(c.get());
+    for (const auto& c : node.components_) {
+        auto* animator = dynamic_cast<Animator*>(c.get());
+        if (!c->copy_ || c->ownsScheduledWork || (animator && animator->playing())) return false;
+        parts_.push_back({c.get(), c->copy_->make(*c)});
+    }
+    // By index: the lists grow under the recursion.
+    const std::uint32_t first = nodes_[index].firstChild, count = nodes_[index].childCount;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!record(*children_[first + i])) return false;
+    return true;
+}
+
+bool KeptScene::contains(const Node* node) const {
+    const auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(node, std::uint32_t{0}));
+    return it != byAddress_.end() && it->first == node;
+}
+
+bool KeptScene::intact(const Node& root) const {
+    std::size_t seen = 0;
+    bool same = true;
+    const auto walk = [&](const auto& self, const Node& n) -> void {
+        const auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(&n, std::uint32_t{0}));
+        if (it == byAddress_.end() || it->first != &n) {
+            same = false;
+            return;
+        }
+        const NodeState& s = nodes_[it->second];
+        if (s.parent != n.parent() || s.childCount != n.children_.size() || s.partCount != n.components_.size()) {
+            same = false;
+            return;
+        }
+        for (std::uint32_t i = 0; i < s.partCount; ++i)
+            if (n.components_[i].get() != parts_[s.firstPart + i].live) {
+                same = false;
+                return;
+            }
+        ++seen;
+        for (const auto& c : n.children_) {
+            if (!same) return;
+            self(self, *c);
+        }
+    };
+    walk(walk, root);
+    return same && seen == nodes_.size();
+}
+
+// In the order a teardown goes: a node's behaviours, then its children, then
+// its components and the node itself.
+void KeptScene::putByTree(Engine& engine, Node& node) {
+    for (const auto& c : node.components_)
+        if (Behaviour* b = c->behaviour_) engine.unregisterBehaviour(*b);
+    for (const auto& child : node.children_) putByTree(engine, *child);
+    for (const auto& c : node.components_) {
+        if (!c->behaviour_) {
+            if (auto* animator = dynamic_cast<Animator*>(c.get())) animator->stop();
+            engine.objectDestroyed(*c);
+        }
+        c->putBy();
+    }
+    engine.objectDestroyed(node);
+    node.putBy();
+}
+
+void KeptScene::putBy(Engine& engine, std::unique_ptr<Node> root) {
+    putByTree(engine, *root);
+    root_ = std::move(root);
+}
+
+std::unique_ptr<Node> KeptScene::reset() {
+    for (const NodeState& s : nodes_) {
+        Node& n = *s.node;
+        n.position = s.position;
+        n.scale = s.scale;
+        n.size = s.size;
+        n.rotation = s.rotation;
+        n.active_ = s.active;
+        n.ownsScheduledWork = false;
+        // Back in the order built (a node drawn above its siblings moved to the end).
+        auto& kids = n.children_;
+        for (std::uint32_t i = 0; i < s.childCount; ++i) {
+            Node* want = children_[s.firstChild + i];
+            if (kids[i].get() == want) continue;
+            const auto at = std::find_if(kids.begin() + i, kids.end(), [want](const auto& k) { return k.get() == want; });
+            std::swap(kids[i], *at);
+        }
+    }
+    // Parents come first: each node's liveness from its parent's.
+    for (const NodeState& s : nodes_) s.node->live_ = s.active && (!s.parent || s.parent->live_);
+    {
+        const FollowingRevival following;
+        for (const Part& p : parts_) {
+            p.live->copy_->assign(*p.live, *p.asBuilt);
+            p.live->ownsScheduledWork = false;
+        }
+    }
+    return std::move(root_);
+}
+
+}  // namespace kestrova

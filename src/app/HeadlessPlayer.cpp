@@ -40,12 +40,14 @@ bool HeadlessPlayer::act(HeadlessEngine& headless) {
 }
 
 bool playOfflineMatch(HeadlessEngine& headless, HeadlessPlayer& player, int seats, MyGameMode mode, double maxSeconds) {
-    // The result window of the match before this one does not count.
-    const GameGUIController* previous = GameManager::Instance().gameGUIController.get();
+    // The result window of the match before this one does not count: its
+    // controller reads as gone once its scene has (a match scene kept for
+    // reuse is the same object again, yet read as gone in between).
+    const Ref<GameGUIController> previous = GameManager::Instance().gameGUIController;
     startOfflineMatch(headless.engine(), seats, mode);
     const auto over = [&] {
         const auto& gui = GameManager::Instance().gameGUIController;
-        return gui && gui.get() != previous && gui->FinishWindowActive;
+        return gui && !previous && gui->FinishWindowActive;
     };
     return headless.runUntil(
         [&] {

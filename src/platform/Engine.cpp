@@ -446,11 +446,13 @@ double Engine::nextWake() {
 
 void Engine::setSceneReuse(bool on) {
     reuseScenes_ = on;
-    if (!on) keptScene_.reset();
+    if (on) return;
+    builtScene_.reset();
+    keptScene_.reset();
 }
 
 void Engine::leaveScene() {
-    if (builtScene_ && builtScene_->intact(*sceneRoot_)) {
+    if (reuseScenes_ && builtScene_ && builtScene_->intact(*sceneRoot_)) {
         keptScene_.reset();
         builtScene_->putBy(*this, std::move(sceneRoot_));
         keptScene_ = std::move(builtScene_);

@@ -39,24 +39,39 @@ std::unique_ptr<KeptScene> KeptScene::capture(Node& root, std::span<Behaviour* c
     return kept;
 }
 
-KeptScene::~KeptScene() = default;
+// Its objects go with it (or will never be reset): references to them no longer follow.
+KeptScene::~KeptScene() {
+    for (const auto& token : builtTokens_) token->kept = false;
+}
+
+void KeptScene::keepToken(const Object& object) {
+    if (!object.token_) return;
+    object.token_->kept = true;
+    builtTokens_.push_back(object.token_);
+}
 
 bool KeptScene::record(Node& node) {
     if (node.ownsScheduledWork) return false;
-    const auto index = nodes_.size();
+    keepToken(node);
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({&node, node.parent(), node.position, node.scale, node.size, node.rotation, node.active_,
                       static_cast<std::uint32_t>(children_.size()), static_cast<std::uint32_t>(node.children_.size()),
                       static_cast<std::uint32_t>(parts_.size()), static_cast<std::uint32_t>(node.components_.size())});
     for (const auto& c : node.children_) children_.push_back(c.get());
+    childState_.resize(children_.size());
     for (const auto& c : node.components_) {
         auto* animator = dynamic_cast<Animator*>(c.get());
         if (!c->copy_ || c->ownsScheduledWork || (animator && animator->playing())) return false;
+        if (animator) animators_.push_back(animator);
+        keepToken(*c);
         parts_.push_back({c.get(), c->copy_->make(*c)});
     }
     // By index: the lists grow under the recursion.
     const std::uint32_t first = nodes_[index].firstChild, count = nodes_[index].childCount;
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = 0; i < count; ++i) {
+        childState_[first + i] = static_cast<std::uint32_t>(nodes_.size());
         if (!record(*children_[first + i])) return false;
+    }
     return true;
 }
 
@@ -67,31 +82,30 @@ bool KeptScene::contains(const Node* node) const {
 
 bool KeptScene::intact(const Node& root) const {
     std::size_t seen = 0;
-    bool same = true;
-    const auto walk = [&](const auto& self, const Node& n) -> void {
-        const auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(&n, std::uint32_t{0}));
-        if (it == byAddress_.end() || it->first != &n) {
-            same = false;
-            return;
+    return root.parent() == nodes_[0].parent && intact(root, 0, seen) && seen == nodes_.size();
+}
+
+// Walks the tree as it is (what is reachable is alive): each node is one
+// built under the same parent, with the components it was built with.
+bool KeptScene::intact(const Node& node, std::uint32_t state, std::size_t& seen) const {
+    const NodeState& s = nodes_[state];
+    if (s.node != &node || s.childCount != node.children_.size() || s.partCount != node.components_.size()) return false;
+    for (std::uint32_t i = 0; i < s.partCount; ++i)
+        if (node.components_[i].get() != parts_[s.firstPart + i].live) return false;
+    ++seen;
+    const auto built = children_.begin() + s.firstChild;
+    for (std::uint32_t i = 0; i < s.childCount; ++i) {
+        const Node* child = node.children_[i].get();
+        // Mostly still in the order built; a child drawn above the rest was moved.
+        std::uint32_t j = i;
+        if (built[j] != child) {
+            const auto at = std::find(built, built + s.childCount, child);
+            if (at == built + s.childCount) return false;
+            j = static_cast<std::uint32_t>(at - built);
         }
-        const NodeState& s = nodes_[it->second];
-        if (s.parent != n.parent() || s.childCount != n.children_.size() || s.partCount != n.components_.size()) {
-            same = false;
-            return;
-        }
-        for (std::uint32_t i = 0; i < s.partCount; ++i)
-            if (n.components_[i].get() != parts_[s.firstPart + i].live) {
-                same = false;
-                return;
-            }
-        ++seen;
-        for (const auto& c : n.children_) {
-            if (!same) return;
-            self(self, *c);
-        }
-    };
-    walk(walk, root);
-    return same && seen == nodes_.size();
+        if (!intact(*child, childState_[s.firstChild + j], seen)) return false;
+    }
+    return true;
 }
 
 // In the order a teardown goes: a node's behaviours, then its children, then
@@ -101,10 +115,7 @@ void KeptScene::putByTree(Engine& engine, Node& node) {
         if (Behaviour* b = c->behaviour_) engine.unregisterBehaviour(*b);
     for (const auto& child : node.children_) putByTree(engine, *child);
     for (const auto& c : node.components_) {
-        if (!c->behaviour_) {
-            if (auto* animator = dynamic_cast<Animator*>(c.get())) animator->stop();
-            engine.objectDestroyed(*c);
-        }
+        if (!c->behaviour_) engine.objectDestroyed(*c);
         c->putBy();
     }
     engine.objectDestroyed(node);
@@ -112,6 +123,7 @@ void KeptScene::putByTree(Engine& engine, Node& node) {
 }
 
 void KeptScene::putBy(Engine& engine, std::unique_ptr<Node> root) {
+    for (Animator* a : animators_) a->stop();
     putByTree(engine, *root);
     root_ = std::move(root);
 }

@@ -10,6 +10,8 @@
 
 namespace kestrova {
 
+class Animator;
+
 // A built scene kept for its next load, in headless runs of many matches:
 // instead of being torn down and built again, it is put by the way a
 // teardown leaves it (each behaviour destroyed, its timers, tweens and
@@ -61,13 +63,19 @@ private:
     };
     KeptScene() = default;
     bool record(Node& node);
+    void keepToken(const Object& object);
+    bool intact(const Node& node, std::uint32_t state, std::size_t& seen) const;
     static void putByTree(Engine& engine, Node& node);
 
     std::string name_, variant_;
     std::vector<NodeState> nodes_;  // depth first, parents before children
     std::vector<Node*> children_;   // each node's children in their order as built
+    std::vector<std::uint32_t> childState_;  // each of children_'s index in nodes_
     std::vector<Part> parts_;
     std::vector<Behaviour*> behaviours_;
+    std::vector<Animator*> animators_;
+    // The tokens the scene's objects had as built, which the copies' references hold.
+    std::vector<std::shared_ptr<LifeToken>> builtTokens_;
     // The nodes by address, with their index in nodes_, for intact().
     std::vector<std::pair<const Node*, std::uint32_t>> byAddress_;
     std::unique_ptr<Node> root_;  // while put by

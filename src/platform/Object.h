@@ -5,19 +5,19 @@ namespace kestrova {
 
 // Shared liveness flag: a Ref keeps the flag alive and reads "absent" once
 // the object it points at has been destroyed.
+class KeptScene;
 class Object;
 
 struct LifeToken {
     bool alive = true;
-    // Read as gone because its object was put by for reuse (a kept scene),
-    // not destroyed: it lives on, and a reference copied while references
-    // follow revival takes the object's new token.
-    bool putBy = false;
+    // The token of an object of a scene kept for reuse, as it was built: the
+    // object lives on as long as that scene is kept (see tRefsFollowRevival).
+    bool kept = false;
     const Object* object = nullptr;
 };
 
 // Set only while a kept scene is reset from its copy as built: a reference
-// copied then, whose object was put by, takes the object's new liveness.
+// copied then from that copy takes its object's liveness as it is now.
 inline thread_local bool tRefsFollowRevival = false;
 
 class Object {
@@ -42,7 +42,6 @@ public:
     void putBy() const {
         if (!token_) return;
         token_->alive = false;
-        token_->putBy = true;
         token_.reset();
     }
 
@@ -54,6 +53,7 @@ protected:
     Object& operator=(const Object&) { return *this; }
 
 private:
+    friend class KeptScene;
     mutable std::shared_ptr<LifeToken> token_;
 };
 
@@ -86,9 +86,9 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
-    // An object put by lives on: the copy reads it as it is now.
+    // An object of the kept scene lives on: the copy reads it as it is now.
     void follow() {
-        if (token_ && !token_->alive && token_->putBy) token_ = token_->object->lifeToken();
+        if (token_ && !token_->alive && token_->kept) token_ = token_->object->lifeToken();
     }
 
     T* ptr_ = nullptr;

@@ -66,13 +66,10 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* object) : ptr_(object), token_(object ? object->lifeToken() : nullptr) {}
     Ref(T& object) : Ref(&object) {}
-    Ref(const Ref& other) : ptr_(other.ptr_), token_(other.token_) {
-        if (tRefsFollowRevival) follow();
-    }
+    Ref(const Ref& other) : ptr_(other.ptr_), token_(tokenOf(other)) {}
     Ref& operator=(const Ref& other) {
         ptr_ = other.ptr_;
-        token_ = other.token_;
-        if (tRefsFollowRevival) follow();
+        token_ = tokenOf(other);
         return *this;
     }
     Ref(Ref&&) noexcept = default;
@@ -86,9 +83,12 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
-    // An object of the kept scene lives on: the copy reads it as it is now.
-    void follow() {
-        if (token_ && !token_->alive && token_->kept) token_ = token_->object->lifeToken();
+    // The token a copy of `other` takes: while references follow revival, an
+    // object of the kept scene lives on and the copy reads it as it is now.
+    static const std::shared_ptr<LifeToken>& tokenOf(const Ref& other) {
+        const auto& t = other.token_;
+        if (tRefsFollowRevival && t && !t->alive && t->kept) return t->object->lifeToken();
+        return t;
     }
 
     T* ptr_ = nullptr;

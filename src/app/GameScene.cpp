@@ -373,7 +373,9 @@ void buildGameScene(Engine&, Node& root) {
 
 std::string gameSceneVariant() {
     const auto& gm = GameManager::Instance();
-    std::string variant = "chat";
+    std::string variant;
+    variant.reserve(1024);  // the emoji table's names: one allocation
+    variant = "chat";
     for (int pack : gm.ownedChatPacks) variant += ' ' + std::to_string(pack);
     variant += " emoji";
     for (int pack : gm.ownedEmojiPacks) variant += ' ' + std::to_string(pack);

@@ -65,6 +65,9 @@ class Node : public Object {
 public:
     Node(Engine& engine, std::string name);
     ~Node() override;
+    // A node owns its tree: it is made in place, never copied.
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
     const std::string& name() const { return name_; }
     Engine& engine() const { return *engine_; }

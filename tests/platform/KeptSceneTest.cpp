@@ -21,6 +21,7 @@ struct Keeper : Behaviour {
     int bubbleEnds = 0;
     Ref<Node> peer;
     Ref<Animator> bubble;
+    Ref<Node> earlier;  // an object of a scene before, wired by the build
     void awake() override {
         log->push_back(node().name() + ".awake peer=" + (peer ? peer->name() : "none"));
         if (bubble) bubble->onEnd.add([this](const std::string&) { ++bubbleEnds; });
@@ -176,4 +177,40 @@ TEST(KeptScene, ASceneWhoseTreeVariantOrPartsChangedIsBuiltAgain) {
         EXPECT_EQ(reused.asLoaded, built.asLoaded) << c.what;
         EXPECT_EQ(reused.asPlayed, built.asPlayed) << c.what;
     }
+}
+
+TEST(KeptScene, AReferenceToAnObjectOfAnEarlierSceneStaysAbsentThroughAReset) {
+    std::vector<std::string> log;
+    Ref<Node> fromEarlier;
+    Engine::registerScene(
+        "Kept",
+        [&](Engine&, Node& root) {
+            auto& keeper = root.addChild("a").add<Keeper>();
+            keeper.log = &log;
+            keeper.peer = root.addChild("b");
+            keeper.earlier = fromEarlier;
+        },
+        [] { return std::string("v"); });
+    Engine::registerScene("Other", [](Engine&, Node& root) { root.addChild("other"); });
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    e.setSceneReuse(true);
+    e.loadScene("Kept");
+    h.settle();
+    fromEarlier = e.find("a")->get<Keeper>()->peer;
+    // That scene is put by, then goes for good when another loads.
+    e.loadScene("Other");
+    h.settle();
+    EXPECT_FALSE(fromEarlier);
+    // Built again with the reference, put by and reset: it still reads as absent.
+    e.loadScene("Kept");
+    h.settle();
+    e.restart(2);
+    e.loadScene("Kept");
+    h.settle();
+    EXPECT_EQ(e.scenesReused(), 1u);
+    const auto& keeper = *e.find("a")->get<Keeper>();
+    EXPECT_FALSE(keeper.earlier);
+    ASSERT_TRUE(keeper.peer);
+    EXPECT_EQ(keeper.peer->name(), "b");
 }

@@ -31,16 +31,20 @@ Node& Node::addChild(std::string name) {
 
 void Node::setParent(Node& newParent) {
     if (!parent_ || parent_ == &newParent) return;
-    auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
-    std::unique_ptr<Node> self = std::move(*it);
-    siblings.erase(it);
+    std::unique_ptr<Node> self = parent_->takeChild(*this);
     parent_ = &newParent;
     newParent.children_.push_back(std::move(self));
     const bool nowLive = newParent.live_ && active_;
     if (nowLive != live_) {
         propagateActive(nowLive);
     }
+}
+
+std::unique_ptr<Node> Node::takeChild(Node& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == &child; });
+    std::unique_ptr<Node> owned = std::move(*it);
+    children_.erase(it);
+    return owned;
 }
 
 void Node::setAsLastSibling() {

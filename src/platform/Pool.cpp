@@ -21,9 +21,10 @@ void give(void* block, std::size_t) noexcept { ::operator delete(block); }
 #else
 namespace {
 
-// Sizes rounded up to 16 bytes (the heap's own alignment), up to 512 bytes.
+// Sizes rounded up to 16 bytes (the heap's own alignment), up to 2 KiB (the
+// largest controllers).
 constexpr std::size_t kGrain = 16;
-constexpr std::size_t kLargest = 512;
+constexpr std::size_t kLargest = 2048;
 constexpr std::size_t kClasses = kLargest / kGrain;
 constexpr std::size_t kSlabBytes = 8192;
 constexpr std::size_t kLeastPerSlab = 8;

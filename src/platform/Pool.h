@@ -4,7 +4,7 @@
 namespace kestrova::pool {
 
 // Small blocks for the scene graph: nodes, components and controllers, the
-// nodes' child lists and the objects' liveness tokens. A match scene makes
+// nodes' child lists, the objects' liveness tokens and their event handlers. A match scene makes
 // and drops hundreds of them each time it is built; here they come from free
 // lists by size, so building a scene again after one has gone takes nothing
 // from the heap. Freed blocks wait for the next scene; larger requests go

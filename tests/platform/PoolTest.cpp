@@ -33,7 +33,7 @@ void expectIntact(const std::vector<Taken>& blocks) {
 // given back and taken again between others: each is aligned as the heap's
 // own and none overlaps another.
 TEST(Pool, BlocksOfEverySizeAreAlignedAndApart) {
-    const std::size_t sizes[] = {1, 8, 15, 16, 17, 40, 100, 184, 511, 512, 513, 4000};
+    const std::size_t sizes[] = {1, 8, 15, 16, 17, 40, 100, 184, 511, 512, 2047, 2048, 2049, 5000};
     std::vector<Taken> blocks;
     unsigned char mark = 1;
     for (int round = 0; round < 3; ++round) {

@@ -63,10 +63,15 @@ int Node::siblingIndex() const {
     return -1;
 }
 
-Node* Node::find(std::string_view name) {
-    if (name_ == name) return this;
-    for (auto& c : children_)
-        if (Node* hit = c->find(name)) return hit;
+Node* Node::find(std::string_view name) { return name_ == name ? this : findBelow(name); }
+
+Node* Node::findBelow(std::string_view name) {
+    // Leaves (most nodes) are looked at here, without a call of their own.
+    for (auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (!c->children_.empty())
+            if (Node* hit = c->findBelow(name)) return hit;
+    }
     return nullptr;
 }
 
@@ -76,8 +81,7 @@ Node* Node::child(std::string_view name) const {
     return nullptr;
 }
 
-void Node::setActive(bool active) {
-    if (active_ == active) return;
+void Node::changeActive(bool active) {
     const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;

@@ -60,7 +60,10 @@ public:
 
     bool active() const { return active_; }
     bool activeInHierarchy() const { return live_; }
-    void setActive(bool active);
+    // Setting what is already set costs a comparison here.
+    void setActive(bool active) {
+        if (active_ != active) changeActive(active);
+    }
 
     template <class T, class... Args>
     T& add(Args&&... args) {
@@ -99,6 +102,8 @@ private:
     void attach(std::unique_ptr<Component> component);
     // Takes a child out of this node's list and hands it over.
     std::unique_ptr<Node> takeChild(Node& child);
+    void changeActive(bool active);
+    Node* findBelow(std::string_view name);
     void propagateActive(bool nowLive);
 
     Engine* engine_;

@@ -47,7 +47,8 @@ std::atomic<Slab*> gSlabs{nullptr};
 
 std::size_t classOf(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kGrain - 1) / kGrain - 1; }
 
-FreeBlock* refill(std::size_t cls) {
+// Out of line, so taking a block from a list stays a few instructions.
+[[gnu::noinline]] FreeBlock* refill(std::size_t cls) {
     const std::size_t size = (cls + 1) * kGrain;
     const std::size_t count = std::max(kLeastPerSlab, (kSlabBytes - kGrain) / size);
     char* raw = static_cast<char*>(::operator new(kGrain + count * size));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Node.h"
+#include "platform/Pool.h"
 
 namespace kestrova {
 
@@ -28,7 +29,7 @@ public:
     }
 
 private:
-    std::vector<std::function<void(Args...)>> handlers_;
+    std::vector<std::function<void(Args...)>, pool::Allocator<std::function<void(Args...)>>> handlers_;
 };
 
 enum class Align { Left, Center, Right };

@@ -313,13 +313,8 @@ void Engine::flushDestroys() {
             Node* n = ref.get();
             if (!n || !n->parent()) continue;
             if (builtScene_) dropBuiltSceneIfPart(*n);
-            Node* parent = n->parent();
             // Detach, then delete: the node's own teardown may look around the tree.
-            auto& siblings = const_cast<std::vector<std::unique_ptr<Node>>&>(parent->children());
-            auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == n; });
-            std::unique_ptr<Node> owned = std::move(*it);
-            siblings.erase(it);
-            owned.reset();
+            n->parent()->takeChild(*n).reset();
         }
     }
 }

@@ -31,16 +31,20 @@ Node& Node::addChild(std::string name) {
 
 void Node::setParent(Node& newParent) {
     if (!parent_ || parent_ == &newParent) return;
-    auto& siblings = parent_->children_;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [&](auto& p) { return p.get() == this; });
-    std::unique_ptr<Node> self = std::move(*it);
-    siblings.erase(it);
+    std::unique_ptr<Node> self = parent_->takeChild(*this);
     parent_ = &newParent;
     newParent.children_.push_back(std::move(self));
     const bool nowLive = newParent.live_ && active_;
     if (nowLive != live_) {
         propagateActive(nowLive);
     }
+}
+
+std::unique_ptr<Node> Node::takeChild(Node& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == &child; });
+    std::unique_ptr<Node> owned = std::move(*it);
+    children_.erase(it);
+    return owned;
 }
 
 void Node::setAsLastSibling() {
@@ -59,10 +63,15 @@ int Node::siblingIndex() const {
     return -1;
 }
 
-Node* Node::find(std::string_view name) {
-    if (name_ == name) return this;
-    for (auto& c : children_)
-        if (Node* hit = c->find(name)) return hit;
+Node* Node::find(std::string_view name) { return name_ == name ? this : findBelow(name); }
+
+Node* Node::findBelow(std::string_view name) {
+    // Leaves (most nodes) are looked at here, without a call of their own.
+    for (auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (!c->children_.empty())
+            if (Node* hit = c->findBelow(name)) return hit;
+    }
     return nullptr;
 }
 
@@ -72,8 +81,7 @@ Node* Node::child(std::string_view name) const {
     return nullptr;
 }
 
-void Node::setActive(bool active) {
-    if (active_ == active) return;
+void Node::changeActive(bool active) {
     const bool parentLive = !parent_ || parent_->live_;
     active_ = active;
     if (!parentLive) return;

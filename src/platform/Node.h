@@ -9,6 +9,7 @@
 #include "platform/InlineList.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/Pool.h"
 
 namespace kestrova {
 
@@ -72,7 +73,7 @@ public:
     const std::string& name() const { return name_; }
     Engine& engine() const { return *engine_; }
     Node* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+    std::span<const std::unique_ptr<Node>> children() const { return children_; }
 
     Node& addChild(std::string name);
     // Moves this node under another parent (keeps its local values).
@@ -88,7 +89,10 @@ public:
 
     bool active() const { return active_; }
     bool activeInHierarchy() const { return live_; }
-    void setActive(bool active);
+    // Setting what is already set costs a comparison here.
+    void setActive(bool active) {
+        if (active_ != active) changeActive(active);
+    }
 
     template <class T, class... Args>
     T& add(Args&&... args) {
@@ -125,8 +129,13 @@ public:
     Vec2 toLocal(Vec2 world) const;
 
 private:
+    friend class Engine;
     friend class KeptScene;
     void attach(std::unique_ptr<Component> component);
+    // Takes a child out of this node's list and hands it over.
+    std::unique_ptr<Node> takeChild(Node& child);
+    void changeActive(bool active);
+    Node* findBelow(std::string_view name);
     void propagateActive(bool nowLive);
 
     Engine* engine_;
@@ -135,7 +144,7 @@ private:
     bool active_ = true;
     bool live_ = true;  // active here and in every ancestor; kept up to date by setActive and setParent
     bool listeners_ = false;  // a behaviour or a button among the components, told when live_ changes
-    std::vector<std::unique_ptr<Node>> children_;
+    std::vector<std::unique_ptr<Node>, pool::Allocator<std::unique_ptr<Node>>> children_;
     InlineList<std::unique_ptr<Component>, 2> components_;
 };
 

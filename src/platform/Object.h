@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+
+#include "platform/Pool.h"
 
 namespace kestrova {
 
@@ -27,9 +30,15 @@ public:
         if (token_) token_->alive = false;
     }
 
+    // Nodes, components and controllers come from the scene's pool (made
+    // with new, destroyed through this base: the size is the object's own).
+    static void* operator new(std::size_t size) { return pool::take(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { pool::give(p, size); }
+
     // Made when the first reference is taken: most objects never get one.
     const std::shared_ptr<LifeToken>& lifeToken() const {
-        if (!token_) token_ = std::make_shared<LifeToken>(LifeToken{true, false, this});
+        if (!token_)
+            token_ = std::allocate_shared<LifeToken>(pool::Allocator<LifeToken>(), LifeToken{true, false, this});
         return token_;
     }
 

@@ -5,6 +5,22 @@
 
 namespace kestrova {
 
+// Inline: both run once for every timer that fires.
+inline void TimerQueue::release(std::uint32_t index) {
+    Slot& s = slots_[index];
+    s.live = false;
+    s.fn = nullptr;
+    s.owner = nullptr;
+    if (++s.generation == 0) s.generation = 1;
+    free_.push_back(index);
+    --live_;
+}
+
+inline void TimerQueue::pop() {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
+}
+
 TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<void()>&& fn) {
     std::uint32_t index;
     if (!free_.empty()) {
@@ -24,16 +40,6 @@ TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<
     heap_.push_back({due, s.seq, index, s.generation});
     std::push_heap(heap_.begin(), heap_.end(), later);
     return {index, s.generation};
-}
-
-void TimerQueue::release(std::uint32_t index) {
-    Slot& s = slots_[index];
-    s.live = false;
-    s.fn = nullptr;
-    s.owner = nullptr;
-    if (++s.generation == 0) s.generation = 1;
-    free_.push_back(index);
-    --live_;
 }
 
 bool TimerQueue::pending(TimerHandle h) const {
@@ -64,11 +70,6 @@ void TimerQueue::rebase(double origin) {
     });
     for (Entry& e : heap_) slots_[e.slot].due = e.due -= origin;
     std::make_heap(heap_.begin(), heap_.end(), later);
-}
-
-void TimerQueue::pop() {
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    heap_.pop_back();
 }
 
 void TimerQueue::dropStaleTop() {

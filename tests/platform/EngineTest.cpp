@@ -81,6 +81,44 @@ TEST(Engine, WeakReferencesReadAbsentAfterDestroy) {
     EXPECT_FALSE(node);
 }
 
+// A name shared by several nodes finds the first in depth-first order: a
+// node, then all below it, then its next sibling; the scene before what is
+// kept across scenes.
+TEST(Engine, FindByNameTakesTheFirstInDepthFirstOrder) {
+    HeadlessEngine h;
+    Engine& e = h.engine();
+    Node& a = e.sceneRoot().addChild("a");
+    Node& deepInA = a.addChild("a1").addChild("a2").addChild("twin");
+    Node& b = e.sceneRoot().addChild("b");
+    Node& deepInB = b.addChild("b1").addChild("twin");
+    Node& leafInB = b.addChild("twin");
+    Node& kept = e.sceneRoot().addChild("kept");
+    Node& keptLeaf = kept.addChild("onlyKept");
+    e.keepAcrossScenes(kept);
+    Node& sceneAlsoKept = b.addChild("kept");
+    const struct {
+        Node* from;
+        std::string_view name;
+        Node* found;
+    } cases[] = {
+        {&e.sceneRoot(), "twin", &deepInA},
+        {&b, "twin", &deepInB},
+        {leafInB.parent(), "b1", deepInB.parent()},
+        {&leafInB, "twin", &leafInB},
+        {&a, "a", &a},
+        {&a, "b", nullptr},
+        {&deepInA, "twin", &deepInA},
+        {nullptr, "twin", &deepInA},
+        {nullptr, "kept", &sceneAlsoKept},
+        {nullptr, "onlyKept", &keptLeaf},
+        {nullptr, "none", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.from ? c.from->find(c.name) : e.find(c.name), c.found) << c.name;
+    deepInA.parent()->setParent(b);  // a2 goes after b's own
+    EXPECT_EQ(e.find("twin"), &deepInB);
+}
+
 TEST(Engine, ActivationReachesDescendantsAndTapsNeedLiveButtons) {
     std::vector<std::string> log;
     HeadlessEngine h;

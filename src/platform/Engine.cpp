@@ -447,10 +447,11 @@ void Engine::setSceneReuse(bool on) {
 }
 
 void Engine::leaveScene() {
-    if (reuseScenes_ && builtScene_ && builtScene_->intact(*sceneRoot_)) {
+    if (reuseScenes_ && builtScene_) {
         keptScene_.reset();
-        builtScene_->putBy(*this, std::move(sceneRoot_));
-        keptScene_ = std::move(builtScene_);
+        // Put by as a teardown leaves it; a tree no longer as built then just goes.
+        if (builtScene_->putBy(*this, std::move(sceneRoot_))) keptScene_ = std::move(builtScene_);
+        builtScene_.reset();
     } else {
         sceneRoot_.reset();
         builtScene_.reset();

@@ -80,52 +80,52 @@ bool KeptScene::contains(const Node* node) const {
     return it != byAddress_.end() && it->first == node;
 }
 
-bool KeptScene::intact(const Node& root) const {
-    std::size_t seen = 0;
-    return root.parent() == nodes_[0].parent && intact(root, 0, seen) && seen == nodes_.size();
-}
-
-// Walks the tree as it is (what is reachable is alive): each node is one
-// built under the same parent, with the components it was built with.
-bool KeptScene::intact(const Node& node, std::uint32_t state, std::size_t& seen) const {
-    const NodeState& s = nodes_[state];
-    if (s.node != &node || s.childCount != node.children_.size() || s.partCount != node.components_.size()) return false;
-    for (std::uint32_t i = 0; i < s.partCount; ++i)
-        if (node.components_[i].get() != parts_[s.firstPart + i].live) return false;
-    ++seen;
-    const auto built = children_.begin() + s.firstChild;
-    for (std::uint32_t i = 0; i < s.childCount; ++i) {
-        const Node* child = node.children_[i].get();
-        // Mostly still in the order built; a child drawn above the rest was moved.
-        std::uint32_t j = i;
-        if (built[j] != child) {
-            const auto at = std::find(built, built + s.childCount, child);
-            if (at == built + s.childCount) return false;
-            j = static_cast<std::uint32_t>(at - built);
-        }
-        if (!intact(*child, childState_[s.firstChild + j], seen)) return false;
+const KeptScene::NodeState* KeptScene::builtAs(const Node& node, const NodeState& parent, std::size_t at) const {
+    // Mostly still in the order built; a child drawn above the rest was moved.
+    std::size_t k = parent.firstChild + at;
+    if (at >= parent.childCount || children_[k] != &node) {
+        const auto built = children_.begin() + parent.firstChild, end = built + parent.childCount;
+        const auto found = std::find(built, end, &node);
+        if (found == end) return nullptr;
+        k = static_cast<std::size_t>(found - children_.begin());
     }
-    return true;
+    const NodeState& s = nodes_[childState_[k]];
+    if (s.childCount != node.children_.size() || s.partCount != node.components_.size()) return nullptr;
+    for (std::uint32_t i = 0; i < s.partCount; ++i)
+        if (node.components_[i].get() != parts_[s.firstPart + i].live) return nullptr;
+    return &s;
 }
 
 // In the order a teardown goes: a node's behaviours, then its children, then
-// its components and the node itself.
-void KeptScene::putByTree(Engine& engine, Node& node) {
+// its components and the node itself. The walk over the tree as it is (what
+// is reachable is alive) also tells whether each node is one built there.
+bool KeptScene::putByTree(Engine& engine, Node& node, const NodeState* built, std::size_t& seen) {
+    bool same = built != nullptr;
+    if (same) ++seen;
     for (const auto& c : node.components_)
         if (Behaviour* b = c->behaviour_) engine.unregisterBehaviour(*b);
-    for (const auto& child : node.children_) putByTree(engine, *child);
+    for (std::size_t i = 0; i < node.children_.size(); ++i) {
+        Node& child = *node.children_[i];
+        same = putByTree(engine, child, same ? builtAs(child, *built, i) : nullptr, seen) && same;
+    }
     for (const auto& c : node.components_) {
         if (!c->behaviour_) engine.objectDestroyed(*c);
         c->putBy();
     }
     engine.objectDestroyed(node);
     node.putBy();
+    return same;
 }
 
-void KeptScene::putBy(Engine& engine, std::unique_ptr<Node> root) {
+bool KeptScene::putBy(Engine& engine, std::unique_ptr<Node> root) {
     for (Animator* a : animators_) a->stop();
-    putByTree(engine, *root);
+    const NodeState& top = nodes_[0];
+    const bool rootSame = top.node == root.get() && top.childCount == root->children_.size() &&
+                          top.partCount == root->components_.size();
+    std::size_t seen = 0;
+    const bool same = putByTree(engine, *root, rootSame ? &top : nullptr, seen);
     root_ = std::move(root);
+    return same && seen == nodes_.size();
 }
 
 std::unique_ptr<Node> KeptScene::reset() {

@@ -34,13 +34,13 @@ public:
     const std::string& name() const { return name_; }
     // What the build read besides the scene's name (see Engine::registerScene).
     const std::string& variant() const { return variant_; }
-    // The tree under `root` is still the one built: the same nodes under the
-    // same parents with the same components (states and sibling order aside).
-    bool intact(const Node& root) const;
     // Whether `node` was built with the scene.
     bool contains(const Node* node) const;
-    // Takes the scene's root and does to it what a teardown does, keeping the objects.
-    void putBy(Engine& engine, std::unique_ptr<Node> root);
+    // Takes the scene's root and does to it what a teardown does, keeping the
+    // objects; true when the tree is still the one built (the same nodes under
+    // the same parents with the same components, states and sibling order
+    // aside). A tree that changed cannot be reset: it only waits to be freed.
+    bool putBy(Engine& engine, std::unique_ptr<Node> root);
     // Every node and component back to its state as built; hands the root
     // back. The behaviours are left unregistered, not yet awoken.
     std::unique_ptr<Node> reset();
@@ -64,8 +64,10 @@ private:
     KeptScene() = default;
     bool record(Node& node);
     void keepToken(const Object& object);
-    bool intact(const Node& node, std::uint32_t state, std::size_t& seen) const;
-    static void putByTree(Engine& engine, Node& node);
+    // The state as built of the node that is child `at` of a node built as
+    // `parent` (null: not built so).
+    const NodeState* builtAs(const Node& node, const NodeState& parent, std::size_t at) const;
+    bool putByTree(Engine& engine, Node& node, const NodeState* built, std::size_t& seen);
 
     std::string name_, variant_;
     std::vector<NodeState> nodes_;  // depth first, parents before children
@@ -76,7 +78,7 @@ private:
     std::vector<Animator*> animators_;
     // The tokens the scene's objects had as built, which the copies' references hold.
     std::vector<std::shared_ptr<LifeToken>> builtTokens_;
-    // The nodes by address, with their index in nodes_, for intact().
+    // The nodes by address, with their index in nodes_, for contains().
     std::vector<std::pair<const Node*, std::uint32_t>> byAddress_;
     std::unique_ptr<Node> root_;  // while put by
 };

@@ -34,7 +34,7 @@ std::unique_ptr<KeptScene> KeptScene::capture(Node& root, std::span<Behaviour* c
         if (p.live->behaviour_) ++inTree;
     if (inTree != madeHere) return nullptr;
     kept->byAddress_.reserve(kept->nodes_.size());
-    for (std::uint32_t i = 0; i < kept->nodes_.size(); ++i) kept->byAddress_.emplace_back(kept->nodes_[i].node, i);
+    for (const NodeState& s : kept->nodes_) kept->byAddress_.push_back(s.node);
     std::sort(kept->byAddress_.begin(), kept->byAddress_.end());
     return kept;
 }
@@ -76,8 +76,7 @@ bool KeptScene::record(Node& node) {
 }
 
 bool KeptScene::contains(const Node* node) const {
-    const auto it = std::lower_bound(byAddress_.begin(), byAddress_.end(), std::make_pair(node, std::uint32_t{0}));
-    return it != byAddress_.end() && it->first == node;
+    return std::binary_search(byAddress_.begin(), byAddress_.end(), node);
 }
 
 const KeptScene::NodeState* KeptScene::builtAs(const Node& node, const NodeState& parent, std::size_t at) const {
@@ -90,10 +89,14 @@ const KeptScene::NodeState* KeptScene::builtAs(const Node& node, const NodeState
         k = static_cast<std::size_t>(found - children_.begin());
     }
     const NodeState& s = nodes_[childState_[k]];
-    if (s.childCount != node.children_.size() || s.partCount != node.components_.size()) return nullptr;
+    return holdsAsBuilt(node, s) ? &s : nullptr;
+}
+
+bool KeptScene::holdsAsBuilt(const Node& node, const NodeState& s) const {
+    if (s.node != &node || s.childCount != node.children_.size() || s.partCount != node.components_.size()) return false;
     for (std::uint32_t i = 0; i < s.partCount; ++i)
-        if (node.components_[i].get() != parts_[s.firstPart + i].live) return nullptr;
-    return &s;
+        if (node.components_[i].get() != parts_[s.firstPart + i].live) return false;
+    return true;
 }
 
 // In the order a teardown goes: a node's behaviours, then its children, then
@@ -119,11 +122,8 @@ bool KeptScene::putByTree(Engine& engine, Node& node, const NodeState* built, st
 
 bool KeptScene::putBy(Engine& engine, std::unique_ptr<Node> root) {
     for (Animator* a : animators_) a->stop();
-    const NodeState& top = nodes_[0];
-    const bool rootSame = top.node == root.get() && top.childCount == root->children_.size() &&
-                          top.partCount == root->components_.size();
     std::size_t seen = 0;
-    const bool same = putByTree(engine, *root, rootSame ? &top : nullptr, seen);
+    const bool same = putByTree(engine, *root, holdsAsBuilt(*root, nodes_[0]) ? &nodes_[0] : nullptr, seen);
     root_ = std::move(root);
     return same && seen == nodes_.size();
 }

@@ -67,6 +67,8 @@ private:
     // The state as built of the node that is child `at` of a node built as
     // `parent` (null: not built so).
     const NodeState* builtAs(const Node& node, const NodeState& parent, std::size_t at) const;
+    // The node is the one recorded in `s`, with as many children and the same components.
+    bool holdsAsBuilt(const Node& node, const NodeState& s) const;
     bool putByTree(Engine& engine, Node& node, const NodeState* built, std::size_t& seen);
 
     std::string name_, variant_;
@@ -78,8 +80,8 @@ private:
     std::vector<Animator*> animators_;
     // The tokens the scene's objects had as built, which the copies' references hold.
     std::vector<std::shared_ptr<LifeToken>> builtTokens_;
-    // The nodes by address, with their index in nodes_, for contains().
-    std::vector<std::pair<const Node*, std::uint32_t>> byAddress_;
+    // The nodes in order of address, for contains().
+    std::vector<const Node*> byAddress_;
     std::unique_ptr<Node> root_;  // while put by
 };
 

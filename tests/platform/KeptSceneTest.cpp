@@ -47,7 +47,16 @@ struct SceneRun {
 };
 
 // Changes the play makes to the scene's tree (not only to its states).
-enum class TreeChange { None, ChildAdded, ComponentAdded, NodeDestroyed, NodeKeptAcrossScenes, OtherVariant, Uncopyable };
+enum class TreeChange {
+    None,
+    ChildAdded,
+    ComponentAdded,
+    NodeDestroyed,
+    NodeMovedUnderAnother,
+    NodeKeptAcrossScenes,
+    OtherVariant,
+    Uncopyable
+};
 
 void registerKept(SceneRun& run, const std::string& variant, TreeChange change) {
     Engine::registerScene(
@@ -117,6 +126,7 @@ SceneRun play(bool reuse, TreeChange change = TreeChange::None) {
                 case TreeChange::ChildAdded: a.addChild("extra"); break;
                 case TreeChange::ComponentAdded: a.add<Image>(); break;
                 case TreeChange::NodeDestroyed: e.destroy(*e.find("c")); break;
+                case TreeChange::NodeMovedUnderAnother: e.find("c")->setParent(*e.find("b")); break;
                 case TreeChange::NodeKeptAcrossScenes: e.keepAcrossScenes(*e.find("c")); break;
                 default: break;
             }
@@ -164,6 +174,7 @@ TEST(KeptScene, ASceneWhoseTreeVariantOrPartsChangedIsBuiltAgain) {
         {TreeChange::ChildAdded, "a child added"},
         {TreeChange::ComponentAdded, "a component added"},
         {TreeChange::NodeDestroyed, "a node destroyed"},
+        {TreeChange::NodeMovedUnderAnother, "a node moved under another"},
         {TreeChange::NodeKeptAcrossScenes, "a node kept across scenes"},
         {TreeChange::OtherVariant, "another variant each load"},
         {TreeChange::Uncopyable, "a part that cannot be copied"},

@@ -53,7 +53,10 @@ public:
     std::uint64_t frameCount() const { return frames_; }
 
     // Scenes.
-    // A scene registered with its variant may be kept for reuse (setSceneReuse).
+    // A scene registered with its variant may be kept for reuse (setSceneReuse):
+    // its build then reads nothing but what the variant says and changes
+    // nothing outside its own tree (no random draw, no session value), as a
+    // reset does not run it again.
     static void registerScene(const std::string& name, SceneBuilder builder, SceneVariant variant = {});
     void loadScene(const std::string& name);
     bool sceneLoadPending() const { return !pendingScene_.empty(); }

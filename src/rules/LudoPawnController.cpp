@@ -44,17 +44,6 @@ void LudoPawnController::awake() {
     canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
 }
 
-bool LudoPawnController::CheckIfCanMove(int steps) {
-    // The referee's offer for its seat's last roll.
-    const auto& referee = ludoController->referee;
-    if (referee.currentSeat() != playerIndex || referee.lastRoll() != steps) return false;
-    bool offered = false;
-    for (int i = 0; i < referee.offeredCount(); ++i) offered = offered || referee.offered()[static_cast<std::size_t>(i)] == index;
-    if (!offered) return false;
-    Highlight(true);
-    return true;
-}
-
 void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;

@@ -261,11 +261,7 @@ TEST_F(MatchFixture, RelayedActionsOutOfTurnDoNotTouchABotsTurn) {
 
 TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
     start({.me = "1", .opponents = {"2"}});
-    place(0, 0, 10);
-    place(0, 1, 20);
-    ASSERT_TRUE(h.tap("Dice_0"));
-    serverRoll(4, 0);
-    h.advance(0.7);
+    rollAChoiceOfTwo();
     ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
     serverRoll(3, 1);
     rules().OnEvent("51", "0;1;3");
@@ -284,11 +280,7 @@ TEST_F(MatchFixture, TheOfferedPawnsAreLitUntilOneIsTappedOrTheTurnPasses) {
         SCOPED_TRACE(tapped ? "a pawn tapped" : "the clock ran out");
         GameManager::recreate();
         start({.me = "1", .opponents = {"2"}});
-        place(0, 0, 10);
-        place(0, 1, 20);
-        ASSERT_TRUE(h.tap("Dice_0"));
-        serverRoll(4, 0);
-        h.advance(0.7);
+        rollAChoiceOfTwo();
         ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
         const auto lit = [&] {
             std::vector<int> out;

@@ -28,7 +28,6 @@ class LudoGameController : public Behaviour, public IMiniGame {
 public:
     std::array<Ref<GameDiceController>, 4> dice;
     Ref<GameGUIController> gUIController;
-    std::array<Ref<LudoPawnController>, 4> Pawns1, Pawns2, Pawns3, Pawns4;
     Ref<Node> gameBoard;
     Ref<Node> gameBoardScaler;
     int steps = 5;

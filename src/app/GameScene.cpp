@@ -70,7 +70,6 @@ void buildBoard(Node& root, Built& b) {
     // The pawns' own layer: a pawn drawn on top moves among 16 siblings only.
     Node& pawns = child(boardNode, "Pawns", {0, 0}, {board::kBoardSize, board::kBoardSize});
     for (int slot = 0; slot < board::kSlots; ++slot) {
-        auto& set = slot == 0 ? b.rules->Pawns1 : slot == 1 ? b.rules->Pawns2 : slot == 2 ? b.rules->Pawns3 : b.rules->Pawns4;
         const auto s = static_cast<std::size_t>(slot);
         for (int i = 0; i < 4; ++i) {
             const auto k = static_cast<std::size_t>(i);
@@ -91,7 +90,6 @@ void buildBoard(Node& root, Built& b) {
             const auto& path = board::path(slot);
             for (int p = 0; p < board::kPathLength; ++p)
                 pawn.path[static_cast<std::size_t>(p)] = b.squares[static_cast<std::size_t>(path[static_cast<std::size_t>(p)])];
-            set[k] = pawn;
             b.gui->PlayersPawns[s][k] = pawn;
             b.gui->playersPawnsColors[s][k] = top;
             b.gui->playersPawnsMultiple[s][k] = joint;

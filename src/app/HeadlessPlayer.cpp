@@ -51,9 +51,8 @@ bool playOfflineMatch(HeadlessEngine& headless, HeadlessPlayer& player, int seat
     };
     return headless.runUntil(
         [&] {
-            if (over()) return true;
-            player.act(headless);
-            return over();
+            // Only a tap (which runs a frame) can end the match between the two looks.
+            return over() || (player.act(headless) && over());
         },
         maxSeconds);
 }

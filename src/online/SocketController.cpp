@@ -60,6 +60,9 @@ namespace {
 constexpr double kReopenDelay = 1.0;
 // Game seconds an event may wait for this device to catch up with the bots' turns.
 constexpr double kLongestHold = 60.0;
+// A member's departure from the running match, held in line with the relayed
+// events (not a code any device sends).
+const std::string kDeparture = "playerDisconnected";
 // Real seconds after a reconnection for the server to give a dropped match
 // back; it does so at once on a connection of the account, so silence means
 // the seat is gone (its grace ran out, or the server keeps none).
@@ -461,9 +464,15 @@ void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
     if (gm.isOfflineMode) return;
     std::string id;
     if (!readUserNotice(argumentJson, id)) return Log::warning("Ignored a \"playerDisconnected\" without a user id");
-    if (auto& gui = gm.gameGUIController) {
-        if (id != gm.UserID) --gm.currentPlayersCount;
-        gui->OnPhotonPlayerDisconnected(id);
+    if (gm.gameGUIController) {
+        // The server takes a departure at a person's turn, the bots' turns
+        // before it played: behind it here, it waits for them (applied while a
+        // bot still plays, it could unseat a member that bot's move places).
+        if (!held_.empty() || mustWait(kDeparture, id)) {
+            held_.push_back({kDeparture, id, engine().time()});
+            return;
+        }
+        deliver(kDeparture, id);
         return;
     }
     // In the lobby of a random table: the slot is freed (and counted) once.
@@ -497,6 +506,11 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
 
 void SocketController::deliver(const std::string& code, const std::string& data) {
     auto& gm = GameManager::Instance();
+    if (code == kDeparture) {
+        if (data != gm.UserID) --gm.currentPlayersCount;
+        if (auto& gui = gm.gameGUIController) gui->OnPhotonPlayerDisconnected(data);
+        return;
+    }
     if (auto& gui = gm.gameGUIController) gui->OnEvent(code, data);
     if (auto& game = gm.ludoGameController) game->OnEvent(code, data);
     if (auto& start = gm.playfabManager) start->OnEvent(code, data);
@@ -513,6 +527,7 @@ bool SocketController::mustWait(const std::string& code, const std::string& data
     const auto& referee = match->referee;
     if (referee.over()) return false;
     const int current = referee.currentSeat();
+    if (code == kDeparture) return referee.isBot(current);
     if (code == "178") {
         // A finish this device's referee has not reached: the last seat left
         // among bots is placed by the bot's finishing move still to be shown here.

@@ -74,11 +74,12 @@ private:
     void flushWaiting();
     void showDisDialog();
     void emit(const std::string& event, const std::string& payload);
-    // A relayed event to the receivers of the running scene.
+    // A relayed event to the receivers of the running scene (or a held departure).
     void deliver(const std::string& code, const std::string& data);
     // The event belongs to a person's turn that this device has not reached
     // yet, because it still plays a bot's turn before it; or it reports a
-    // finish that a bot's move still to be played here decides.
+    // finish that a bot's move still to be played here decides; or it is a
+    // departure, which the server took after the bots' turns still played here.
     static bool mustWait(const std::string& code, const std::string& data);
     // Online, the lobby of a table not yet started is open.
     static bool formingTable();

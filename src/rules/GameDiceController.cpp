@@ -85,10 +85,12 @@ void GameDiceController::SetDiceValue() {
         if (face_) face_->sprite = diceValueSprites[static_cast<std::size_t>(steps - 1)];
     }
     if (diceAnim) diceAnim->setActive(false);
-    gui().restartTimer();
-    // Pawns are offered for the current seat's own roll only.
+    // Pawns are offered for the current seat's own roll only; offering them restarts the clock as well.
     const PlayerObject* current = controller->currentSeat();
-    if (current && current->dice == this && (isMyDice || current->isBot)) controller->HighlightPawnsToMove(steps);
+    if (current && current->dice == this && (isMyDice || current->isBot))
+        controller->HighlightPawnsToMove(steps);
+    else
+        gui().restartTimer();
 }
 
 void GameDiceController::showValue(int value) {

@@ -197,25 +197,23 @@ void LudoGameController::arrivalProcessed() {
 }
 
 void LudoGameController::HighlightPawnsToMove(int value) {
-    auto& gm = GameManager::Instance();
-    botPawns.clear();
     gUIController->restartTimer();
     steps = value;
     const int seat = gUIController->GetCurrentPlayerIndex();
-    auto& observer = gm.matchObserver;
     // A roll shown without going through the referee first (it is taken at the die's start).
     if (referee.phase() == rules::Phase::Roll && !takeRoll(seat, value)) return;
     nextShotPossible = referee.extraRoll();
     SixStepsCount = referee.sixesInRow();
 
-    std::array<int, 4> movable{};
-    std::size_t offered = 0;
-    for (auto& p : gm.currentPlayer->pawns)
-        if (p->CheckIfCanMove(steps)) {
-            botPawns.push_back(p.get());
-            movable[offered++] = p->index;
-        }
-    if (observer) observer->rolled(seat, steps, std::span<const int>(movable.data(), offered), ownDrawn_);
+    // The referee's offer for this seat's roll: lit for a person to choose from.
+    const bool forThisRoll = referee.currentSeat() == seat && referee.lastRoll() == steps;
+    const int offered = forThisRoll ? referee.offeredCount() : 0;
+    const bool bot = currentSeatIsBot();
+    if (!bot)
+        for (int i = 0; i < offered; ++i) light(pawn(seat, referee.offered()[static_cast<std::size_t>(i)]));
+    if (auto& observer = GameManager::Instance().matchObserver)
+        observer->rolled(seat, steps, std::span<const int>(referee.offered().data(), static_cast<std::size_t>(offered)),
+                         ownDrawn_);
     ownDrawn_ = -1;
 
     if (referee.phase() != rules::Phase::Choose) {
@@ -224,17 +222,16 @@ void LudoGameController::HighlightPawnsToMove(int value) {
         endTurnLater();
         return;
     }
-    const bool bot = currentSeatIsBot();
     if (referee.automaticPawn() >= 0) {
         LudoPawnController& only = pawn(seat, referee.automaticPawn());
         if (bot)
-            movePawn(only, false);
+            movePawn(only);
         else
             only.MakeMove();
         return;
     }
     if (!bot) return;  // the player taps one of the highlighted pawns
-    movePawn(pawn(seat, referee.botChoice()), true);
+    botMoveAfterPause();
 }
 
 bool LudoGameController::botTableReady() {
@@ -245,13 +242,13 @@ bool LudoGameController::botTableReady() {
     return false;
 }
 
-void LudoGameController::movePawn(LudoPawnController& p, bool delay) {
-    if (!delay) {
-        if (takeMove(p.playerIndex, p.index, steps, lastMove)) p.MakeMovePC();
-        return;
-    }
+void LudoGameController::movePawn(LudoPawnController& p) {
+    if (takeMove(p.playerIndex, p.index, steps, lastMove)) p.MakeMovePC();
+}
+
+void LudoGameController::botMoveAfterPause() {
     if (!botTableReady()) return;
-    // The referee's choice when the pause is over: `p`, since nothing moves while the bot pauses.
+    // The referee chooses when the pause is over (nothing moves while the bot pauses).
     const int turn = referee.turnNumber();
     after(referee.botPause(), [this, turn] {
         if (!stillTurn(turn, rules::Phase::Choose, "move")) return;
@@ -270,10 +267,15 @@ void LudoGameController::sendFinishTurnWithDelay() {
     if (gUIController) gUIController->SendFinishTurn();
 }
 
+void LudoGameController::light(LudoPawnController& p) {
+    p.Highlight(true);
+    if (std::find(lit_.begin(), lit_.begin() + litCount_, &p) == lit_.begin() + litCount_)
+        lit_[static_cast<std::size_t>(litCount_++)] = &p;
+}
+
 void LudoGameController::Unhighlight() {
-    for (const auto* set : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
-        for (const auto& p : *set)
-            if (p) p->Highlight(false);
+    for (int i = 0; i < litCount_; ++i) lit_[static_cast<std::size_t>(i)]->Highlight(false);
+    litCount_ = 0;
 }
 
 void LudoGameController::RollDiceWithDelay() {

@@ -28,14 +28,12 @@ class LudoGameController : public Behaviour, public IMiniGame {
 public:
     std::array<Ref<GameDiceController>, 4> dice;
     Ref<GameGUIController> gUIController;
-    std::array<Ref<LudoPawnController>, 4> Pawns1, Pawns2, Pawns3, Pawns4;
     Ref<Node> gameBoard;
     Ref<Node> gameBoardScaler;
     int steps = 5;
     bool nextShotPossible = false;
     int SixStepsCount = 0;
     int botCounter = 0;
-    std::vector<LudoPawnController*> botPawns;
 
     // The board as the pawns show it: a move reaches it as its pawns walk and
     // arrive, from the referee's outcome, while the referee is already past it.
@@ -48,7 +46,8 @@ public:
     void start() override;
 
     void HighlightPawnsToMove(int steps);
-    void movePawn(LudoPawnController& pawn, bool delay);
+    // Moves the pawn the referee names without a choice, at once.
+    void movePawn(LudoPawnController& pawn);
     void sendFinishTurnWithDelay();
     void Unhighlight();
     void RollDiceWithDelay();
@@ -101,6 +100,10 @@ public:
     void arrivalProcessed();
 
 private:
+    // The bot's move among several pawns, chosen and made once its pause is over.
+    void botMoveAfterPause();
+    // A pawn offered to the local player, lit until the next Unhighlight.
+    void light(LudoPawnController& pawn);
     // False (and the turn passed on after 1 s) when no usable bot table is held.
     bool botTableReady();
     // A planned step of a turn that is still the one it was planned for.
@@ -118,6 +121,9 @@ private:
     // The server's number of the local player's roll being shown, or -1.
     int ownDrawn_ = -1;
     int pendingArrivals_ = 0;
+    // The pawns lit since the last Unhighlight, each once.
+    std::array<LudoPawnController*, 16> lit_{};
+    int litCount_ = 0;
     std::vector<rules::Outcome> queued_;
 };
 

@@ -15,9 +15,8 @@ public:
 
     bool isProtectedPlace;
     int id() const { return squareId_; }
+    // How many pawns stand here (which ones: the board state's square `id()`).
     int count() const;
-    // Code (seat * 4 + pawn) of the i-th pawn standing here, earliest arrival first.
-    int pawnAt(int i) const;
 
 private:
     const BoardState* board_;

@@ -44,17 +44,6 @@ void LudoPawnController::awake() {
     canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
 }
 
-bool LudoPawnController::CheckIfCanMove(int steps) {
-    // The referee's offer for its seat's last roll.
-    const auto& referee = ludoController->referee;
-    if (referee.currentSeat() != playerIndex || referee.lastRoll() != steps) return false;
-    bool offered = false;
-    for (int i = 0; i < referee.offeredCount(); ++i) offered = offered || referee.offered()[static_cast<std::size_t>(i)] == index;
-    if (!offered) return false;
-    Highlight(true);
-    return true;
-}
-
 void LudoPawnController::MakeMove() {
     auto& gm = GameManager::Instance();
     auto& c = *ludoController;
@@ -224,17 +213,18 @@ void LudoPawnController::RepositionPawns(int otherCount, int position) {
     if (otherCount <= 0) return;
     auto& c = *ludoController;
     const LudoPathObjectController& square = *path[position];
+    const auto& standing = c.board.squares[static_cast<std::size_t>(square.id())].pawns;
     const int me = GameManager::Instance().myPlayerIndex;
-    std::array<int, 16> order{};
+    std::array<std::uint8_t, 16> order{};
     int n = 0;
     for (int i = otherCount - 1; i >= 0; --i)
-        if (BoardState::seatOf(static_cast<std::uint8_t>(square.pawnAt(i))) != me) order[n++] = square.pawnAt(i);
+        if (BoardState::seatOf(standing[static_cast<std::size_t>(i)]) != me) order[n++] = standing[static_cast<std::size_t>(i)];
     for (int i = 0; i < otherCount; ++i)
-        if (BoardState::seatOf(static_cast<std::uint8_t>(square.pawnAt(i))) == me) order[n++] = square.pawnAt(i);
+        if (BoardState::seatOf(standing[static_cast<std::size_t>(i)]) == me) order[n++] = standing[static_cast<std::size_t>(i)];
     const float w = kSpread / static_cast<float>(n);
     const float scale = 1.05f - 0.05f * static_cast<float>(n);
     for (int k = 0; k < n; ++k) {
-        const auto code = static_cast<std::uint8_t>(order[k]);
+        const std::uint8_t code = order[static_cast<std::size_t>(k)];
         LudoPawnController& p = c.pawn(BoardState::seatOf(code), BoardState::pawnOf(code));
         p.UpdatePosition(square.node().position + Vec2{-kSpread / 2 + w * (static_cast<float>(k) + 0.5f), 0});
         p.node().scale = {p.initScale.x * scale, p.initScale.y * scale};

@@ -46,7 +46,6 @@ public:
 
     void awake() override;
 
-    bool CheckIfCanMove(int steps);
     void MakeMove();
     void MakeMovePC();
     // Animates the last `steps` squares of the move the board state already holds.

@@ -43,7 +43,7 @@ std::string matchState() {
     out << " names=";
     for (const auto& n : gui->names) out << n << ';';
     out << "\nrules steps=" << rules->steps << " next=" << rules->nextShotPossible << " sixes=" << rules->SixStepsCount
-        << " botCounter=" << rules->botCounter << " botPawns=" << rules->botPawns.size()
+        << " botCounter=" << rules->botCounter
         << " board=" << rules::hashText(rules::boardHash(rules->board, rules->canEnterHome(), gui->currentPlayerIndex))
         << " referee=" << rules->referee.turnNumber() << '\n';
     for (std::size_t slot = 0; slot < 4; ++slot) {

@@ -123,6 +123,15 @@ protected:
         if (GameManager::Instance().mode != MyGameMode::Quick)
             for (int p = 1; p < 4; ++p) place(s, p, BoardState::kGoal);
     }
+    // The local player (seat 0), whose turn it is, has pawns 0 and 1 on its
+    // path's squares 10 and 20 and rolls the server's 4: a choice of the two.
+    void rollAChoiceOfTwo() {
+        place(0, 0, 10);
+        place(0, 1, 20);
+        ASSERT_TRUE(h.tap("Dice_0"));
+        serverRoll(4, 0);
+        h.advance(0.7);
+    }
     // The game server's die `value` for seat `s`, numbered as the next one it draws.
     static void serverRoll(int value, int s) {
         rules().OnEvent("50", std::to_string(value) + ";" + std::to_string(s) + ";" +

@@ -261,11 +261,7 @@ TEST_F(MatchFixture, RelayedActionsOutOfTurnDoNotTouchABotsTurn) {
 
 TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
     start({.me = "1", .opponents = {"2"}});
-    place(0, 0, 10);
-    place(0, 1, 20);
-    ASSERT_TRUE(h.tap("Dice_0"));
-    serverRoll(4, 0);
-    h.advance(0.7);
+    rollAChoiceOfTwo();
     ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
     serverRoll(3, 1);
     rules().OnEvent("51", "0;1;3");
@@ -275,6 +271,35 @@ TEST_F(MatchFixture, ARelayedRollWhileThePlayerChoosesIsRefused) {
     EXPECT_TRUE(pawn(0, 0).highlight->active());
     EXPECT_EQ(rules().board.position[0][0], 10);
     EXPECT_EQ(rules().board.position[1][0], BoardState::kYard);
+}
+
+// A roll with a choice lights the pawns the referee offers, and only those,
+// tappable; every light goes out with the tap, or with the turn when it passes untapped.
+TEST_F(MatchFixture, TheOfferedPawnsAreLitUntilOneIsTappedOrTheTurnPasses) {
+    for (const bool tapped : {true, false}) {
+        SCOPED_TRACE(tapped ? "a pawn tapped" : "the clock ran out");
+        GameManager::recreate();
+        start({.me = "1", .opponents = {"2"}});
+        rollAChoiceOfTwo();
+        ASSERT_EQ(rules().referee.phase(), rules::Phase::Choose);
+        const auto lit = [&] {
+            std::vector<int> out;
+            for (int p = 0; p < 4; ++p) {
+                const bool shown = pawn(0, p).highlight->active();
+                EXPECT_EQ(shown, pawn(0, p).node().get<Button>()->tappable()) << "pawn " << p;
+                if (shown) out.push_back(p);
+            }
+            for (int p = 0; p < 4; ++p) EXPECT_FALSE(pawn(1, p).highlight->active()) << "the other seat's pawn " << p;
+            return out;
+        };
+        EXPECT_EQ(lit(), (std::vector<int>{0, 1})) << "the pawns in the yard cannot move by a 4";
+        if (tapped)
+            ASSERT_TRUE(h.tap(pawn(0, 1).node()));
+        else
+            h.advance(GameManager::Instance().playerTime + 0.5);
+        EXPECT_TRUE(lit().empty());
+        EXPECT_EQ(rules().board.position[0][1], tapped ? 24 : 20);
+    }
 }
 
 TEST_F(MatchFixture, ABotsPlannedStepDoesNothingOnceItsTurnHasPassed) {

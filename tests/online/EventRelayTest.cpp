@@ -76,6 +76,30 @@ TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
     EXPECT_EQ(log.text().find("Refused a finish event"), std::string::npos) << log.text();
 }
 
+// The same end, where seat 0's device, placed last by the bot's move, leaves
+// its result window at once: the server, which has played that move, placed
+// seat 0 before the departure, which waits here for the move instead of
+// unseating seat 0.
+TEST_F(EventRelay, ADepartureDuringABotsTurnHereWaitsForThatTurn) {
+    relayed("50", "1;0;0");
+    h.advance(0.7);
+    relayed("172", "0");
+    h.advance(0.1);
+    ASSERT_EQ(current(), 1);
+    finishHere(1);
+    ASSERT_EQ(current(), 2) << "the bot's turn";
+    place(2, 0, BoardState::kGoal - 4);
+    for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    SocketController::socketController->OnPlayerDisconnect(nlohmann::json{{"user_id", "2"}}.dump());
+    EXPECT_FALSE(rules().referee.hasLeft(0)) << "held while the bot plays here";
+    h.advance(2.5 + 0.7 + 4 * 0.13 + 0.5);
+    EXPECT_EQ(rules().referee.placeOf(0), 3) << "placed by the bot's move, as on the server";
+    EXPECT_TRUE(gui().FinishWindowActive);
+    std::string order;
+    for (const auto& s : gui().playersFinished) order += s->id + " ";
+    EXPECT_EQ(order, "3 _BOT 2 ");
+}
+
 // The local player (seat 0), another device's (seat 1), then a bot (seat 2).
 class RelayBeforeABot : public MatchFixture {
 protected:

@@ -6,11 +6,11 @@
 
 namespace kestrova {
 
-// Shared liveness flag: a Ref keeps the flag alive and reads "absent" once
-// the object it points at has been destroyed.
 class KeptScene;
 class Object;
 
+// Shared liveness flag: a Ref keeps the flag alive and reads "absent" once
+// the object it points at has been destroyed.
 struct LifeToken {
     bool alive = true;
     // The token of an object of a scene kept for reuse, as it was built: the

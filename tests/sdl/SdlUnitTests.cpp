@@ -602,6 +602,20 @@ TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
     rects = DisplayList::changes(before, two);
     EXPECT_EQ(rects.size(), 2u);  // two apart, the untouched middle not redrawn
 
+    // Four clusters far apart, four changed items each (more rectangles than
+    // a frame keeps): still four small areas, not one across the screen.
+    std::vector<DisplayList::Item> spread, stepped;
+    for (int cluster = 0; cluster < 4; ++cluster)
+        for (int k = 0; k < 4; ++k) {
+            spread.push_back(item(cluster * 250 + k));
+            stepped.push_back(item(cluster * 250 + k + 1));
+        }
+    rects = DisplayList::changes(spread, stepped);
+    EXPECT_EQ(rects.size(), 4u);
+    area = 0;
+    for (auto& r : rects) area += static_cast<long>(r.w) * r.h;
+    EXPECT_LE(area, 4 * 14 * 10);
+
     auto added = before;
     added.insert(added.begin() + 2, item(150));
     rects = DisplayList::changes(before, added);

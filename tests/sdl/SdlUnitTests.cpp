@@ -201,24 +201,28 @@ TEST(DesktopServices, WithoutAControllerVibrationShakesTheLocalDieAndShareShowsA
 TEST(Sound, EveryGameSoundIsMadeAudibleAndLoadsIntoTheMixer) {
     const char* names[] = {"step", "capture", "home", "dice_roll", "my_turn", "opponent_turn", "time_warning", "win",
                            "player_joined", "player_left"};
-    const auto sounds = synthesizeSounds();
     for (const char* n : names) {
-        auto it = sounds.find(n);
-        ASSERT_NE(it, sounds.end()) << n;
+        const std::vector<std::int16_t> pcm = synthesizeSound(n);
         int peak = 0;
-        for (std::int16_t v : it->second) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (std::int16_t v : pcm) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 10000) << n;
-        EXPECT_LT(it->second.size(), static_cast<std::size_t>(kSampleRate * 6)) << n;
+        EXPECT_LT(pcm.size(), static_cast<std::size_t>(kSampleRate * 6)) << n;
+        // Made the same each time: what is heard does not depend on when it was made.
+        EXPECT_EQ(synthesizeSound(n), pcm) << n;
     }
     // The roll fits the die's 0.6 s tumble.
-    EXPECT_LE(sounds.at("dice_roll").size(), static_cast<std::size_t>(kSampleRate * 0.6));
+    EXPECT_LE(synthesizeSound("dice_roll").size(), static_cast<std::size_t>(kSampleRate * 0.6));
+    EXPECT_TRUE(synthesizeSound("no_such_sound").empty());
 
     DesktopAudio audio;  // the dummy driver in tests
+    audio.stop("step");  // nothing made or opened yet: nothing to stop
+    audio.setVolume(0);
     ASSERT_TRUE(audio.open());
     for (const char* n : names) EXPECT_TRUE(audio.loaded(n)) << n;
+    EXPECT_FALSE(audio.loaded("no_such_sound"));
     audio.play("no_such_sound");  // ignored
-    audio.setVolume(0);
     audio.play("step");
+    audio.stop("step");
 }
 
 // ---- Drawing ---------------------------------------------------------------

@@ -172,7 +172,6 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     {
         Presentation presentation;
         auto audio = std::make_shared<DesktopAudio>();
-        Log::info("Sound: ", audio->open() ? audio->driver() : std::string("off"));
         auto vibration = std::make_shared<DesktopVibration>(presentation, realClock);
         auto device = std::make_shared<DesktopDevice>();
         auto screenshots = std::make_shared<DesktopScreenshots>();

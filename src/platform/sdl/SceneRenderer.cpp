@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace kestrova::sdl {
@@ -121,7 +123,7 @@ float SceneRenderer::hop(Node& node, double gameTime) {
     return static_cast<float>(std::sin(phase * kPi));
 }
 
-void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const {
+void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, std::string& rolled) const {
     if (!anim.playing()) return;
     const std::string& state = anim.state();
     const float len = anim.length() > 0 ? anim.length() : 1;
@@ -130,7 +132,7 @@ void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, s
         // Tumbling faces: a new face every 70 ms, a spin that slows, a bounce.
         const int tick = static_cast<int>(clock / 0.07f);
         const int face = 1 + (tick * 5 + tick / 3) % 6;
-        sprite = "dice_" + std::to_string(face);
+        rolled = "dice_" + std::to_string(face);
         x.rot += 540.0f * (1 - t) * (1 - t);
         const float bounce = std::abs(std::sin(t * static_cast<float>(kPi) * 2.5f)) * (1 - t);
         x.pos.y -= 24 * bounce;
@@ -169,17 +171,34 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
     x.tint = parent.tint;
     x.effect = parent.effect;
 
-    auto* image = node.get<Image>();
-    auto* textComp = node.get<Text>();
-    auto* button = node.get<Button>();
-    auto* toggle = node.get<Toggle>();
-    auto* field = node.get<InputField>();
-    auto* anim = node.get<Animator>();
-    std::string sprite = image ? image->sprite : std::string();
+    // The drawing components in one look at each (the first of each kind, as
+    // Node::get finds it): a walk of the scene is most of a still frame's work.
+    Image* image = nullptr;
+    Text* textComp = nullptr;
+    Button* button = nullptr;
+    Toggle* toggle = nullptr;
+    InputField* field = nullptr;
+    Animator* anim = nullptr;
+    for (const auto& owned : node.components()) {
+        Component* c = owned.get();
+        const std::type_info& type = typeid(*c);
+        auto take = [c](auto*& slot) {
+            if (!slot) slot = static_cast<std::remove_reference_t<decltype(slot)>>(c);
+        };
+        if (type == typeid(Image)) take(image);
+        else if (type == typeid(Text)) take(textComp);
+        else if (type == typeid(Button)) take(button);
+        else if (type == typeid(Animator)) take(anim);
+        else if (type == typeid(Toggle)) take(toggle);
+        else if (type == typeid(InputField)) take(field);
+    }
+    std::string rolled;  // a face the die's animation shows in place of the picture
+    std::string_view sprite = image ? std::string_view(image->sprite) : std::string_view();
 
     const bool idleEffect = anim && anim->playing() && anim->state() == "Menu_Effect";
     const float clock = idleEffect ? idleEffectClock(*anim, now) : anim ? anim->time() : 0.0f;
-    if (anim) applyAnimator(*anim, clock, x, sprite);
+    if (anim) applyAnimator(*anim, clock, x, rolled);
+    if (!rolled.empty()) sprite = rolled;
     if (anim && anim->playing() && !idleEffect) animating_ = true;
     if (node.name().rfind("Pawn_", 0) == 0) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
     if (image && image->sprite == "pawn_highlight") {

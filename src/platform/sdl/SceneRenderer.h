@@ -54,8 +54,9 @@ private:
     };
 
     void drawNode(Node& node, const Xform& parent, double now, double gameTime);
-    // `clock`: the state's time as drawn (an idle effect's, read on its grid).
-    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const;
+    // `clock`: the state's time as drawn (an idle effect's, read on its grid);
+    // `rolled` receives the die face a rolling die shows.
+    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& rolled) const;
     // An endless idle effect's clock as of the last step of its grid; asks for the next step's frame.
     float idleEffectClock(const Animator& anim, double now);
     void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);

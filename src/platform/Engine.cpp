@@ -427,4 +427,10 @@ double Engine::nextWake() {
     return std::max(0.0, wake);
 }
 
+bool Engine::quietFor(double seconds) {
+    for (const auto& t : tweens_)
+        if (t.id) return false;
+    return nextWake() > seconds;
+}
+
 }  // namespace kestrova

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kestrova::sdl {
 
@@ -119,7 +120,7 @@ void DisplayList::push(Item item) {
     SDL_Rect visible{};
     if (!SDL_IntersectRect(&item.bounds, &item.clip, &visible)) return;  // nothing of it shows
     item.bounds = visible;
-    current_.push_back(std::move(item));
+    (patching_ ? staged_ : current_).push_back(std::move(item));
 }
 
 void DisplayList::fill(SDL_FRect rect, SDL_Color color) {
@@ -229,11 +230,52 @@ void DisplayList::execute(SDL_Renderer* renderer, const Item& item, const SDL_Re
     }
 }
 
+void DisplayList::beginPatch() {
+    patching_ = true;
+    clips_.assign(1, screen_);
+    staged_.clear();
+    patchRects_.clear();
+}
+
+std::size_t DisplayList::replace(std::size_t first, std::size_t count) {
+    const std::size_t made = staged_.size();
+    count = std::min(count, current_.size() - std::min(first, current_.size()));
+    first = std::min(first, current_.size());
+    if (made == count) {
+        for (std::size_t i = 0; i < made; ++i)
+            if (!(current_[first + i] == staged_[i])) {
+                patchRects_.push_back(current_[first + i].bounds);
+                patchRects_.push_back(staged_[i].bounds);
+                current_[first + i] = std::move(staged_[i]);
+            }
+    } else {
+        const auto at = current_.begin() + static_cast<long>(first);
+        for (auto it = at; it != at + static_cast<long>(count); ++it) patchRects_.push_back(it->bounds);
+        for (const Item& item : staged_) patchRects_.push_back(item.bounds);
+        current_.erase(at, at + static_cast<long>(count));
+        current_.insert(current_.begin() + static_cast<long>(first), std::make_move_iterator(staged_.begin()),
+                        std::make_move_iterator(staged_.end()));
+    }
+    staged_.clear();
+    return made;
+}
+
+std::vector<SDL_Rect> DisplayList::drawPatch(SDL_Renderer* renderer, bool full) {
+    patching_ = false;
+    staged_.clear();
+    std::erase_if(patchRects_, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+    return paint(renderer, merge(std::move(patchRects_)), full);
+}
+
 std::vector<SDL_Rect> DisplayList::draw(SDL_Renderer* renderer, bool full) {
+    return paint(renderer, full ? std::vector<SDL_Rect>{} : changes(previous_, current_), full);
+}
+
+std::vector<SDL_Rect> DisplayList::paint(SDL_Renderer* renderer, std::vector<SDL_Rect> rects, bool full) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     const SDL_Rect whole{0, 0, w, h};
-    std::vector<SDL_Rect> rects = full ? std::vector<SDL_Rect>{whole} : changes(previous_, current_);
+    if (full) rects.assign(1, whole);
     long total = 0;
     for (auto& r : rects) {
         SDL_IntersectRect(&r, &whole, &r);

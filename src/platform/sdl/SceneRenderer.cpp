@@ -61,12 +61,14 @@ SDL_FPoint SceneRenderer::corner(SDL_FPoint c, float w, float h, float rot, floa
 
 double SceneRenderer::nextChange(double now) const {
     if (animating_) return 0;
-    return std::max(0.0, nextTimed_ - now);
+    return std::max(0.0, std::min(nextTimed_, nextIdleStep_) - now);
 }
 
 std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool full) {
     animating_ = false;
-    nextTimed_ = std::numeric_limits<double>::infinity();
+    nextTimed_ = nextIdleStep_ = std::numeric_limits<double>::infinity();
+    idleDraws_.clear();
+    idleAlone_ = true;
     now_ = now;
     for (auto& [n, m] : motions_) m.seen = false;
     for (auto& [a, sample] : idleSamples_) sample.seen = false;
@@ -97,12 +99,42 @@ std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool ful
     return changed;
 }
 
+std::vector<SDL_Rect> SceneRenderer::renderQuiet(Engine& engine, double now, bool full) {
+    if (animating_ || !idleAlone_ || now >= nextTimed_) return render(engine, now, full);
+    for (const IdleDraw& d : idleDraws_) {
+        const Node* n = d.node.get();
+        if (!n || !n->activeInHierarchy() || n->get<Animator>() != d.anim || !d.anim->playing() ||
+            d.anim->state() != "Menu_Effect")
+            return render(engine, now, full);
+    }
+    now_ = now;
+    nextIdleStep_ = std::numeric_limits<double>::infinity();
+    list_.beginPatch();
+    std::size_t shift = 0;  // how far those before moved the rest (unsigned: a shrink wraps round and back)
+    for (IdleDraw& d : idleDraws_) {
+        const float clock = idleEffectClock(*d.anim, now);
+        Xform x = d.base;
+        std::string rolled;
+        applyAnimator(*d.anim, clock, x, rolled);
+        list_.pushClip(d.clip);
+        drawSprite(d.sprite, x, d.size, d.color, 1);
+        drawShimmer(d.sprite, x, d.size, clock);
+        list_.popClip();
+        d.first += shift;
+        const std::size_t made = list_.replace(d.first, d.count);
+        shift += made - d.count;
+        d.count = made;
+    }
+    // No endFrame(): the textures' and texts' ages count whole frames, and this one used only a few.
+    return list_.drawPatch(renderer_, full);
+}
+
 float SceneRenderer::idleEffectClock(const Animator& anim, double now) {
     const auto tick = static_cast<std::int64_t>(std::floor(now / kIdleEffectInterval));
     IdleSample& sample = idleSamples_[&anim];
     if (sample.tick != tick) sample = {tick, anim.time(), true};
     sample.seen = true;
-    wantFrameAt(static_cast<double>(tick + 1) * kIdleEffectInterval);
+    nextIdleStep_ = std::min(nextIdleStep_, static_cast<double>(tick + 1) * kIdleEffectInterval);
     return sample.clock;
 }
 
@@ -197,6 +229,7 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
 
     const bool idleEffect = anim && anim->playing() && anim->state() == "Menu_Effect";
     const float clock = idleEffect ? idleEffectClock(*anim, now) : anim ? anim->time() : 0.0f;
+    const Xform unmoved = x;
     if (anim) applyAnimator(*anim, clock, x, rolled);
     if (!rolled.empty()) sprite = rolled;
     if (anim && anim->playing() && !idleEffect) animating_ = true;
@@ -243,8 +276,20 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
         if (image && !sprite.empty()) {
             Color c = image->color;
             if (toggle && !toggle->isOn) c = {mul(c.r, 0.55f), mul(c.g, 0.55f), mul(c.b, 0.55f), c.a};
+            const std::size_t first = list_.size();
             drawSprite(sprite, x, node.size, c, image->fillAmount);
-            if (idleEffect) drawShimmer(sprite, x, node.size, clock);
+            if (idleEffect) {
+                drawShimmer(sprite, x, node.size, clock);
+                // A plain picture with no more to it can be drawn again by itself.
+                bool alone = !button && !toggle && !textComp && image->fillAmount >= 1 && x.pos == unmoved.pos &&
+                             x.tint == unmoved.tint && image->sprite == sprite;
+                for (const auto& child : node.children()) alone = alone && !child->active();
+                if (alone)
+                    idleDraws_.push_back({Ref<Node>(node), anim, unmoved, std::string(sprite), node.size, c,
+                                          list_.clip(), first, list_.size() - first});
+                else
+                    idleAlone_ = false;
+            }
         } else if (toggle) {
             drawSprite(toggle->isOn ? "ui_toggle_on" : "ui_toggle_off", x, node.size, kWhite, 1);
         }

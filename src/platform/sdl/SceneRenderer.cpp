@@ -18,7 +18,7 @@ constexpr double kCaretPeriod = 1.0;
 constexpr double kMenuEffectPulse = 0.32;
 constexpr double kMenuEffectShimmer = 0.48;
 // Those sparkles move slowly (a few pixels of pulse, a soft band): their clock
-// is read on a shared grid of 15 steps a second, where they look the same as
+// is read on a shared grid of 8 steps a second, where they look the same as
 // at 60; all of them change in the same frames, and a frame between the steps
 // (a timer of the menu's) finds nothing of theirs to draw.
 constexpr double kIdleEffectInterval = 1.0 / 8;

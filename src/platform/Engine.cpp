@@ -491,4 +491,10 @@ void Engine::dropBuiltSceneIfPart(const Node& node) {
         }
 }
 
+bool Engine::quietFor(double seconds) {
+    for (const auto& t : tweens_)
+        if (t.id) return false;
+    return nextWake() > seconds;
+}
+
 }  // namespace kestrova

@@ -126,6 +126,11 @@ public:
     double nextWake();
     // Something live changes its picture every frame, so a screen keeps drawing.
     bool changingEveryFrame() const;
+    // A frame of `seconds` would run no game code but the updates of
+    // behaviours that need no frame yet: nothing posted, tapped, starting,
+    // due or tweening, no scene to load. A screen may then draw only what
+    // moves by itself.
+    bool quietFor(double seconds);
 
     // Services.
     Random& random() { return random_; }

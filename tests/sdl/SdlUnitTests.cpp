@@ -201,24 +201,28 @@ TEST(DesktopServices, WithoutAControllerVibrationShakesTheLocalDieAndShareShowsA
 TEST(Sound, EveryGameSoundIsMadeAudibleAndLoadsIntoTheMixer) {
     const char* names[] = {"step", "capture", "home", "dice_roll", "my_turn", "opponent_turn", "time_warning", "win",
                            "player_joined", "player_left"};
-    const auto sounds = synthesizeSounds();
     for (const char* n : names) {
-        auto it = sounds.find(n);
-        ASSERT_NE(it, sounds.end()) << n;
+        const std::vector<std::int16_t> pcm = synthesizeSound(n);
         int peak = 0;
-        for (std::int16_t v : it->second) peak = std::max(peak, std::abs(static_cast<int>(v)));
+        for (std::int16_t v : pcm) peak = std::max(peak, std::abs(static_cast<int>(v)));
         EXPECT_GT(peak, 10000) << n;
-        EXPECT_LT(it->second.size(), static_cast<std::size_t>(kSampleRate * 6)) << n;
+        EXPECT_LT(pcm.size(), static_cast<std::size_t>(kSampleRate * 6)) << n;
+        // Made the same each time: what is heard does not depend on when it was made.
+        EXPECT_EQ(synthesizeSound(n), pcm) << n;
     }
     // The roll fits the die's 0.6 s tumble.
-    EXPECT_LE(sounds.at("dice_roll").size(), static_cast<std::size_t>(kSampleRate * 0.6));
+    EXPECT_LE(synthesizeSound("dice_roll").size(), static_cast<std::size_t>(kSampleRate * 0.6));
+    EXPECT_TRUE(synthesizeSound("no_such_sound").empty());
 
     DesktopAudio audio;  // the dummy driver in tests
+    audio.stop("step");  // nothing made or opened yet: nothing to stop
+    audio.setVolume(0);
     ASSERT_TRUE(audio.open());
     for (const char* n : names) EXPECT_TRUE(audio.loaded(n)) << n;
+    EXPECT_FALSE(audio.loaded("no_such_sound"));
     audio.play("no_such_sound");  // ignored
-    audio.setVolume(0);
     audio.play("step");
+    audio.stop("step");
 }
 
 // ---- Drawing ---------------------------------------------------------------
@@ -563,11 +567,98 @@ TEST_F(Canvas, SparklesChangeOnlyOnTheirSharedStepsAndAskForNoFrameBetween) {
     // At the step they move, in their own areas only.
     headless.advance(wait / 2 + 0.001);
     now += wait / 2 + 0.001;
-    const auto changed = view->render(headless.engine(), now, false);
+    const auto changed = view->renderQuiet(headless.engine(), now, false);
     EXPECT_FALSE(changed.empty());
     long area = 0;
     for (const auto& r : changed) area += static_cast<long>(r.w) * r.h;
     EXPECT_LT(area, kW * kH / 2) << "only the sparkles' own areas";
+}
+
+// A frame that ran no game code draws only the sparkles again, without a
+// walk of the scene. Step after step, everything that changed in the window
+// (seen in the same scene drawn whole into a second one) lies in the
+// rectangles it drew, also when a sparkle could not be drawn alone (one with
+// a child showing, one hidden meanwhile); and every other step its list,
+// drawn whole, is the very picture of a whole frame.
+TEST_F(Canvas, AQuietFrameDrawsTheSparklesAloneAsAWholeFrameWould) {
+    picture("Logo", "menu_logo", {0, 0}, {620, 420});
+    std::vector<Node*> sparkles;
+    for (float x : {-300.0f, -100.0f, 150.0f, 300.0f}) {
+        Node& n = picture("Sparkle", "menu_sparkle", {x, x / 3}, {150, 150});
+        auto& anim = n.add<Animator>();
+        anim.speed = x < 0 ? 0.1f : 0.3f;
+        anim.play("Menu_Effect");
+        sparkles.push_back(&n);
+    }
+    picture("Above", "menu_sparkle", {-300, -100}, {60, 60});  // drawn over the first sparkle
+    SDL_Surface* wholeSurface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* wholeRenderer = SDL_CreateSoftwareRenderer(wholeSurface);
+    ASSERT_NE(wholeRenderer, nullptr);
+    {
+        SpriteCache wholeSprites(wholeRenderer);
+        TextRenderer wholeText(wholeRenderer);
+        SceneRenderer whole(wholeRenderer, wholeSprites, wholeText, presentation);
+        whole.setOutputSize(kW, kH);
+        auto pixelsOf = [](SDL_Surface* s) {
+            const auto* p = static_cast<const Uint32*>(s->pixels);
+            return std::vector<Uint32>(p, p + kH * (s->pitch / 4));
+        };
+        double now = 20.01;
+        headless.advance(0.5);
+        view->render(headless.engine(), now, true);
+        whole.render(headless.engine(), now, true);
+        SDL_RenderFlush(wholeRenderer);
+        std::vector<Uint32> before = pixelsOf(wholeSurface);
+        int drawn = 0;
+        for (int step = 0; step < 40; ++step) {
+            if (step == 20) sparkles[1]->addChild("Glint").add<Image>().sprite = "menu_sparkle";
+            if (step == 30) sparkles[2]->setActive(false);
+            const double wait = view->nextChange(now) + 0.001;
+            headless.advance(wait);
+            now += wait;
+            const bool drawnWhole = step % 2 == 1;
+            const auto changed = view->renderQuiet(headless.engine(), now, drawnWhole);
+            whole.render(headless.engine(), now, true);
+            SDL_RenderFlush(wholeRenderer);
+            const std::vector<Uint32> after = pixelsOf(wholeSurface);
+            if (drawnWhole) {
+                SDL_RenderFlush(renderer);
+                // SDL's software blitter may blend a picture a few steps of
+                // 255 apart by what it was drawn with before (its run-length
+                // form is dropped for good at a scaled or additive draw), and
+                // the two windows drew their pictures differently often; a
+                // picture misplaced or missing is far more.
+                const std::vector<Uint32> mine = pixelsOf(surface);
+                int off = 0;
+                for (std::size_t i = 0; i < mine.size(); ++i)
+                    for (int shift = 0; shift < 24; shift += 8)
+                        off += std::abs(static_cast<int>((mine[i] >> shift) & 255) -
+                                        static_cast<int>((after[i] >> shift) & 255)) > 8;
+                EXPECT_EQ(off, 0) << "step " << step;
+            }
+            int left = 0;  // changed pixels outside what was drawn
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y * (wholeSurface->pitch / 4) + x);
+                    if (before[i] == after[i]) continue;
+                    const SDL_Point p{x, y};
+                    bool inside = false;
+                    for (const SDL_Rect& r : changed) inside = inside || SDL_PointInRect(&p, &r);
+                    left += !inside;
+                }
+            EXPECT_EQ(left, 0) << "step " << step;
+            before = after;
+            if (!changed.empty()) ++drawn;
+            long area = 0;
+            for (const auto& r : changed) area += static_cast<long>(r.w) * r.h;
+            if (step < 20 && !drawnWhole) {
+                EXPECT_LT(area, kW * kH / 4) << "the sparkles' own areas, step " << step;
+            }
+        }
+        EXPECT_GT(drawn, 30);
+    }
+    SDL_DestroyRenderer(wholeRenderer);
+    SDL_FreeSurface(wholeSurface);
 }
 
 TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
@@ -601,6 +692,20 @@ TEST(DisplayList, ChangesCoverOnlyWhatMovedAppearedOrWent) {
     two[3] = item(305);
     rects = DisplayList::changes(before, two);
     EXPECT_EQ(rects.size(), 2u);  // two apart, the untouched middle not redrawn
+
+    // Four clusters far apart, four changed items each (more rectangles than
+    // a frame keeps): still four small areas, not one across the screen.
+    std::vector<DisplayList::Item> spread, stepped;
+    for (int cluster = 0; cluster < 4; ++cluster)
+        for (int k = 0; k < 4; ++k) {
+            spread.push_back(item(cluster * 250 + k));
+            stepped.push_back(item(cluster * 250 + k + 1));
+        }
+    rects = DisplayList::changes(spread, stepped);
+    EXPECT_EQ(rects.size(), 4u);
+    area = 0;
+    for (auto& r : rects) area += static_cast<long>(r.w) * r.h;
+    EXPECT_LE(area, 4 * 14 * 10);
 
     auto added = before;
     added.insert(added.begin() + 2, item(150));

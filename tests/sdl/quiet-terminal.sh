@@ -3,6 +3,7 @@
 # complains while SDL probes it) and checks that the terminal stays quiet:
 # information lines belong in the log file, not on standard error. The window
 # goes to SDL's dummy video driver: no X server is needed, and none is shared.
+# The sound device opens at the first sound, a few seconds into the match.
 set -euo pipefail
 program=$1
 shift
@@ -10,7 +11,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 status=0
 env -u SDL_AUDIODRIVER SDL_VIDEODRIVER=dummy KESTROVA_HOME="$home" \
-  "$program" "$@" --quit-after 4 2>"$home/stderr" || status=$?
+  "$program" "$@" --quit-after 10 2>"$home/stderr" || status=$?
 if [ "$status" -ne 0 ] || [ -s "$home/stderr" ]; then
   echo "exit status $status; the terminal got:"
   cat "$home/stderr"

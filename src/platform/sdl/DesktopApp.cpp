@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -172,7 +173,6 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
     {
         Presentation presentation;
         auto audio = std::make_shared<DesktopAudio>();
-        Log::info("Sound: ", audio->open() ? audio->driver() : std::string("off"));
         auto vibration = std::make_shared<DesktopVibration>(presentation, realClock);
         auto device = std::make_shared<DesktopDevice>();
         auto screenshots = std::make_shared<DesktopScreenshots>();
@@ -184,11 +184,14 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
                           std::make_shared<DesktopNumberLocale>(),
                           std::make_shared<Preferences>(Preferences::defaultFolder())};
         platform.screenshots = screenshots;
+        // Set by another thread's post: the frame that runs the work draws the whole scene.
+        std::atomic<bool> posted{false};
         Engine engine(std::move(platform), std::random_device{}());
         vibration->setEngine(&engine);
         // Work posted from another thread (an HTTP answer) ends the wait for events.
         if (const Uint32 wake = SDL_RegisterEvents(1); wake != static_cast<Uint32>(-1))
-            engine.setPostListener([wake] {
+            engine.setPostListener([wake, &posted] {
+                posted.store(true);
                 SDL_Event e{};
                 e.type = wake;
                 SDL_PushEvent(&e);
@@ -251,9 +254,16 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             const double t0 = realClock();
             // A wait that was planned moves the game by all of it; a stall by a frame's worth at most.
             const double longest = std::isfinite(plannedGap) ? std::max(kLongestStep, plannedGap) : kLongestStep;
-            engine.frame(std::min(t0 - lastFrame, longest));
+            const double step = std::min(t0 - lastFrame, longest);
+            // A frame that runs no game code (nothing tapped, posted or due)
+            // changes only what moves by itself: the sparkles of a still menu.
+            const bool wasPosted = posted.exchange(false);
+            const bool quiet = !capture && !needDraw && !fullRedraw && !wasPosted && !engine.changingEveryFrame() &&
+                               engine.quietFor(step * engine.timeScale);
+            engine.frame(step);
             lastFrame = t0;
-            const std::vector<SDL_Rect> changed = view.render(engine, t0, fullRedraw || !keepsPicture);
+            const bool full = fullRedraw || !keepsPicture;
+            const std::vector<SDL_Rect> changed = quiet ? view.renderQuiet(engine, t0, full) : view.render(engine, t0, full);
             fullRedraw = false;
             if (capture && !saveScreenshot(renderer, options.screenshotPath)) exitCode = 1;
             if (!keepsPicture) {
@@ -273,6 +283,8 @@ int runDesktop(const DesktopOptions& options, const std::function<void(Engine&)>
             const double now = realClock();
             const double quitIn = options.quitAfterSeconds >= 0 ? began + options.quitAfterSeconds - now : kInfinity;
             if (quitIn <= 0) break;
+            // Work posted during a quiet frame ran in it undrawn: the next frame draws it.
+            if (posted.load()) needDraw = true;
             const double wake = engine.nextWake();
             const double realWake = wake <= 0 ? 0 : (engine.timeScale > 0 ? wake / engine.timeScale : kInfinity);
             plannedGap = realWake;

@@ -14,6 +14,7 @@ constexpr int kChannels = 16;
 // A mono 16-bit RIFF WAVE file around the samples.
 std::vector<Uint8> wavFile(const std::vector<std::int16_t>& pcm) {
     std::vector<Uint8> out;
+    out.reserve(44 + pcm.size() * 2);
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(static_cast<Uint8>(v >> (8 * i)));
     };
@@ -21,7 +22,9 @@ std::vector<Uint8> wavFile(const std::vector<std::int16_t>& pcm) {
         out.push_back(static_cast<Uint8>(v));
         out.push_back(static_cast<Uint8>(v >> 8));
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<Uint8>(t[i]));
+    };
     const auto bytes = static_cast<std::uint32_t>(pcm.size() * 2);
     tag("RIFF");
     u32(36 + bytes);
@@ -55,45 +58,24 @@ void quietenAlsa() {
 }
 }  // namespace
 
-DesktopAudio::DesktopAudio() {
-    if (!openDevice()) return;
-    // Made on a thread of their own while the first frames are drawn; the
-    // first use of a sound waits for them. Loaded as WAV data, so the mixer
-    // converts them to whatever format the device opened with.
-    loader_ = std::thread([this] {
-        for (const auto& [name, pcm] : synthesizeSounds()) {
-            const std::vector<Uint8> wav = wavFile(pcm);
-            if (Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1))
-                chunks_[name] = chunk;
-            else
-                failures_.push_back("Sound \"" + name + "\" could not be loaded: " + Mix_GetError());
-        }
-    });
-}
-
-void DesktopAudio::waitForSounds() {
-    if (!loader_.joinable()) return;
-    loader_.join();
-    for (const std::string& failure : failures_) Log::warning(failure);
-    failures_.clear();
-}
-
-bool DesktopAudio::loaded(const std::string& sound) {
-    waitForSounds();
-    return chunks_.count(sound) != 0;
-}
-
 DesktopAudio::~DesktopAudio() {
-    waitForSounds();
-    if (!open_) return;
+    if (device_ != Device::Open) return;
     Mix_HaltChannel(-1);
     for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+bool DesktopAudio::open() {
+    if (device_ == Device::Untried) {
+        device_ = openDevice() ? Device::Open : Device::Off;
+        Log::info("Sound: ", device_ == Device::Open ? driver_ : std::string("off"));
+    }
+    return device_ == Device::Open;
+}
+
 bool DesktopAudio::openDevice() {
-    auto tryOpen = [this] {
+    auto tryOpen = [] {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         if (Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 1, 1024) == 0) return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -109,35 +91,49 @@ bool DesktopAudio::openDevice() {
             return false;
         }
     }
-    open_ = true;
     if (const char* d = SDL_GetCurrentAudioDriver()) driver_ = d;
     Mix_AllocateChannels(kChannels);
     return true;
 }
 
-void DesktopAudio::play(const std::string& sound) {
-    if (!open_) return;
-    waitForSounds();
-    auto it = chunks_.find(sound);
-    if (it == chunks_.end()) {
-        if (warned_.insert(sound).second) Log::warning("No sound is made for \"", sound, "\"");
-        return;
+Mix_Chunk* DesktopAudio::chunk(const std::string& sound) {
+    if (auto it = chunks_.find(sound); it != chunks_.end()) return it->second;
+    // Loaded as WAV data, so the mixer converts it to whatever format the device opened with.
+    const std::vector<std::int16_t> pcm = synthesizeSound(sound);
+    Mix_Chunk* made = nullptr;
+    if (!pcm.empty()) {
+        const std::vector<Uint8> wav = wavFile(pcm);
+        made = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+        if (!made) Log::warning("Sound \"", sound, "\" could not be loaded: ", Mix_GetError());
+    } else {
+        Log::warning("No sound is made for \"", sound, "\"");
     }
-    const int channel = Mix_PlayChannel(-1, it->second, 0);
+    chunks_[sound] = made;  // a failure is not tried again
+    return made;
+}
+
+bool DesktopAudio::loaded(const std::string& sound) { return open() && chunk(sound); }
+
+void DesktopAudio::play(const std::string& sound) {
+    if (!open()) return;
+    Mix_Chunk* c = chunk(sound);
+    if (!c) return;
+    const int channel = Mix_PlayChannel(-1, c, 0);
     if (channel >= 0) Mix_Volume(channel, volume_);
 }
 
 void DesktopAudio::stop(const std::string& sound) {
-    waitForSounds();
+    // A sound not yet made has never played.
+    if (device_ != Device::Open) return;
     auto it = chunks_.find(sound);
-    if (it == chunks_.end()) return;
+    if (it == chunks_.end() || !it->second) return;
     for (int c = 0; c < kChannels; ++c)
         if (Mix_Playing(c) && Mix_GetChunk(c) == it->second) Mix_HaltChannel(c);
 }
 
 void DesktopAudio::setVolume(float volume) {
     volume_ = volume > 0 ? MIX_MAX_VOLUME : 0;
-    if (open_) Mix_Volume(-1, volume_);
+    if (device_ == Device::Open) Mix_Volume(-1, volume_);
 }
 
 }  // namespace kestrova::sdl

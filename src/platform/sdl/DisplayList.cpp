@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace kestrova::sdl {
 
@@ -28,23 +29,58 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
 
 long area(const SDL_Rect& r) { return static_cast<long>(r.w) * r.h; }
 
-// Joins overlapping rectangles, and close ones while there are too many.
+// Joins overlapping rectangles and close ones. Past kMaxRects it joins more:
+// the pair whose union adds the least area (so sparkles far apart stay small
+// rectangles of their own), after joining in drawing order while there are
+// very many.
 std::vector<SDL_Rect> merge(std::vector<SDL_Rect> rects) {
-    bool joined = true;
-    while (joined) {
+    auto join = [&](std::size_t i, std::size_t j) {
+        rects[i] = unite(rects[i], rects[j]);
+        rects.erase(rects.begin() + static_cast<long>(j));
+    };
+    for (bool joined = true; joined;) {
         joined = false;
-        for (std::size_t i = 0; i < rects.size() && !joined; ++i)
-            for (std::size_t j = i + 1; j < rects.size() && !joined; ++j) {
-                const SDL_Rect u = unite(rects[i], rects[j]);
-                if (SDL_HasIntersection(&rects[i], &rects[j]) || area(u) <= (area(rects[i]) + area(rects[j])) * 5 / 4 ||
-                    rects.size() > kMaxRects) {
-                    rects[i] = u;
-                    rects.erase(rects.begin() + static_cast<long>(j));
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size();) {
+                if (SDL_HasIntersection(&rects[i], &rects[j]) ||
+                    area(unite(rects[i], rects[j])) <= (area(rects[i]) + area(rects[j])) * 5 / 4) {
+                    join(i, j);
                     joined = true;
+                    j = i + 1;  // the grown one may now reach those already passed
+                } else {
+                    ++j;
                 }
             }
     }
+    while (rects.size() > 2 * kMaxRects) join(rects.size() - 2, rects.size() - 1);
+    while (rects.size() > kMaxRects) {
+        std::size_t bestI = 0, bestJ = 1;
+        long bestGrowth = -1;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const long growth = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                if (bestGrowth < 0 || growth < bestGrowth) bestI = i, bestJ = j, bestGrowth = growth;
+            }
+        join(bestI, bestJ);
+    }
     return rects;
+}
+// Whether the item paints every pixel of `r`, whatever lies below: an opaque
+// fill or unturned opaque copy whose inside (a pixel in from each edge, as
+// renderers round edges their own way) and clip hold all of `r`.
+bool covers(const DisplayList::Item& item, const SDL_Rect& r) {
+    using Kind = DisplayList::Item::Kind;
+    if ((item.kind != Kind::Fill && item.kind != Kind::Copy) || item.blend != SDL_BLENDMODE_NONE ||
+        item.color.a != 255)
+        return false;
+    const int l = static_cast<int>(std::ceil(item.dst.x)) + 1, t = static_cast<int>(std::ceil(item.dst.y)) + 1;
+    const int rr = static_cast<int>(std::floor(item.dst.x + item.dst.w)) - 1;
+    const int b = static_cast<int>(std::floor(item.dst.y + item.dst.h)) - 1;
+    const SDL_Rect inside{l, t, rr - l, b - t};
+    auto holds = [&r](const SDL_Rect& o) {
+        return r.x >= o.x && r.y >= o.y && r.x + r.w <= o.x + o.w && r.y + r.h <= o.y + o.h;
+    };
+    return holds(inside) && holds(item.clip);
 }
 }  // namespace
 
@@ -84,7 +120,7 @@ void DisplayList::push(Item item) {
     SDL_Rect visible{};
     if (!SDL_IntersectRect(&item.bounds, &item.clip, &visible)) return;  // nothing of it shows
     item.bounds = visible;
-    current_.push_back(std::move(item));
+    (patching_ ? staged_ : current_).push_back(std::move(item));
 }
 
 void DisplayList::fill(SDL_FRect rect, SDL_Color color) {
@@ -194,11 +230,52 @@ void DisplayList::execute(SDL_Renderer* renderer, const Item& item, const SDL_Re
     }
 }
 
+void DisplayList::beginPatch() {
+    patching_ = true;
+    clips_.assign(1, screen_);
+    staged_.clear();
+    patchRects_.clear();
+}
+
+std::size_t DisplayList::replace(std::size_t first, std::size_t count) {
+    const std::size_t made = staged_.size();
+    count = std::min(count, current_.size() - std::min(first, current_.size()));
+    first = std::min(first, current_.size());
+    if (made == count) {
+        for (std::size_t i = 0; i < made; ++i)
+            if (!(current_[first + i] == staged_[i])) {
+                patchRects_.push_back(current_[first + i].bounds);
+                patchRects_.push_back(staged_[i].bounds);
+                current_[first + i] = std::move(staged_[i]);
+            }
+    } else {
+        const auto at = current_.begin() + static_cast<long>(first);
+        for (auto it = at; it != at + static_cast<long>(count); ++it) patchRects_.push_back(it->bounds);
+        for (const Item& item : staged_) patchRects_.push_back(item.bounds);
+        current_.erase(at, at + static_cast<long>(count));
+        current_.insert(current_.begin() + static_cast<long>(first), std::make_move_iterator(staged_.begin()),
+                        std::make_move_iterator(staged_.end()));
+    }
+    staged_.clear();
+    return made;
+}
+
+std::vector<SDL_Rect> DisplayList::drawPatch(SDL_Renderer* renderer, bool full) {
+    patching_ = false;
+    staged_.clear();
+    std::erase_if(patchRects_, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
+    return paint(renderer, merge(std::move(patchRects_)), full);
+}
+
 std::vector<SDL_Rect> DisplayList::draw(SDL_Renderer* renderer, bool full) {
+    return paint(renderer, full ? std::vector<SDL_Rect>{} : changes(previous_, current_), full);
+}
+
+std::vector<SDL_Rect> DisplayList::paint(SDL_Renderer* renderer, std::vector<SDL_Rect> rects, bool full) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
     const SDL_Rect whole{0, 0, w, h};
-    std::vector<SDL_Rect> rects = full ? std::vector<SDL_Rect>{whole} : changes(previous_, current_);
+    if (full) rects.assign(1, whole);
     long total = 0;
     for (auto& r : rects) {
         SDL_IntersectRect(&r, &whole, &r);
@@ -206,9 +283,14 @@ std::vector<SDL_Rect> DisplayList::draw(SDL_Renderer* renderer, bool full) {
     }
     if (total > kFullShare * area(whole)) rects.assign(1, whole);
     std::erase_if(rects, [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; });
-    for (const SDL_Rect& r : rects)
-        for (const Item& item : current_)
-            if (SDL_HasIntersection(&item.bounds, &r)) execute(renderer, item, r);
+    for (const SDL_Rect& r : rects) {
+        // What the top-most covering item hides is not drawn.
+        std::size_t first = current_.size();
+        while (first > 0 && !covers(current_[first - 1], r)) --first;
+        if (first > 0) --first;
+        for (std::size_t i = first; i < current_.size(); ++i)
+            if (SDL_HasIntersection(&current_[i].bounds, &r)) execute(renderer, current_[i], r);
+    }
     SDL_RenderSetClipRect(renderer, nullptr);
     return rects;
 }

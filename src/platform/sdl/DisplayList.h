@@ -37,17 +37,33 @@ public:
     // returns the changed rectangles; empty when nothing changed.
     std::vector<SDL_Rect> draw(SDL_Renderer* renderer, bool full);
 
+    // Makes a few items of the last frame's list again, leaving the rest as
+    // it stands (no walk of the scene, no comparison of the whole list):
+    // after beginPatch, the items added since the last replace take the place
+    // of items [first, first + count); drawPatch draws where they changed.
+    void beginPatch();
+    // Returns how many items took their place.
+    std::size_t replace(std::size_t first, std::size_t count);
+    std::vector<SDL_Rect> drawPatch(SDL_Renderer* renderer, bool full);
+    std::size_t size() const { return current_.size(); }
+    SDL_Rect clip() const { return clips_.back(); }
+
     // The rectangles covering the differences between two lists (exposed for tests).
     static std::vector<SDL_Rect> changes(const std::vector<Item>& before, const std::vector<Item>& after);
     const std::vector<Item>& items() const { return current_; }
 
 private:
     void push(Item item);
+    // Draws the list in those rectangles (the whole output when `full`) and returns them.
+    std::vector<SDL_Rect> paint(SDL_Renderer* renderer, std::vector<SDL_Rect> rects, bool full);
     static void execute(SDL_Renderer* renderer, const Item& item, const SDL_Rect& area);
 
     SDL_Rect screen_{};
     std::vector<SDL_Rect> clips_;
     std::vector<Item> current_, previous_;
+    bool patching_ = false;
+    std::vector<Item> staged_;  // made while patching, for the next replace
+    std::vector<SDL_Rect> patchRects_;
 };
 
 }  // namespace kestrova::sdl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace kestrova::sdl {
@@ -16,7 +18,7 @@ constexpr double kCaretPeriod = 1.0;
 constexpr double kMenuEffectPulse = 0.32;
 constexpr double kMenuEffectShimmer = 0.48;
 // Those sparkles move slowly (a few pixels of pulse, a soft band): their clock
-// is read on a shared grid of 15 steps a second, where they look the same as
+// is read on a shared grid of 8 steps a second, where they look the same as
 // at 60; all of them change in the same frames, and a frame between the steps
 // (a timer of the menu's) finds nothing of theirs to draw.
 constexpr double kIdleEffectInterval = 1.0 / 8;
@@ -59,12 +61,14 @@ SDL_FPoint SceneRenderer::corner(SDL_FPoint c, float w, float h, float rot, floa
 
 double SceneRenderer::nextChange(double now) const {
     if (animating_) return 0;
-    return std::max(0.0, nextTimed_ - now);
+    return std::max(0.0, std::min(nextTimed_, nextIdleStep_) - now);
 }
 
 std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool full) {
     animating_ = false;
-    nextTimed_ = std::numeric_limits<double>::infinity();
+    nextTimed_ = nextIdleStep_ = std::numeric_limits<double>::infinity();
+    idleDraws_.clear();
+    idleAlone_ = true;
     now_ = now;
     for (auto& [n, m] : motions_) m.seen = false;
     for (auto& [a, sample] : idleSamples_) sample.seen = false;
@@ -95,12 +99,42 @@ std::vector<SDL_Rect> SceneRenderer::render(Engine& engine, double now, bool ful
     return changed;
 }
 
+std::vector<SDL_Rect> SceneRenderer::renderQuiet(Engine& engine, double now, bool full) {
+    if (animating_ || !idleAlone_ || now >= nextTimed_) return render(engine, now, full);
+    for (const IdleDraw& d : idleDraws_) {
+        const Node* n = d.node.get();
+        if (!n || !n->activeInHierarchy() || n->get<Animator>() != d.anim || !d.anim->playing() ||
+            d.anim->state() != "Menu_Effect")
+            return render(engine, now, full);
+    }
+    now_ = now;
+    nextIdleStep_ = std::numeric_limits<double>::infinity();
+    list_.beginPatch();
+    std::size_t shift = 0;  // how far those before moved the rest (unsigned: a shrink wraps round and back)
+    for (IdleDraw& d : idleDraws_) {
+        const float clock = idleEffectClock(*d.anim, now);
+        Xform x = d.base;
+        std::string rolled;
+        applyAnimator(*d.anim, clock, x, rolled);
+        list_.pushClip(d.clip);
+        drawSprite(d.sprite, x, d.size, d.color, 1);
+        drawShimmer(d.sprite, x, d.size, clock);
+        list_.popClip();
+        d.first += shift;
+        const std::size_t made = list_.replace(d.first, d.count);
+        shift += made - d.count;
+        d.count = made;
+    }
+    // No endFrame(): the textures' and texts' ages count whole frames, and this one used only a few.
+    return list_.drawPatch(renderer_, full);
+}
+
 float SceneRenderer::idleEffectClock(const Animator& anim, double now) {
     const auto tick = static_cast<std::int64_t>(std::floor(now / kIdleEffectInterval));
     IdleSample& sample = idleSamples_[&anim];
     if (sample.tick != tick) sample = {tick, anim.time(), true};
     sample.seen = true;
-    wantFrameAt(static_cast<double>(tick + 1) * kIdleEffectInterval);
+    nextIdleStep_ = std::min(nextIdleStep_, static_cast<double>(tick + 1) * kIdleEffectInterval);
     return sample.clock;
 }
 
@@ -121,7 +155,7 @@ float SceneRenderer::hop(Node& node, double gameTime) {
     return static_cast<float>(std::sin(phase * kPi));
 }
 
-void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const {
+void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, std::string& rolled) const {
     if (!anim.playing()) return;
     const std::string& state = anim.state();
     const float len = anim.length() > 0 ? anim.length() : 1;
@@ -130,7 +164,7 @@ void SceneRenderer::applyAnimator(const Animator& anim, float clock, Xform& x, s
         // Tumbling faces: a new face every 70 ms, a spin that slows, a bounce.
         const int tick = static_cast<int>(clock / 0.07f);
         const int face = 1 + (tick * 5 + tick / 3) % 6;
-        sprite = "dice_" + std::to_string(face);
+        rolled = "dice_" + std::to_string(face);
         x.rot += 540.0f * (1 - t) * (1 - t);
         const float bounce = std::abs(std::sin(t * static_cast<float>(kPi) * 2.5f)) * (1 - t);
         x.pos.y -= 24 * bounce;
@@ -169,17 +203,35 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
     x.tint = parent.tint;
     x.effect = parent.effect;
 
-    auto* image = node.get<Image>();
-    auto* textComp = node.get<Text>();
-    auto* button = node.get<Button>();
-    auto* toggle = node.get<Toggle>();
-    auto* field = node.get<InputField>();
-    auto* anim = node.get<Animator>();
-    std::string sprite = image ? image->sprite : std::string();
+    // The drawing components in one look at each (the first of each kind, as
+    // Node::get finds it): a walk of the scene is most of a still frame's work.
+    Image* image = nullptr;
+    Text* textComp = nullptr;
+    Button* button = nullptr;
+    Toggle* toggle = nullptr;
+    InputField* field = nullptr;
+    Animator* anim = nullptr;
+    for (const auto& owned : node.components()) {
+        Component* c = owned.get();
+        const std::type_info& type = typeid(*c);
+        auto take = [c](auto*& slot) {
+            if (!slot) slot = static_cast<std::remove_reference_t<decltype(slot)>>(c);
+        };
+        if (type == typeid(Image)) take(image);
+        else if (type == typeid(Text)) take(textComp);
+        else if (type == typeid(Button)) take(button);
+        else if (type == typeid(Animator)) take(anim);
+        else if (type == typeid(Toggle)) take(toggle);
+        else if (type == typeid(InputField)) take(field);
+    }
+    std::string rolled;  // a face the die's animation shows in place of the picture
+    std::string_view sprite = image ? std::string_view(image->sprite) : std::string_view();
 
     const bool idleEffect = anim && anim->playing() && anim->state() == "Menu_Effect";
     const float clock = idleEffect ? idleEffectClock(*anim, now) : anim ? anim->time() : 0.0f;
-    if (anim) applyAnimator(*anim, clock, x, sprite);
+    const Xform unmoved = x;
+    if (anim) applyAnimator(*anim, clock, x, rolled);
+    if (!rolled.empty()) sprite = rolled;
     if (anim && anim->playing() && !idleEffect) animating_ = true;
     if (node.name().rfind("Pawn_", 0) == 0) x.pos.y -= 14 * hop(node, gameTime) * std::abs(x.scale.y);
     if (image && image->sprite == "pawn_highlight") {
@@ -224,8 +276,20 @@ void SceneRenderer::drawNode(Node& node, const Xform& parent, double now, double
         if (image && !sprite.empty()) {
             Color c = image->color;
             if (toggle && !toggle->isOn) c = {mul(c.r, 0.55f), mul(c.g, 0.55f), mul(c.b, 0.55f), c.a};
+            const std::size_t first = list_.size();
             drawSprite(sprite, x, node.size, c, image->fillAmount);
-            if (idleEffect) drawShimmer(sprite, x, node.size, clock);
+            if (idleEffect) {
+                drawShimmer(sprite, x, node.size, clock);
+                // A plain picture with no more to it can be drawn again by itself.
+                bool alone = !button && !toggle && !textComp && image->fillAmount >= 1 && x.pos == unmoved.pos &&
+                             x.tint == unmoved.tint && image->sprite == sprite;
+                for (const auto& child : node.children()) alone = alone && !child->active();
+                if (alone)
+                    idleDraws_.push_back({Ref<Node>(node), anim, unmoved, std::string(sprite), node.size, c,
+                                          list_.clip(), first, list_.size() - first});
+                else
+                    idleAlone_ = false;
+            }
         } else if (toggle) {
             drawSprite(toggle->isOn ? "ui_toggle_on" : "ui_toggle_off", x, node.size, kWhite, 1);
         }

@@ -32,6 +32,11 @@ public:
     // Draws the frame; with `full` all of it, else only what changed since the
     // last one. Returns the window rectangles that changed (none: nothing did).
     std::vector<SDL_Rect> render(Engine& engine, double now, bool full);
+    // The same for a frame that ran no game code: only the idle effects
+    // (the menu's sparkles) move, so only they are made again, without a walk
+    // of the scene. Anything else that may have changed by itself (an
+    // animation, a blinking caret, a toast) makes it a whole render().
+    std::vector<SDL_Rect> renderQuiet(Engine& engine, double now, bool full);
     // Seconds of real time until the picture changes by itself; 0 while
     // something on screen is animating, infinity when it is still.
     double nextChange(double now) const;
@@ -54,8 +59,9 @@ private:
     };
 
     void drawNode(Node& node, const Xform& parent, double now, double gameTime);
-    // `clock`: the state's time as drawn (an idle effect's, read on its grid).
-    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& sprite) const;
+    // `clock`: the state's time as drawn (an idle effect's, read on its grid);
+    // `rolled` receives the die face a rolling die shows.
+    void applyAnimator(const Animator& anim, float clock, Xform& x, std::string& rolled) const;
     // An endless idle effect's clock as of the last step of its grid; asks for the next step's frame.
     float idleEffectClock(const Animator& anim, double now);
     void drawSprite(std::string_view sprite, const Xform& x, Vec2 size, Color color, float fill);
@@ -70,6 +76,17 @@ private:
     SDL_FPoint toPixels(Vec2 design) const;
     SDL_FPoint corner(SDL_FPoint centre, float w, float h, float rot, float u, float v) const;
     void wantFrameAt(double t) { nextTimed_ = std::min(nextTimed_, t); }
+    // An idle effect as last drawn, to be drawn again alone.
+    struct IdleDraw {
+        Ref<Node> node;
+        const Animator* anim;
+        Xform base;  // without the effect
+        std::string sprite;
+        Vec2 size;
+        Color color;
+        SDL_Rect clip;
+        std::size_t first, count;  // its items in the display list
+    };
 
     SDL_Renderer* renderer_;
     SpriteCache& sprites_;
@@ -81,6 +98,9 @@ private:
     bool animating_ = false;
     double now_ = 0;
     double nextTimed_ = std::numeric_limits<double>::infinity();
+    double nextIdleStep_ = std::numeric_limits<double>::infinity();  // the idle effects' grid
+    std::vector<IdleDraw> idleDraws_;
+    bool idleAlone_ = false;  // every idle effect of the last render can be drawn again by itself
     std::unordered_map<const Node*, Motion> motions_;
     struct IdleSample {
         std::int64_t tick = -1;

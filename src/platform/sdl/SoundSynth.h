@@ -1,15 +1,14 @@
 #pragma once
 #include <cstdint>
-#include <map>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::sdl {
 
 inline constexpr int kSampleRate = 44100;
 
-// The game's sounds, made from tones and noise at start-up: mono 16-bit
-// samples at kSampleRate, by sound name.
-std::map<std::string, std::vector<std::int16_t>> synthesizeSounds();
+// One of the game's sounds, made from tones and noise: mono 16-bit samples at
+// kSampleRate; none for a name that is no sound of the game's.
+std::vector<std::int16_t> synthesizeSound(std::string_view name);
 
 }  // namespace kestrova::sdl

@@ -22,9 +22,13 @@ bool listed(const BoardState::SquareList& s, std::uint8_t code) {
     return false;
 }
 
-// canMove, told whether the board may hold a joint at all: without one no
-// square blocks the way and none holds a joint to land on.
-bool movable(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome, bool joints) {
+// The furthest path index a seat's pawns may reach: the goal, or before a
+// capture that the rule asks for, the square before the home column.
+int furthest(const RuleSet& r, bool canEnterHome) { return r.needKillToEnterHome && !canEnterHome ? L - 7 : L - 1; }
+
+// canMove, told the furthest index and whether the board may hold a joint at
+// all: without one no square blocks the way and none holds a joint to land on.
+bool movable(const BoardState& b, int seat, int pawn, int steps, int last, bool joints) {
     const int p = b.position[seat][pawn];
     // A yard pawn comes out with a six, whatever stands on the start square.
     if (p == BoardState::kYard) return steps == 6;
@@ -48,9 +52,7 @@ bool movable(const BoardState& b, const RuleSet& r, int seat, int pawn, int step
         }
     }
     if (p == L - 1) return false;
-    if (p + s > L - 1) return false;  // only an exact value brings a pawn home
-    if (p + s > L - 7 && r.needKillToEnterHome && !canEnterHome) return false;
-    return true;
+    return p + s <= last;  // only an exact value brings a pawn home
 }
 }  // namespace
 
@@ -63,21 +65,23 @@ int stepsFor(const BoardState& b, int seat, int pawn, int steps) {
 }
 
 bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
-    return movable(b, r, seat, pawn, steps, canEnterHome, b.hasJoints());
+    return movable(b, seat, pawn, steps, furthest(r, canEnterHome), b.hasJoints());
 }
 
 unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome) {
+    const int last = furthest(r, canEnterHome);
     const bool joints = b.hasJoints();
     unsigned mask = 0;
-    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, r, seat, p, steps, canEnterHome, joints)) << p;
+    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last, joints)) << p;
     return mask;
 }
 
 bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {
+    const int last = furthest(r, canEnterHome);
     const bool joints = b.hasJoints();
     for (int p = 0; p < 4; ++p)
         for (int steps = 1; steps <= 6; ++steps)
-            if (movable(b, r, seat, p, steps, canEnterHome, joints)) return true;
+            if (movable(b, seat, p, steps, last, joints)) return true;
     return false;
 }
 

@@ -70,10 +70,13 @@ bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int step
 
 unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome) {
     const int last = furthest(r, canEnterHome);
-    const bool joints = b.hasJoints();
-    unsigned mask = 0;
-    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last, joints)) << p;
-    return mask;
+    // Two copies of the loop, with the joint checks and without them.
+    const auto pawns = [&](bool joints) {
+        unsigned mask = 0;
+        for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last, joints)) << p;
+        return mask;
+    };
+    return b.hasJoints() ? pawns(true) : pawns(false);
 }
 
 bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {

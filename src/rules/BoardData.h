@@ -44,17 +44,23 @@ constexpr std::array<std::array<int, kPathLength>, kSlots> makePaths() {
     return paths;
 }
 inline constexpr auto kPaths = makePaths();
+constexpr std::array<bool, kSquareCount> makeProtected() {
+    std::array<bool, kSquareCount> safe{};
+    for (int id = 0; id < kSquareCount; ++id)
+        safe[static_cast<std::size_t>(id)] = id < kTrackSquares
+                                                 ? id % kSlotOffset == 0 || id % kSlotOffset == kStarOffset
+                                                 : id >= kTrackSquares + kSlots * kHomeSquares;  // the goals
+    return safe;
+}
+inline constexpr auto kProtected = makeProtected();
 }  // namespace detail
 
 // Square ids of the path of the pawns that start in `slot`'s yard. Inline:
 // the rules look squares up many times for every roll.
 inline const std::array<int, kPathLength>& path(int slot) { return detail::kPaths[static_cast<std::size_t>(slot)]; }
-// Start squares, star squares and goals: nobody is captured there.
-constexpr bool isProtected(int squareId) {
-    if (squareId < kTrackSquares)
-        return squareId % detail::kSlotOffset == 0 || squareId % detail::kSlotOffset == detail::kStarOffset;
-    return squareId >= kTrackSquares + kSlots * kHomeSquares;
-}
+// Start squares, star squares and goals: nobody is captured there. A table:
+// the rules ask for every move and every bot score.
+constexpr bool isProtected(int squareId) { return detail::kProtected[static_cast<std::size_t>(squareId)]; }
 Vec2 cellToBoard(float col, float row);
 Vec2 squarePosition(int squareId);
 // Where the designer put pawn `pawn` (0..3) of `slot`'s yard.

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "rules/BoardData.h"
@@ -40,14 +41,39 @@ struct BoardState {
     // Square id at a path index of a seat's path.
     int squareAt(int seat, int index) const { return board::path(slotOfSeat[seat])[index]; }
     bool inJoint(int seat, int pawn) const { return partner[seat][pawn] >= 0; }
+    // Whether any pawn may be in a joint: every partner entry other than -1
+    // counts, so a false answer is certain. Two loads, for the rules to skip
+    // the joint checks on the boards of modes without joints.
+    bool hasJoints() const {
+        static_assert(sizeof partner == 16);
+        std::uint64_t half[2];
+        std::memcpy(half, &partner, sizeof half);
+        return (half[0] & half[1]) != ~std::uint64_t{0};
+    }
     // Two pawns of a seat become a joint led by `main`; `split` ends the joint `pawn` is in.
     void join(int seat, int main, int other);
     void split(int seat, int pawn);
-    int pawnsAtGoal(int seat) const;
+    int pawnsAtGoal(int seat) const {
+        int n = 0;
+        for (auto p : position[seat]) n += p == kGoal;
+        return n;
+    }
 
-    void addPawn(int square, int seat, int pawn);
+    void addPawn(int square, int seat, int pawn) {
+        SquareList& s = squares[square];
+        if (s.count < s.pawns.size()) s.pawns[s.count++] = code(seat, pawn);
+    }
     // Removes the first occurrence; nothing happens when the pawn is not there.
-    void removePawn(int square, int seat, int pawn);
+    void removePawn(int square, int seat, int pawn) {
+        SquareList& s = squares[square];
+        const std::uint8_t c = code(seat, pawn);
+        for (int i = 0; i < s.count; ++i) {
+            if (s.pawns[i] != c) continue;
+            for (int j = i + 1; j < s.count; ++j) s.pawns[j - 1] = s.pawns[j];
+            --s.count;
+            return;
+        }
+    }
     int countOnSquare(int square, int seat) const;
 };
 

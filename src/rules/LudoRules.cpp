@@ -21,6 +21,39 @@ bool listed(const BoardState::SquareList& s, std::uint8_t code) {
         if (s.pawns[i] == code) return true;
     return false;
 }
+
+// The furthest path index a seat's pawns may reach: the goal, or before a
+// capture that the rule asks for, the square before the home column.
+int furthest(const RuleSet& r, bool canEnterHome) { return r.needKillToEnterHome && !canEnterHome ? L - 7 : L - 1; }
+
+// canMove, told the furthest index and whether the board may hold a joint at
+// all: without one no square blocks the way and none holds a joint to land on.
+bool movable(const BoardState& b, int seat, int pawn, int steps, int last, bool joints) {
+    const int p = b.position[seat][pawn];
+    // A yard pawn comes out with a six, whatever stands on the start square.
+    if (p == BoardState::kYard) return steps == 6;
+    int s = steps;
+    if (joints) {
+        const bool joint = b.inJoint(seat, pawn);
+        if (joint && steps % 2 != 0) return false;
+        if (joint) s = steps / 2;
+        if (p + s < L) {
+            const auto& dest = b.squares[b.squareAt(seat, p + s)];
+            if (dest.count == 2 && firstInJoint(b, dest)) {
+                if (!joint) return false;
+                if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
+                return true;  // a joint may land on another seat's joint, even through a blockade
+            }
+        }
+        // A joint blocks the way for everyone, its own seat included.
+        for (int i = 1; i <= s && p + i < L; ++i) {
+            const auto& sq = b.squares[b.squareAt(seat, p + i)];
+            if (sq.count > 1 && firstInJoint(b, sq)) return false;
+        }
+    }
+    if (p == L - 1) return false;
+    return p + s <= last;  // only an exact value brings a pawn home
+}
 }  // namespace
 
 RuleSet RuleSet::of(MyGameMode mode, bool needToKillOpponentToEnterHome) {
@@ -32,30 +65,27 @@ int stepsFor(const BoardState& b, int seat, int pawn, int steps) {
 }
 
 bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
-    const int p = b.position[seat][pawn];
-    // A yard pawn comes out with a six, whatever stands on the start square.
-    if (p == BoardState::kYard) return steps == 6;
-    const bool joint = b.inJoint(seat, pawn);
-    if (joint && steps % 2 != 0) return false;
-    const int s = joint ? steps / 2 : steps;
+    return movable(b, seat, pawn, steps, furthest(r, canEnterHome), b.hasJoints());
+}
 
-    if (p + s < L) {
-        const auto& dest = b.squares[b.squareAt(seat, p + s)];
-        if (dest.count == 2 && firstInJoint(b, dest)) {
-            if (!joint) return false;
-            if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
-            return true;  // a joint may land on another seat's joint, even through a blockade
-        }
-    }
-    // A joint blocks the way for everyone, its own seat included.
-    for (int i = 1; i <= s && p + i < L; ++i) {
-        const auto& sq = b.squares[b.squareAt(seat, p + i)];
-        if (sq.count > 1 && firstInJoint(b, sq)) return false;
-    }
-    if (p == L - 1) return false;
-    if (p + s > L - 1) return false;  // only an exact value brings a pawn home
-    if (p + s > L - 7 && r.needKillToEnterHome && !canEnterHome) return false;
-    return true;
+unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome) {
+    const int last = furthest(r, canEnterHome);
+    // Two copies of the loop, with the joint checks and without them.
+    const auto pawns = [&](bool joints) {
+        unsigned mask = 0;
+        for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last, joints)) << p;
+        return mask;
+    };
+    return b.hasJoints() ? pawns(true) : pawns(false);
+}
+
+bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {
+    const int last = furthest(r, canEnterHome);
+    const bool joints = b.hasJoints();
+    for (int p = 0; p < 4; ++p)
+        for (int steps = 1; steps <= 6; ++steps)
+            if (movable(b, seat, p, steps, last, joints)) return true;
+    return false;
 }
 
 MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
@@ -67,11 +97,7 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
         return m;
     }
     const int s = stepsFor(b, seat, pawn, steps);
-    const int partner = b.partner[seat][pawn];
-    int first = pawn, second = partner;
-    if (partner >= 0 && !b.mainInJoint[seat][pawn]) std::swap(first, second);
-    for (int q : {first, second}) {
-        if (q < 0) continue;
+    const auto walk = [&](int q) {
         const int from = b.position[seat][q];
         // Another client's move is not checked here; it still never walks past the goal, nor back.
         const int to = std::clamp(from + s, from, L - 1);
@@ -79,6 +105,16 @@ MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
         b.position[seat][q] = static_cast<std::int8_t>(to);
         m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(q), static_cast<std::int8_t>(from),
                                                           static_cast<std::int8_t>(to)};
+    };
+    const int partner = b.partner[seat][pawn];
+    if (partner < 0) {
+        walk(pawn);
+    } else if (b.mainInJoint[seat][pawn]) {
+        walk(pawn);
+        walk(partner);
+    } else {
+        walk(partner);
+        walk(pawn);
     }
     return m;
 }

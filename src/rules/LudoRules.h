@@ -18,6 +18,10 @@ struct RuleSet {
 
 // Whether a seat's pawn may move by a die value (1..6).
 bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome);
+// canMove for each pawn of the seat at once: bit p set when pawn p may move.
+unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome);
+// Whether any pawn of the seat may move by some die value.
+bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome);
 
 // Squares a pawn walks for a die value: halved (rounded down) inside a joint.
 int stepsFor(const BoardState& b, int seat, int pawn, int steps);

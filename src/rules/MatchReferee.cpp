@@ -10,19 +10,6 @@ namespace {
 // A pawn here or further on can no longer be captured.
 constexpr int kHomeColumn = board::kPathLength - board::kHomeSquares - 1;
 
-int pawnsInHomeColumn(const BoardState& b, int seat) {
-    int n = 0;
-    for (int p = 0; p < 4; ++p) n += b.position[static_cast<std::size_t>(seat)][static_cast<std::size_t>(p)] >= kHomeColumn;
-    return n;
-}
-
-bool anyMove(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {
-    for (int p = 0; p < 4; ++p)
-        for (int value = 1; value <= 6; ++value)
-            if (canMove(b, r, seat, p, value, canEnterHome)) return true;
-    return false;
-}
-
 }  // namespace
 
 std::array<int, 4> ringSlots(int seats, bool opposite) {
@@ -147,9 +134,9 @@ Outcome MatchReferee::roll(int seat, int value) {
         extra_ = false;
         sixes_ = 0;
     }
+    const unsigned movable = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
     for (int p = 0; p < 4; ++p)
-        if (canMove(board_, rules_, seat, p, value, canEnterHome_[static_cast<std::size_t>(seat)]))
-            offered_[static_cast<std::size_t>(offeredCount_++)] = p;
+        if (movable & (1u << p)) offered_[static_cast<std::size_t>(offeredCount_++)] = p;
     if (offeredCount_ == 0) {
         phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
         extra_ = false;
@@ -193,10 +180,12 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
     }
 
     const auto s = static_cast<std::size_t>(seat);
-    const int inHomeColumn = pawnsInHomeColumn(board_, seat);
     o.movers = startMove(board_, seat, pawn, value_);
     for (int k = 0; k < o.movers.count; ++k) {
-        const Arrival a = arrive(board_, rules_, seat, o.movers.movers[static_cast<std::size_t>(k)].pawn);
+        const Mover& m = o.movers.movers[static_cast<std::size_t>(k)];
+        // Only the movers' own pawns walk, and never back: the quiet turns end when one steps into its home column.
+        if (m.from < kHomeColumn && m.to >= kHomeColumn) quietTurns_ = 0;
+        const Arrival a = arrive(board_, rules_, seat, m.pawn);
         for (int c = 0; c < a.sentHomeCount && o.capturedCount < static_cast<int>(o.captured.size()); ++c)
             o.captured[static_cast<std::size_t>(o.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
         if (a.jointFormed) o.jointWith = static_cast<std::int8_t>(a.jointWith);
@@ -209,7 +198,6 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
         }
         if (a.atGoal) extra_ = true;  // so does a pawn at the goal, unless it finishes the seat
     }
-    if (pawnsInHomeColumn(board_, seat) > inHomeColumn) quietTurns_ = 0;
     offeredCount_ = 0;
     automatic_ = -1;
     if (reachedHome(seat)) {
@@ -305,7 +293,7 @@ void MatchReferee::turnStarted(Outcome& o) {
     // A board on which no seat still playing could move with any value never changes again.
     bool someMove = false;
     for (int s = 0; s < board_.seats && !someMove; ++s)
-        someMove = stillPlaying(s) && anyMove(board_, rules_, s, canEnterHome_[static_cast<std::size_t>(s)]);
+        someMove = stillPlaying(s) && canMoveAny(board_, rules_, s, canEnterHome_[static_cast<std::size_t>(s)]);
     // Some boards change for ever without getting anywhere: in Master a seat
     // that has never captured can stand with its four pawns on the square
     // before its home column, which nothing can capture, while the others

@@ -79,6 +79,22 @@ TEST(RulesBoardState, SquareListsKeepArrivalOrderAndRemoveFirstOccurrence) {
     EXPECT_EQ(b.countOnSquare(5, 1), 1);
 }
 
+TEST(RulesBoardState, HasJointsSeesEveryPairOfEverySeat) {
+    BoardState b;
+    b.seats = 4;
+    EXPECT_FALSE(b.hasJoints());
+    for (int seat = 0; seat < 4; ++seat)
+        for (int main = 0; main < 4; ++main)
+            for (int other = 0; other < 4; ++other) {
+                if (other == main) continue;
+                SCOPED_TRACE("seat " + std::to_string(seat) + " pawns " + std::to_string(main) + "+" + std::to_string(other));
+                b.join(seat, main, other);
+                EXPECT_TRUE(b.hasJoints());
+                b.split(seat, main);
+                EXPECT_FALSE(b.hasJoints());
+            }
+}
+
 // A position, seat 0's pawn and roll to ask about, and the answer expected.
 struct PositionCase {
     const char* name;
@@ -157,6 +173,7 @@ TEST(RulesLegality, TableOfPositions) {
         const BoardState b = makeBoard(c.pawns, c.joints);
         const RuleSet r = RuleSet::of(c.mode, c.mode != Classic);
         EXPECT_EQ(canMove(b, r, 0, c.pawn, c.roll, c.canEnterHome), c.expected != 0);
+        EXPECT_EQ((movablePawns(b, r, 0, c.roll, c.canEnterHome) >> c.pawn & 1u) != 0, c.expected != 0);
     }
 }
 
@@ -564,6 +581,32 @@ TEST(RulesProperty, RandomGamesKeepTheBoardConsistentAndEnd) {
             // joints before its home and the others are stuck behind them.
             // A game that does not end must be such a stalemate.
             EXPECT_TRUE(g.over() || stalemate(g)) << "no end after " << rolls << " rolls";
+        }
+    }
+}
+
+TEST(RulesProperty, AllPawnsAndAllValuesAnswerAsCanMoveOnRandomGames) {
+    for (const auto& cfg : kConfigs) {
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::string(toString(cfg.mode)) + " seats " + std::to_string(cfg.seats) + " seed " + std::to_string(seed));
+            sim::RandomGame g(cfg.mode, cfg.seats, seed);
+            for (int rolls = 0; rolls < kMaxRolls && !g.over(); ++rolls) {
+                const BoardState& b = g.board();
+                for (int s = 0; s < cfg.seats; ++s) {
+                    // Both capture flags: a seat's flag changes which moves into home are open.
+                    for (bool enter : {false, true}) {
+                        bool any = false;
+                        for (int roll = 1; roll <= 6; ++roll) {
+                            unsigned expected = 0;
+                            for (int p = 0; p < 4; ++p) expected |= static_cast<unsigned>(canMove(b, g.rules(), s, p, roll, enter)) << p;
+                            ASSERT_EQ(movablePawns(b, g.rules(), s, roll, enter), expected) << "seat " << s << " roll " << roll << " after " << rolls;
+                            any = any || expected != 0;
+                        }
+                        ASSERT_EQ(canMoveAny(b, g.rules(), s, enter), any) << "seat " << s << " after " << rolls;
+                    }
+                }
+                g.play(g.roll());
+            }
         }
     }
 }

@@ -362,6 +362,34 @@ TEST(Referee, TurnsWithoutAPawnEnteringAHomeColumnLiftTheCaptureRuleAtTheLimit) 
     EXPECT_TRUE(quietTurn(again).homeRuleLifted);
 }
 
+TEST(Referee, OnlyAPawnSteppingIntoItsHomeColumnStartsTheQuietTurnsAgain) {
+    struct Case {
+        const char* name;
+        std::vector<At> pawns;
+        std::vector<Joint> joints;
+        int pawn, roll;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"along the track", {{0, 0, 20}}, {}, 0, 3, false},
+        {"out of the yard", {}, {}, 0, 6, false},
+        {"onto the first home square", {{0, 0, 48}}, {}, 0, 3, true},
+        {"inside the home column", {{0, 0, 52}}, {}, 0, 2, false},
+        {"a joint stepping in, moved through its main pawn", {{0, 0, 49}, {0, 1, 49}}, {{0, 0, 1}}, 0, 4, true},
+        {"a joint stepping in, moved through its other pawn", {{0, 0, 49}, {0, 1, 49}}, {{0, 0, 1}}, 1, 4, true},
+        {"a joint short of the column", {{0, 0, 46}, {0, 1, 46}}, {{0, 0, 1}}, 0, 4, false},
+    };
+    for (const Case& c : cases) {
+        MatchReferee r = refereeOn(Master, 2, c.pawns, c.joints, {true, true});
+        r.passTurn(0);
+        r.passTurn(1);
+        ASSERT_EQ(r.quietTurns(), 2) << c.name;
+        ASSERT_TRUE(r.roll(0, c.roll).accepted) << c.name;
+        ASSERT_TRUE(r.move(0, c.pawn).accepted) << c.name;
+        EXPECT_EQ(r.quietTurns(), c.restarts ? 0 : 2) << c.name;
+    }
+}
+
 // Boards found in long random runs. The first went on for ever: seat 3's four
 // pawns stand on the square before its home column and the others chase each
 // other behind it. On the second, a former rule opened seat 1's home at once,

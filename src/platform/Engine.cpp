@@ -85,7 +85,7 @@ Node* Engine::find(std::string_view name) {
     return persistentRoot_->find(name);
 }
 
-TimerHandle Engine::after(const Object& owner, double seconds, std::function<void()> fn) {
+TimerHandle Engine::after(const Object& owner, double seconds, std::function<void()>&& fn) {
     owner.ownsScheduledWork = true;
     return timers_.schedule(time_ + std::max(0.0, seconds), &owner, std::move(fn));
 }
@@ -99,13 +99,13 @@ TweenHandle Engine::addTween(const Object& owner, Args&&... args) {
 }
 
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
-                          std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
+                          std::function<void(Vec2)>&& onUpdate, std::function<void()>&& onComplete) {
     return addTween(owner, std::max(0.0, seconds), 1, 1, std::function<void(int, float)>(), std::function<void(int)>(),
                     std::move(onComplete), std::move(onUpdate), from, to);
 }
 
-TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
-                              std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
+TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)>&& onStep,
+                              std::function<void(int, float)>&& onUpdate, std::function<void()>&& onComplete) {
     if (onStep) onStep(0);
     return addTween(owner, std::max(0.0, secondsPerStep), std::max(1, steps), 1, std::move(onUpdate),
                     std::move(onStep), std::move(onComplete), std::function<void(Vec2)>(), Vec2{}, Vec2{});

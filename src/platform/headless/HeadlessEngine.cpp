@@ -71,22 +71,7 @@ void HeadlessEngine::advance(double seconds) {
     }
 }
 
-bool HeadlessEngine::runUntil(const std::function<bool()>& done, double maxSeconds) {
-    const double end = engine_.time() + maxSeconds;
-    int idle = 0;
-    while (!done()) {
-        const double before = engine_.time();
-        if (before >= end) return false;
-        step(end - before);
-        idle = engine_.time() == before ? idle + 1 : 0;
-        if (idle > 1000) {
-            engine_.frame(kFrame);
-            idle = 0;
-        }
-        if (engine_.timeScale <= 0) return done();
-    }
-    return true;
-}
+void HeadlessEngine::stepIdle() { engine_.frame(kFrame); }
 
 void HeadlessEngine::settle() { engine_.frame(0); }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +95,24 @@ public:
     // Runs frames until `seconds` of game time have passed.
     void advance(double seconds);
     // Runs until `done` holds, checked after every frame; false when `maxSeconds` passed first.
-    bool runUntil(const std::function<bool()>& done, double maxSeconds);
+    // A template: the check is called each frame, so it is called directly.
+    template <class Done>
+    bool runUntil(Done&& done, double maxSeconds) {
+        const double end = engine_.time() + maxSeconds;
+        int idle = 0;
+        while (!done()) {
+            const double before = engine_.time();
+            if (before >= end) return false;
+            step(end - before);
+            idle = engine_.time() == before ? idle + 1 : 0;
+            if (idle > 1000) {
+                stepIdle();
+                idle = 0;
+            }
+            if (engine_.timeScale <= 0) return done();
+        }
+        return true;
+    }
     // Runs one frame with no time passing (delivers taps, starts, scene loads).
     void settle();
     // Taps the live node of that name if it carries an interactable button.
@@ -105,6 +121,8 @@ public:
 
 private:
     void step(double limit);
+    // A frame of its own for a behaviour that asks for one at once, frame after frame.
+    void stepIdle();
 
     std::shared_ptr<RecordedAudio> audio_;
     std::shared_ptr<RecordedVibration> vibration_;

@@ -46,7 +46,7 @@ bool playOfflineMatch(HeadlessEngine& headless, HeadlessPlayer& player, int seat
     startOfflineMatch(headless.engine(), seats, mode);
     const auto over = [&] {
         const auto& gui = GameManager::Instance().gameGUIController;
-        return gui && !previous && gui->FinishWindowActive;
+        return gui && gui->FinishWindowActive && !previous;
     };
     return headless.runUntil(
         [&] {

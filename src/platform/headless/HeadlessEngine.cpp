@@ -44,16 +44,7 @@ HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> 
                           std::move(network)),
               seed) {}
 
-void HeadlessEngine::step(double limit) {
-    // Work waiting now gets a frame with no time passing.
-    double wake = engine_.nextWake();
-    // A result due from another thread (an HTTP answer) comes before the
-    // virtual clock moves on: the game time stands while the network works.
-    if (wake > 0 && engine_.backgroundWork() > 0 && engine_.waitForPosted(kLongestNetworkWait)) wake = 0;
-    const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
-    const float scale = engine_.timeScale;
-    engine_.frame(scale > 0 ? dt / scale : 0.0);
-}
+bool HeadlessEngine::networkAnswered() { return engine_.waitForPosted(kLongestNetworkWait); }
 
 void HeadlessEngine::advance(double seconds) {
     const double end = engine_.time() + seconds;

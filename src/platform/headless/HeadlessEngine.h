@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,20 @@ public:
     bool tap(Node& node);
 
 private:
-    void step(double limit);
+    // One frame up to the next moment anything is due, at most `limit` ahead
+    // (inline: it runs for every frame of a headless run).
+    void step(double limit) {
+        // Work waiting now gets a frame with no time passing.
+        double wake = engine_.nextWake();
+        // A result due from another thread (an HTTP answer) comes before the
+        // virtual clock moves on: the game time stands while the network works.
+        if (wake > 0 && engine_.backgroundWork() > 0 && networkAnswered()) wake = 0;
+        const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
+        const float scale = engine_.timeScale;
+        engine_.frame(scale > 0 ? dt / scale : 0.0);
+    }
+    // Waits in real time for work posted from another thread; true when some came.
+    bool networkAnswered();
     // A frame of its own for a behaviour that asks for one at once, frame after frame.
     void stepIdle();
 

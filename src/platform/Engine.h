@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -82,7 +83,10 @@ public:
     Node* find(std::string_view name);
 
     // Timed callbacks: `owner` is a behaviour or node; the callback dies with it.
-    TimerHandle after(const Object& owner, double seconds, std::function<void()>&& fn);
+    TimerHandle after(const Object& owner, double seconds, std::function<void()>&& fn) {
+        owner.ownsScheduledWork = true;
+        return timers_.schedule(time_ + std::max(0.0, seconds), &owner, std::move(fn));
+    }
     void cancel(TimerHandle& handle) { timers_.cancel(handle); }
     bool pending(TimerHandle handle) const { return timers_.pending(handle); }
 

@@ -11,16 +11,15 @@ bool ready(const HeadlessPlayer::Tappable& t) { return t.node && t.button && t.b
 HeadlessPlayer::Tappable tappable(Node* n) { return {n, n ? n->get<Button>() : nullptr}; }
 }  // namespace
 
-bool HeadlessPlayer::act(HeadlessEngine& headless) {
+bool HeadlessPlayer::look(HeadlessEngine& headless) {
     Engine& engine = headless.engine();
     if (!die_.node) {
         // A new match scene: find the local seat's die and pawns once.
         die_ = tappable(engine.find("Dice_0"));
         if (!die_.node) return false;
         for (int i = 0; i < 4; ++i) pawns_[static_cast<std::size_t>(i)] = tappable(engine.find("Pawn_0_" + std::to_string(i)));
-        idle_ = false;
     }
-    if (idle_ && engine.tappableChanges() == lookedAt_) return false;
+    // Something became tappable since the last look (act answers the rest).
     idle_ = false;
     if (ready(die_)) {
         ++taps_;
@@ -47,7 +46,7 @@ bool playOfflineMatch(HeadlessEngine& headless, HeadlessPlayer& player, int seat
     startOfflineMatch(headless.engine(), seats, mode);
     const auto over = [&] {
         const auto& gui = GameManager::Instance().gameGUIController;
-        return gui && !previous && gui->FinishWindowActive;
+        return gui && gui->FinishWindowActive && !previous;
     };
     return headless.runUntil(
         [&] {

@@ -13,8 +13,12 @@ namespace kestrova {
 class HeadlessPlayer {
 public:
     explicit HeadlessPlayer(std::uint64_t seed) : random_(seed) {}
-    // Makes at most one tap; true when it tapped.
-    bool act(HeadlessEngine& headless);
+    // Makes at most one tap; true when it tapped. Asked after every frame:
+    // while nothing new became tappable, it answers at once.
+    bool act(HeadlessEngine& headless) {
+        if (idle_ && die_.node && headless.engine().tappableChanges() == lookedAt_) return false;
+        return look(headless);
+    }
     std::uint64_t taps() const { return taps_; }
 
     // A node and its button (alive as long as the node is).
@@ -24,6 +28,8 @@ public:
     };
 
 private:
+    bool look(HeadlessEngine& headless);
+
     Tappable die_;
     std::array<Tappable, 4> pawns_;
     // The engine's count of buttons become tappable when this player last

@@ -8,7 +8,7 @@ Behaviour::~Behaviour() {
     if (!destroyed_) engine().unregisterBehaviour(*this);
 }
 
-TimerHandle Behaviour::after(double seconds, std::function<void()> fn) {
+TimerHandle Behaviour::after(double seconds, std::function<void()>&& fn) {
     return engine().after(*this, seconds, std::move(fn));
 }
 

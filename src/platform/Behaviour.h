@@ -40,7 +40,7 @@ public:
     virtual bool changesEveryFrame() const { return false; }
 
     // Timed callback owned by this behaviour: it never fires after the behaviour is gone.
-    TimerHandle after(double seconds, std::function<void()> fn);
+    TimerHandle after(double seconds, std::function<void()>&& fn);
     void cancel(TimerHandle& handle);
 
     Engine& engine() const { return node().engine(); }

@@ -85,11 +85,6 @@ Node* Engine::find(std::string_view name) {
     return persistentRoot_->find(name);
 }
 
-TimerHandle Engine::after(const Object& owner, double seconds, std::function<void()> fn) {
-    owner.ownsScheduledWork = true;
-    return timers_.schedule(time_ + std::max(0.0, seconds), &owner, std::move(fn));
-}
-
 template <class... Args>
 TweenHandle Engine::addTween(const Object& owner, Args&&... args) {
     owner.ownsScheduledWork = true;
@@ -99,13 +94,13 @@ TweenHandle Engine::addTween(const Object& owner, Args&&... args) {
 }
 
 TweenHandle Engine::tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
-                          std::function<void(Vec2)> onUpdate, std::function<void()> onComplete) {
+                          std::function<void(Vec2)>&& onUpdate, std::function<void()>&& onComplete) {
     return addTween(owner, std::max(0.0, seconds), 1, 1, std::function<void(int, float)>(), std::function<void(int)>(),
                     std::move(onComplete), std::move(onUpdate), from, to);
 }
 
-TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
-                              std::function<void(int, float)> onUpdate, std::function<void()> onComplete) {
+TweenHandle Engine::stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)>&& onStep,
+                              std::function<void(int, float)>&& onUpdate, std::function<void()>&& onComplete) {
     if (onStep) onStep(0);
     return addTween(owner, std::max(0.0, secondsPerStep), std::max(1, steps), 1, std::move(onUpdate),
                     std::move(onStep), std::move(onComplete), std::function<void(Vec2)>(), Vec2{}, Vec2{});
@@ -198,7 +193,10 @@ auto byOrder(std::vector<Behaviour*>& list, std::uint64_t order) {
 }  // namespace
 
 void Engine::updating(Behaviour& b, bool on) {
-    const auto it = byOrder(updating_, b.order_);
+    // Most often the list is empty or this one is (or would be) its last.
+    auto it = updating_.end();
+    if (!updating_.empty() && updating_.back()->order_ >= b.order_)
+        it = updating_.back() == &b ? it - 1 : byOrder(updating_, b.order_);
     const bool listed = it != updating_.end() && *it == &b;
     if (on && !listed)
         updating_.insert(it, &b);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -82,18 +83,21 @@ public:
     Node* find(std::string_view name);
 
     // Timed callbacks: `owner` is a behaviour or node; the callback dies with it.
-    TimerHandle after(const Object& owner, double seconds, std::function<void()> fn);
+    TimerHandle after(const Object& owner, double seconds, std::function<void()>&& fn) {
+        owner.ownsScheduledWork = true;
+        return timers_.schedule(time_ + std::max(0.0, seconds), &owner, std::move(fn));
+    }
     void cancel(TimerHandle& handle) { timers_.cancel(handle); }
     bool pending(TimerHandle handle) const { return timers_.pending(handle); }
 
     TweenHandle tween(const Object& owner, Vec2 from, Vec2 to, double seconds,
-                      std::function<void(Vec2)> onUpdate, std::function<void()> onComplete);
+                      std::function<void(Vec2)>&& onUpdate, std::function<void()>&& onComplete);
     // `steps` equal steps of `secondsPerStep` each, one after another: `onStep(i)`
     // as step i begins (step 0 at once), `onUpdate(i, k)` each frame with k the
     // part of step i done. One tween for a whole walk: a virtual clock jumps
     // straight to its end, yet every step begins, in order.
-    TweenHandle stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)> onStep,
-                          std::function<void(int, float)> onUpdate, std::function<void()> onComplete);
+    TweenHandle stepTween(const Object& owner, int steps, double secondsPerStep, std::function<void(int)>&& onStep,
+                          std::function<void(int, float)>&& onUpdate, std::function<void()>&& onComplete);
     void cancelTween(TweenHandle handle);
 
     // Work handed over from other threads; runs at the start of the next frame.

@@ -34,7 +34,7 @@ TimerHandle TimerQueue::schedule(double due, const Object* owner, std::function<
     s.due = due;
     s.seq = nextSeq_++;
     s.owner = owner;
-    s.fn = std::move(fn);
+    s.fn.swap(fn);  // a free slot's is empty: no new function is made
     s.live = true;
     ++live_;
     heap_.push_back({due, s.seq, index, s.generation});

@@ -44,16 +44,7 @@ HeadlessEngine::HeadlessEngine(std::uint64_t seed, std::shared_ptr<Preferences> 
                           std::move(network)),
               seed) {}
 
-void HeadlessEngine::step(double limit) {
-    // Work waiting now gets a frame with no time passing.
-    double wake = engine_.nextWake();
-    // A result due from another thread (an HTTP answer) comes before the
-    // virtual clock moves on: the game time stands while the network works.
-    if (wake > 0 && engine_.backgroundWork() > 0 && engine_.waitForPosted(kLongestNetworkWait)) wake = 0;
-    const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
-    const float scale = engine_.timeScale;
-    engine_.frame(scale > 0 ? dt / scale : 0.0);
-}
+bool HeadlessEngine::networkAnswered() { return engine_.waitForPosted(kLongestNetworkWait); }
 
 void HeadlessEngine::advance(double seconds) {
     const double end = engine_.time() + seconds;
@@ -71,22 +62,7 @@ void HeadlessEngine::advance(double seconds) {
     }
 }
 
-bool HeadlessEngine::runUntil(const std::function<bool()>& done, double maxSeconds) {
-    const double end = engine_.time() + maxSeconds;
-    int idle = 0;
-    while (!done()) {
-        const double before = engine_.time();
-        if (before >= end) return false;
-        step(end - before);
-        idle = engine_.time() == before ? idle + 1 : 0;
-        if (idle > 1000) {
-            engine_.frame(kFrame);
-            idle = 0;
-        }
-        if (engine_.timeScale <= 0) return done();
-    }
-    return true;
-}
+void HeadlessEngine::stepIdle() { engine_.frame(kFrame); }
 
 void HeadlessEngine::settle() { engine_.frame(0); }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +96,24 @@ public:
     // Runs frames until `seconds` of game time have passed.
     void advance(double seconds);
     // Runs until `done` holds, checked after every frame; false when `maxSeconds` passed first.
-    bool runUntil(const std::function<bool()>& done, double maxSeconds);
+    // A template: the check is called each frame, so it is called directly.
+    template <class Done>
+    bool runUntil(Done&& done, double maxSeconds) {
+        const double end = engine_.time() + maxSeconds;
+        int idle = 0;
+        while (!done()) {
+            const double before = engine_.time();
+            if (before >= end) return false;
+            step(end - before);
+            idle = engine_.time() == before ? idle + 1 : 0;
+            if (idle > 1000) {
+                stepIdle();
+                idle = 0;
+            }
+            if (engine_.timeScale <= 0) return done();
+        }
+        return true;
+    }
     // Runs one frame with no time passing (delivers taps, starts, scene loads).
     void settle();
     // Taps the live node of that name if it carries an interactable button.
@@ -104,7 +121,22 @@ public:
     bool tap(Node& node);
 
 private:
-    void step(double limit);
+    // One frame up to the next moment anything is due, at most `limit` ahead
+    // (inline: it runs for every frame of a headless run).
+    void step(double limit) {
+        // Work waiting now gets a frame with no time passing.
+        double wake = engine_.nextWake();
+        // A result due from another thread (an HTTP answer) comes before the
+        // virtual clock moves on: the game time stands while the network works.
+        if (wake > 0 && engine_.backgroundWork() > 0 && networkAnswered()) wake = 0;
+        const double dt = wake == 0 ? 0.0 : std::min(wake, limit);
+        const float scale = engine_.timeScale;
+        engine_.frame(scale > 0 ? dt / scale : 0.0);
+    }
+    // Waits in real time for work posted from another thread; true when some came.
+    bool networkAnswered();
+    // A frame of its own for a behaviour that asks for one at once, frame after frame.
+    void stepIdle();
 
     std::shared_ptr<RecordedAudio> audio_;
     std::shared_ptr<RecordedVibration> vibration_;

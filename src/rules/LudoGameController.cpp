@@ -116,8 +116,7 @@ void LudoGameController::liftMovers() {
     pendingArrivals_ += m.count;
 }
 
-rules::Arrival LudoGameController::land(int pawnIndex) {
-    const rules::Outcome& o = lastMove;
+rules::Arrival LudoGameController::land(int pawnIndex, const rules::Outcome& o) {
     const int seat = o.seat;
     const bool second = o.movers.count > 1 && o.movers.movers[1].pawn == pawnIndex;
     const int to = board.position[seat][pawnIndex];

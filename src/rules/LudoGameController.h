@@ -96,7 +96,7 @@ public:
     // referee decided for it: the pawns it sent home, the joint it formed or
     // left; a joint's second pawn follows its main pawn (`skipped`), unless the
     // joint dissolved here, when the second pawn concludes the move.
-    rules::Arrival land(int pawn);
+    rules::Arrival land(int pawn, const rules::Outcome& move);
     void arrivalProcessed();
 
 private:

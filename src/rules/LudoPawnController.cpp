@@ -78,6 +78,7 @@ void LudoPawnController::startMoving() {
         mover.myTurn = myTurn;
         mover.moving_ = true;
         mover.walkingMove_ = true;
+        mover.walkedMove_ = c.lastMove;
         mover.isOnBoard = true;
         if (m.movers[k].from == BoardState::kYard)
             mover.GoToStartPosition();
@@ -144,7 +145,7 @@ void LudoPawnController::MoveFinished() {
     if (currentPosition() == BoardState::kYard) return;  // back in the yard after a capture
 
     LudoPawnController* partner = pawnInJoint();  // a joint that dissolves here forgets it
-    const rules::Arrival a = c.land(index);
+    const rules::Arrival a = c.land(index, walkedMove_);
     auto& gm = GameManager::Instance();
     for (int k = 0; k < a.sentHomeCount; ++k)
         c.pawn(BoardState::seatOf(a.sentHome[k]), BoardState::pawnOf(a.sentHome[k])).GoToInitPosition();
@@ -177,7 +178,7 @@ void LudoPawnController::MoveFinished() {
     if (drives && a.atGoal) ++c.currentSeat()->finishedPawns;
     if (a.mayConclude) {
         // What follows is the referee's: the seat has finished, or rolls again, or its turn ends.
-        const rules::Outcome& move = c.lastMove;
+        const rules::Outcome& move = walkedMove_;
         if (drives && move.placedCount > 0 && move.placed[0].seat == playerIndex) {
             gui()->FinishedGame();
             return;

@@ -7,6 +7,7 @@
 #include "platform/Components.h"
 #include "platform/Engine.h"
 #include "rules/BoardData.h"
+#include "rules/MatchReferee.h"
 
 namespace kestrova {
 
@@ -78,6 +79,9 @@ private:
     bool moving_ = false;
     // A move's walk (not a way home) is under way: `walk_` is its tween.
     bool walkingMove_ = false;
+    // The referee's outcome of the move this pawn walks: by its arrival the
+    // controller's last move may be a later one (a move taken while it walked).
+    rules::Outcome walkedMove_;
     TweenHandle walk_;
     Button* button_ = nullptr;  // this node's own: lives as long as the pawn
 };

@@ -176,6 +176,35 @@ TEST_F(MatchFixture, ACaptureSendsThePawnHomeAndOpensTheWayHome) {
     EXPECT_EQ(rules::checkInvariants(rules().board), "");
 }
 
+// Another device's turn end comes while its last move still walks here, and
+// the local player's move, taken meanwhile, captures that walking pawn where
+// it is going: the walk still ends as its own move says, then the capture.
+TEST_F(MatchFixture, AWalkArrivesByItsOwnMoveWhenALaterOneIsTakenMeanwhile) {
+    start({.me = "1", .opponents = {"2"}, .mode = MyGameMode::Quick});
+    gui().SendFinishTurn();
+    ASSERT_EQ(current(), 1);
+    place(1, 0, 9);
+    const int index0 = indexOn(0, rules().board.squareAt(1, 12));
+    ASSERT_GE(index0, 2);
+    place(0, 2, index0 - 2);
+    relayRollAndMove(1, 3, 0);
+    gui().OnEvent("172", "1");
+    ASSERT_EQ(current(), 0);
+    h.advance(0.2);  // three steps of 0.13 s: two squares to go, as many as the capture's
+    ASSERT_TRUE(pawn(1, 0).moving()) << "still walking here";
+    rules().HighlightPawnsToMove(2);  // the only pawn that can move goes at once
+    ASSERT_TRUE(pawn(0, 2).moving());
+    ASSERT_TRUE(h.runUntil([this] { return !pawn(1, 0).moving(); }, 5));
+    ASSERT_TRUE(pawn(0, 2).moving()) << "the capture is still on its way";
+    EXPECT_EQ(rules().board.position[1][0], 12) << "arrived where its own move took it";
+    EXPECT_EQ(pawn(1, 0).node().position.x, pawn(1, 0).path[12]->node().position.x);
+    h.advance(2);
+    EXPECT_EQ(rules().board.position[1][0], BoardState::kYard) << "captured after its arrival";
+    EXPECT_EQ(rules().board.position[0][2], index0);
+    EXPECT_EQ(rules::checkInvariants(rules().board), "");
+    EXPECT_EQ(rules().board.position, rules().referee.board().position) << "the shown board is the referee's";
+}
+
 TEST_F(MatchFixture, ThreeSixesEndTheTurnWithNothingOffered) {
     // The bot rolls 6, 6, 6: two moves, then nothing, and the turn passes on.
     start({.me = "1", .opponents = {"_BOT0"}, .online = false, .botTable = "6,6,6,6,6,6;2,2,2,2,2,2"});

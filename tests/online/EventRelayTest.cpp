@@ -28,6 +28,20 @@ protected:
         SocketController::socketController->onEventDataReceived(
             nlohmann::json{{"eventCode", code}, {"data", data}}.dump());
     }
+    // Seat 0 cannot move, the local player finishes, and the bot, whose turn
+    // it is, stands a 4 (its table's roll) from finishing too, which will
+    // leave seat 0 alone and so place it last.
+    void botToPlaceSeat0Last() {
+        relayed("50", "1;0;0");
+        h.advance(0.7);
+        relayed("172", "0");
+        h.advance(0.1);
+        ASSERT_EQ(current(), 1);
+        finishHere(1);
+        ASSERT_EQ(current(), 2) << "the bot's turn";
+        place(2, 0, BoardState::kGoal - 4);
+        for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    }
 };
 
 // The server's dice: value;seat;its number of the die.
@@ -49,19 +63,10 @@ TEST_F(EventRelay, APersonsTurnThatComesAfterABotsWaitsUntilTheBotHasPlayed) {
     EXPECT_EQ(current(), 1) << "seat 0's roll and turn end applied once the bot's turn was over";
 }
 
-// The local player has finished; the bot's next move finishes it too, which
-// leaves seat 0 alone and so places it last. Seat 0's device, ahead, has
-// shown that move and reports its finish while the bot still pauses here.
+// Seat 0's device, ahead, has shown the bot's finishing move and reports
+// seat 0's finish while the bot still pauses here.
 TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
-    relayed("50", "1;0;0");
-    h.advance(0.7);
-    relayed("172", "0");
-    h.advance(0.1);
-    ASSERT_EQ(current(), 1);
-    finishHere(1);
-    ASSERT_EQ(current(), 2) << "the bot's turn";
-    place(2, 0, BoardState::kGoal - 4);  // the bot's table rolls a 4
-    for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    ASSERT_NO_FATAL_FAILURE(botToPlaceSeat0Last());
     LogCapture log;
     relayed("178", "2");
     EXPECT_EQ(rules().referee.placeOf(0), 0);
@@ -81,15 +86,7 @@ TEST_F(EventRelay, AFinishThatABotsMoveDecidesWaitsForThatMove) {
 // seat 0 before the departure, which waits here for the move instead of
 // unseating seat 0.
 TEST_F(EventRelay, ADepartureDuringABotsTurnHereWaitsForThatTurn) {
-    relayed("50", "1;0;0");
-    h.advance(0.7);
-    relayed("172", "0");
-    h.advance(0.1);
-    ASSERT_EQ(current(), 1);
-    finishHere(1);
-    ASSERT_EQ(current(), 2) << "the bot's turn";
-    place(2, 0, BoardState::kGoal - 4);
-    for (int p = 1; p < 4; ++p) place(2, p, BoardState::kGoal);
+    ASSERT_NO_FATAL_FAILURE(botToPlaceSeat0Last());
     SocketController::socketController->OnPlayerDisconnect(nlohmann::json{{"user_id", "2"}}.dump());
     EXPECT_FALSE(rules().referee.hasLeft(0)) << "held while the bot plays here";
     h.advance(2.5 + 0.7 + 4 * 0.13 + 0.5);

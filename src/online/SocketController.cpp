@@ -468,11 +468,7 @@ void SocketController::OnPlayerDisconnect(const std::string& argumentJson) {
         // The server takes a departure at a person's turn, the bots' turns
         // before it played: behind it here, it waits for them (applied while a
         // bot still plays, it could unseat a member that bot's move places).
-        if (!held_.empty() || mustWait(kDeparture, id)) {
-            held_.push_back({kDeparture, id, engine().time()});
-            return;
-        }
-        deliver(kDeparture, id);
+        deliverInTurn(kDeparture, id);
         return;
     }
     // In the lobby of a random table: the slot is freed (and counted) once.
@@ -495,6 +491,10 @@ void SocketController::onEventDataReceived(const std::string& argumentJson) {
     std::string code, data;
     if (!readEventNotice(argumentJson, code, data))
         return Log::warning("Ignored an \"eventData_lisner\" without an event code");
+    deliverInTurn(code, data);
+}
+
+void SocketController::deliverInTurn(const std::string& code, const std::string& data) {
     // Behind the others (still playing a bot's turn here), an action of a
     // person's later turn waits, and so does everything after it.
     if (!held_.empty() || GameManager::Instance().resume || mustWait(code, data)) {

@@ -74,6 +74,9 @@ private:
     void flushWaiting();
     void showDisDialog();
     void emit(const std::string& event, const std::string& payload);
+    // A relayed event (or a departure) to the receivers of the running scene,
+    // now or, while this device is behind the server's turn, once it gets there.
+    void deliverInTurn(const std::string& code, const std::string& data);
     // A relayed event to the receivers of the running scene (or a held departure).
     void deliver(const std::string& code, const std::string& data);
     // The event belongs to a person's turn that this device has not reached

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "platform/Pool.h"
 
@@ -66,6 +67,11 @@ private:
     mutable std::shared_ptr<LifeToken> token_;
 };
 
+// What an empty reference holds: a token that never lives and that nothing
+// owns, so that reading any reference is a single test and copying an empty
+// one counts nothing.
+inline LifeToken gNoObjectToken{false, false, nullptr};
+
 // Weak reference to a scene object: reads as null after the object is gone,
 // the stand-in for an engine object that compares equal to null.
 template <class T>
@@ -73,7 +79,7 @@ class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* object) : ptr_(object), token_(object ? object->lifeToken() : nullptr) {}
+    Ref(T* object) : ptr_(object), token_(object ? object->lifeToken() : none()) {}
     Ref(T& object) : Ref(&object) {}
     Ref(const Ref& other) : ptr_(other.ptr_), token_(tokenOf(other)) {}
     Ref& operator=(const Ref& other) {
@@ -81,10 +87,15 @@ public:
         token_ = tokenOf(other);
         return *this;
     }
-    Ref(Ref&&) noexcept = default;
-    Ref& operator=(Ref&&) noexcept = default;
+    // A reference moved from reads as empty.
+    Ref(Ref&& other) noexcept : ptr_(other.ptr_), token_(std::exchange(other.token_, none())) {}
+    Ref& operator=(Ref&& other) noexcept {
+        ptr_ = other.ptr_;
+        token_ = std::exchange(other.token_, none());
+        return *this;
+    }
 
-    T* get() const { return token_ && token_->alive ? ptr_ : nullptr; }
+    T* get() const { return token_->alive ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -92,16 +103,17 @@ public:
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
 private:
+    static std::shared_ptr<LifeToken> none() { return {std::shared_ptr<LifeToken>(), &gNoObjectToken}; }
     // The token a copy of `other` takes: while references follow revival, an
     // object of the kept scene lives on and the copy reads it as it is now.
     static const std::shared_ptr<LifeToken>& tokenOf(const Ref& other) {
         const auto& t = other.token_;
-        if (tRefsFollowRevival && t && !t->alive && t->kept) return t->object->lifeToken();
+        if (tRefsFollowRevival && !t->alive && t->kept) return t->object->lifeToken();
         return t;
     }
 
     T* ptr_ = nullptr;
-    std::shared_ptr<LifeToken> token_;
+    std::shared_ptr<LifeToken> token_ = none();
 };
 
 }  // namespace kestrova

@@ -50,10 +50,13 @@ Animator::~Animator() {
 }
 
 void Animator::play(std::string_view state) {
-    const AnimationState& info = stateInfo(state);
+    // Mostly the state played last time (a die rolls the same one each turn).
+    if (!info_ || state != state_) {
+        info_ = &stateInfo(state);
+        state_ = state;
+    }
+    const AnimationState& info = *info_;
     if (info.showOnPlay) node().setActive(true);
-    state_ = state;  // the same few names each time: the string's room is reused
-    info_ = &info;
     time_ = 0;
     length_ = info.seconds;
     if (!playing_) node().engine().registerAnimator(*this);

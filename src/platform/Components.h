@@ -154,7 +154,7 @@ private:
     }
 
     std::string state_;
-    const AnimationState* info_ = nullptr;  // of state_, looked up once per play
+    const AnimationState* info_ = nullptr;  // of state_, looked up when another state is played
     float time_ = 0;
     float length_ = 0;
     bool playing_ = false;

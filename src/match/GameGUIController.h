@@ -140,6 +140,8 @@ public:
     void ShowHideChatWindow();
 
 private:
+    // The current seat's clock, if it has one.
+    static UpdatePlayerTimer* currentClock();
     void buildSeats();
     void placeSeats();
     void paintColours();

@@ -83,7 +83,7 @@ void buildBoard(Node& root, Built& b) {
             joint.node().setActive(false);
             auto& pawn = n.add<LudoPawnController>();
             pawn.index = i;
-            pawn.ludoController = *b.rules;
+            pawn.ludoController = b.rules;
             pawn.highlight = ring.node();
             pawn.pawnTop = top.node();
             pawn.pawnTopMultiple = joint.node();

@@ -172,7 +172,7 @@ void GameGUIController::placeSeats() {
         seat.ChatbubbleImage = PlayersChatBubblesImage[s];
         seat.dice = PlayersDices[s];
         seat.homeLockObjects = HomeLockObjects[s];
-        rulesController.seatOnSlot(seatIndex, slot);
+        rulesController.seatOnSlot(seatIndex, slot, PlayersPawns[s]);
         for (std::size_t i = 0; i < 4; ++i) {
             seat.pawns[i] = PlayersPawns[s][i];
             if (seat.pawns[i]) seat.pawns[i]->setPlayerIndex(seatIndex);

@@ -155,7 +155,9 @@ void buildPanel(Node& root, Built& b, int slot) {
     dice.arrowObject = arrow.node();
     dice.notInteractable = shadow.node();
     dice.controller = *b.rules;
-    rolling.node().add<DiceController2>().mainDice = dice;
+    // On the die, not on the rolling animation's node: that node, shown and
+    // hidden with every roll, then has no behaviour to tell.
+    die.add<DiceController2>().mainDice = dice;
 
     // The chat bubble over the panel.
     // Above the bottom panels, below the top ones, its tail towards the speaker.

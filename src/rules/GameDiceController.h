@@ -58,7 +58,7 @@ private:
     Ref<Image> face_;
 };
 
-// Sits on the rolling animation; its end shows the value on the die that owns it.
+// Listens to the rolling animation of its die; its end shows the value on that die.
 class DiceController2 : public Behaviour {
 public:
     Ref<GameDiceController> mainDice;

@@ -430,9 +430,12 @@ void GameGUIController::ButtonClick(const std::string& id) {
 // ---- Seat clocks ----
 
 void GameGUIController::StartTimer() {
-    for (std::size_t i = 0; i < playerObjects.size(); ++i)
-        if (UpdatePlayerTimer* clock = playerObjects[i]->timer.get())
-            clock->node().setActive(static_cast<int>(i) == currentPlayerIndex);
+    const auto seat = static_cast<std::size_t>(currentPlayerIndex);
+    UpdatePlayerTimer* clock = seat < playerObjects.size() ? playerObjects[seat]->timer.get() : nullptr;
+    // Only the clock shown last can be shown besides the current seat's.
+    if (shownClock_ && shownClock_ != clock) shownClock_->node().setActive(false);
+    if (clock) clock->node().setActive(true);
+    shownClock_ = clock;
 }
 
 UpdatePlayerTimer* GameGUIController::currentClock() {
@@ -450,7 +453,8 @@ void GameGUIController::restartTimer() {
 
 void GameGUIController::StopTimers() {
     for (const auto& seat : playerObjects)
-        if (seat->timer) seat->timer->node().setActive(false);
+        if (UpdatePlayerTimer* clock = seat->timer.get()) clock->node().setActive(false);
+    shownClock_ = nullptr;
 }
 
 // ---- Finishing ----

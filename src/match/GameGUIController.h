@@ -171,6 +171,8 @@ private:
     PlayerAvatarController* panel(int seat) const;
     std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
 
+    // The seat clock StartTimer showed last (every other clock is hidden).
+    UpdatePlayerTimer* shownClock_ = nullptr;
     bool endReported_ = false;
     // Seats whose departure has been processed, by seat index.
     std::array<bool, 4> left_{};

@@ -133,11 +133,11 @@ void GameDiceController::DisableShot() {
 }
 
 void GameDiceController::EnableDiceShadow() {
-    if (notInteractable) notInteractable->setActive(true);
+    if (Node* shadow = notInteractable.get()) shadow->setActive(true);
 }
 
 void GameDiceController::DisableDiceShadow() {
-    if (notInteractable) notInteractable->setActive(false);
+    if (Node* shadow = notInteractable.get()) shadow->setActive(false);
 }
 
 void GameDiceController::setTappable(bool on) {

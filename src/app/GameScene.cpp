@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/StaticGameVariablesController.h"
@@ -375,13 +376,20 @@ std::string gameSceneVariant() {
     const auto& gm = GameManager::Instance();
     std::string variant;
     variant.reserve(1024);  // the emoji table's names: one allocation
+    // Appended in place (' ' + part would build a copy of each part first).
+    const auto add = [&variant](std::string_view part) {
+        variant += ' ';
+        variant += part;
+    };
     variant = "chat";
-    for (int pack : gm.ownedChatPacks) variant += ' ' + std::to_string(pack);
-    variant += " emoji";
-    for (int pack : gm.ownedEmojiPacks) variant += ' ' + std::to_string(pack);
+    for (int pack : gm.ownedChatPacks) add(std::to_string(pack));
+    add("emoji");
+    for (int pack : gm.ownedEmojiPacks) add(std::to_string(pack));
     if (const auto* statics = StaticGameVariablesController::find()) {
-        variant += " table " + std::to_string(statics->emojiPerPack) + ' ' + std::to_string(statics->packsCount);
-        for (const auto& sprite : statics->emoji) variant += ' ' + sprite;
+        add("table");
+        add(std::to_string(statics->emojiPerPack));
+        add(std::to_string(statics->packsCount));
+        for (const auto& sprite : statics->emoji) add(sprite);
     }
     return variant;
 }

@@ -85,9 +85,9 @@ void buildBoard(Node& root, Built& b) {
             auto& pawn = n.add<LudoPawnController>();
             pawn.index = i;
             pawn.ludoController = b.rules;
-            pawn.highlight = ring.node();
-            pawn.pawnTop = top.node();
-            pawn.pawnTopMultiple = joint.node();
+            pawn.highlight = &ring.node();
+            pawn.pawnTop = &top.node();
+            pawn.pawnTopMultiple = &joint.node();
             const auto& path = board::path(slot);
             for (int p = 0; p < board::kPathLength; ++p)
                 pawn.path[static_cast<std::size_t>(p)] = b.squares[static_cast<std::size_t>(path[static_cast<std::size_t>(p)])];
@@ -151,14 +151,14 @@ void buildPanel(Node& root, Built& b, int slot) {
     arrow.node().setActive(false);
     auto& dice = die.add<GameDiceController>();
     dice.isMyDice = slot == 0;
-    dice.diceValueObject = face.node();
-    dice.diceAnim = rolling.node();
-    dice.arrowObject = arrow.node();
-    dice.notInteractable = shadow.node();
-    dice.controller = *b.rules;
+    dice.diceValueObject = &face.node();
+    dice.diceAnim = &rolling.node();
+    dice.arrowObject = &arrow.node();
+    dice.notInteractable = &shadow.node();
+    dice.controller = b.rules;
     // On the die, not on the rolling animation's node: that node, shown and
     // hidden with every roll, then has no behaviour to tell.
-    die.add<DiceController2>().mainDice = dice;
+    die.add<DiceController2>().mainDice = &dice;
 
     // The chat bubble over the panel.
     // Above the bottom panels, below the top ones, its tail towards the speaker.

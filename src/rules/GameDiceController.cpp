@@ -133,11 +133,11 @@ void GameDiceController::DisableShot() {
 }
 
 void GameDiceController::EnableDiceShadow() {
-    if (Node* shadow = notInteractable.get()) shadow->setActive(true);
+    if (notInteractable) notInteractable->setActive(true);
 }
 
 void GameDiceController::DisableDiceShadow() {
-    if (Node* shadow = notInteractable.get()) shadow->setActive(false);
+    if (notInteractable) notInteractable->setActive(false);
 }
 
 void GameDiceController::setTappable(bool on) {
@@ -145,7 +145,7 @@ void GameDiceController::setTappable(bool on) {
 }
 
 void DiceController2::awake() {
-    Node* rolling = mainDice ? mainDice->diceAnim.get() : nullptr;
+    Node* rolling = mainDice ? mainDice->diceAnim : nullptr;
     if (auto* animator = rolling ? rolling->get<Animator>() : nullptr)
         animator->onEnd.add([this](const std::string& state) {
             if (state == kRollState) FinishAnim();

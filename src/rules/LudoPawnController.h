@@ -27,9 +27,10 @@ public:
     bool myTurn = false;
     // The match's rules controller, of this pawn's own scene (it lives as long as the pawn).
     LudoGameController* ludoController = nullptr;
-    Ref<Node> highlight;
-    Ref<Node> pawnTop;
-    Ref<Node> pawnTopMultiple;
+    // Parts of this pawn's own node (they live as long as the pawn).
+    Node* highlight = nullptr;
+    Node* pawnTop = nullptr;
+    Node* pawnTopMultiple = nullptr;
     std::vector<std::string> sound{"step"};
     int currentAudioSource = 0;
     std::string killedPawnSound = "capture";

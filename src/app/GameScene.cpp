@@ -49,8 +49,8 @@ void buildBoard(Node& root, Built& b) {
     Node& boardNode = child(scaler, "GameBoard", {0, 0}, {board::kBoardSize, board::kBoardSize});
     Image& art = picture(boardNode, "LudoBoard", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
     b.gui->ludoBoard = art.node();
-    b.rules->gameBoard = boardNode;
-    b.rules->gameBoardScaler = scaler;
+    b.rules->gameBoard = &boardNode;
+    b.rules->gameBoardScaler = &scaler;
 
     // Squares are invisible markers; the board picture shows them.
     Node& squares = child(boardNode, "Squares", {0, 0}, {board::kBoardSize, board::kBoardSize});
@@ -111,8 +111,8 @@ void buildPanel(Node& root, Built& b, int slot) {
     Image& clock = picture(panelNode, "Timer_" + n, "clock_ring", avatarAt, {196, 196});
     clock.node().setActive(false);
     auto& timer = clock.node().add<UpdatePlayerTimer>();
-    timer.timer = clock;
-    timer.GUIController = *b.gui;
+    timer.timer = &clock;
+    timer.GUIController = b.gui;
     timer.myTimer = slot == 0;
     avatarPanel.Timer = clock.node();
 
@@ -182,7 +182,7 @@ void buildPanel(Node& root, Built& b, int slot) {
     gui.PlayersAvatarsButton[s] = avatarButton;
     gui.PlayersDices[s] = dice;
     gui.diceBackgrounds[s] = background;
-    b.rules->dice[s] = dice;
+    b.rules->dice[s] = &dice;
 }
 
 void buildPrizes(Node& root, GameGUIController& gui) {
@@ -369,7 +369,7 @@ void buildGameScene(Engine&, Node& root) {
     buildLeaving(root, *b.gui);
     buildFinishWindow(root, *b.gui);
     buildDisconnectedPanel(root, *b.gui);
-    b.rules->gUIController = *b.gui;
+    b.rules->gUIController = b.gui;
 }
 
 std::string gameSceneVariant() {

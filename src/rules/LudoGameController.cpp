@@ -28,7 +28,7 @@ void LudoGameController::start() {
         const float k = gameBoardScaler->size.x / gameBoard->size.x;
         gameBoard->scale = {k, k};
     }
-    gUIController = GameManager::Instance().gameGUIController;
+    gUIController = GameManager::Instance().gameGUIController.get();
 }
 
 void LudoGameController::seatOnSlot(int seat, int slot, const std::array<Ref<LudoPawnController>, 4>& pawns) {

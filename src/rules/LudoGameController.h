@@ -26,10 +26,11 @@ class PlayerObject;
 // referee has accepted them.
 class LudoGameController : public Behaviour, public IMiniGame {
 public:
-    std::array<Ref<GameDiceController>, 4> dice;
-    Ref<GameGUIController> gUIController;
-    Ref<Node> gameBoard;
-    Ref<Node> gameBoardScaler;
+    // Parts of this controller's own scene (they live as long as it does).
+    std::array<GameDiceController*, 4> dice{};
+    GameGUIController* gUIController = nullptr;
+    Node* gameBoard = nullptr;
+    Node* gameBoardScaler = nullptr;
     int steps = 5;
     bool nextShotPossible = false;
     int SixStepsCount = 0;

@@ -48,7 +48,7 @@ void buildBoard(Node& root, Built& b) {
     Node& scaler = child(root, "GameBoardScaler", {0, 0}, {kBoardWidth, kBoardWidth});
     Node& boardNode = child(scaler, "GameBoard", {0, 0}, {board::kBoardSize, board::kBoardSize});
     Image& art = picture(boardNode, "LudoBoard", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
-    b.gui->ludoBoard = art.node();
+    b.gui->ludoBoard = &art.node();
     b.rules->gameBoard = &boardNode;
     b.rules->gameBoardScaler = &scaler;
 
@@ -66,7 +66,7 @@ void buildBoard(Node& root, Built& b) {
         Image& lock = picture(boardNode, "HomeLock_" + std::to_string(slot), "home_lock",
                               board::squarePosition(entrance), {board::kCell, board::kCell});
         lock.node().setActive(false);
-        b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = lock.node();
+        b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = &lock.node();
     }
     // The pawns' own layer: a pawn drawn on top moves among 16 siblings only.
     Node& pawns = child(boardNode, "Pawns", {0, 0}, {board::kBoardSize, board::kBoardSize});
@@ -91,9 +91,9 @@ void buildBoard(Node& root, Built& b) {
             const auto& path = board::path(slot);
             for (int p = 0; p < board::kPathLength; ++p)
                 pawn.path[static_cast<std::size_t>(p)] = b.squares[static_cast<std::size_t>(path[static_cast<std::size_t>(p)])];
-            b.gui->PlayersPawns[s][k] = pawn;
-            b.gui->playersPawnsColors[s][k] = top;
-            b.gui->playersPawnsMultiple[s][k] = joint;
+            b.gui->PlayersPawns[s][k] = &pawn;
+            b.gui->playersPawnsColors[s][k] = &top;
+            b.gui->playersPawnsMultiple[s][k] = &joint;
         }
     }
 }
@@ -105,7 +105,7 @@ void buildPanel(Node& root, Built& b, int slot) {
     Node& panelNode = child(root, "Player_" + n, kPanelAt[slot], {420, 300});
     auto& avatarPanel = panelNode.add<PlayerAvatarController>();
     Image& body = picture(panelNode, "MainObject", "panel", {0, 0}, {420, 300});
-    avatarPanel.MainObject = body.node();
+    avatarPanel.MainObject = &body.node();
 
     const Vec2 avatarAt{left ? -90.0f : 90.0f, -20};
     Image& clock = picture(panelNode, "Timer_" + n, "clock_ring", avatarAt, {196, 196});
@@ -114,29 +114,29 @@ void buildPanel(Node& root, Built& b, int slot) {
     timer.timer = &clock;
     timer.GUIController = b.gui;
     timer.myTimer = slot == 0;
-    avatarPanel.Timer = clock.node();
+    avatarPanel.Timer = &clock.node();
 
     Image& avatar = picture(panelNode, "Avatar", "avatar_0", avatarAt, {160, 160});
-    avatarPanel.Avatar = avatar;
+    avatarPanel.Avatar = &avatar;
     picture(panelNode, "AvatarFrame", "avatar_frame", avatarAt, {172, 172});
     Node& avatarButton = child(panelNode, "AvatarButton_" + n, avatarAt, {160, 160});
     avatarButton.add<Button>();
     Image& crown = picture(panelNode, "Crown", "crown", avatarAt + Vec2{0, -100}, {96, 64});
     crown.node().setActive(false);
-    avatarPanel.Crown = crown.node();
+    avatarPanel.Crown = &crown.node();
     Image& place = picture(panelNode, "Place", "place_1", avatarAt + Vec2{60, 60}, {72, 72});
     place.node().setActive(false);
-    avatarPanel.Position = place;
+    avatarPanel.Position = &place;
     Image& leftRoom = picture(panelNode, "LeftRoom", "left_room", avatarAt, {160, 160});
     leftRoom.node().setActive(false);
-    avatarPanel.leftRoomObject = leftRoom.node();
+    avatarPanel.leftRoomObject = &leftRoom.node();
     Image& reconnecting = picture(panelNode, "Reconnecting", "reconnecting", avatarAt, {160, 160});
     label(reconnecting.node(), "Label", "RECONNECTING", {0, 62}, {220, 30}, 22).color = scene::kGold;
     reconnecting.node().setActive(false);
-    avatarPanel.reconnectingObject = reconnecting.node();
+    avatarPanel.reconnectingObject = &reconnecting.node();
     Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
     name.ellipsis = true;
-    avatarPanel.Name = name;
+    avatarPanel.Name = &name;
 
     // The die beside the avatar, towards the screen's middle.
     Node& die = child(panelNode, "Dice_" + n, {left ? 100.0f : -100.0f, -20}, {130, 130});
@@ -174,14 +174,14 @@ void buildPanel(Node& root, Built& b, int slot) {
     bubbleImage.node().setActive(false);
 
     auto& gui = *b.gui;
-    gui.Players[s] = avatarPanel;
-    gui.PlayersTimers[s] = timer;
-    gui.PlayersChatBubbles[s] = bubbleAnimation;
-    gui.PlayersChatBubblesText[s] = bubbleText.node();
-    gui.PlayersChatBubblesImage[s] = bubbleImage.node();
-    gui.PlayersAvatarsButton[s] = avatarButton;
-    gui.PlayersDices[s] = dice;
-    gui.diceBackgrounds[s] = background;
+    gui.Players[s] = &avatarPanel;
+    gui.PlayersTimers[s] = &timer;
+    gui.PlayersChatBubbles[s] = &bubbleAnimation;
+    gui.PlayersChatBubblesText[s] = &bubbleText.node();
+    gui.PlayersChatBubblesImage[s] = &bubbleImage.node();
+    gui.PlayersAvatarsButton[s] = &avatarButton;
+    gui.PlayersDices[s] = &dice;
+    gui.diceBackgrounds[s] = &background;
     b.rules->dice[s] = &dice;
 }
 
@@ -192,8 +192,8 @@ void buildPrizes(Node& root, GameGUIController& gui) {
         picture(badge.node(), "Coin", "coin", {-80, 0}, {56, 56});
         Text& amount = label(badge.node(), "Amount", "0", {30, 0}, {150, 60}, 38);
         amount.bold = true;
-        (i == 0 ? gui.firstPrizeObject : gui.SecondPrizeObject) = badge.node();
-        (i == 0 ? gui.firstPrizeText : gui.secondPrizeText) = amount;
+        (i == 0 ? gui.firstPrizeObject : gui.SecondPrizeObject) = &badge.node();
+        (i == 0 ? gui.firstPrizeText : gui.secondPrizeText) = &amount;
     }
 }
 
@@ -205,8 +205,8 @@ void buildTip(Node& root, GameGUIController& gui) {
     Image& tip = picture(root, "TipPanel", "tip_panel", {0, 700}, {900, 200});
     label(tip.node(), "Text", "You have finished! Watch the others play on, or leave the match.", {0, 0}, {840, 160}, 34);
     tip.node().setActive(false);
-    gui.TIPButtonObject = tipButton.node();
-    gui.TIPObject = tip.node();
+    gui.TIPButtonObject = &tipButton.node();
+    gui.TIPObject = &tip.node();
 }
 
 void buildFinishWindow(Node& root, GameGUIController& gui) {
@@ -252,7 +252,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     Image& leave = picture(window.node(), "LeaveButton", "button_blue", {200, 545}, {340, 100});
     leave.node().add<Button>().onClick.add([&gui] { gui.LeaveGame(true); });
     label(leave.node(), "Label", "LEAVE", {0, 0}, {300, 80}, 44).bold = true;
-    gui.GameFinishWindow = result;
+    gui.GameFinishWindow = &result;
 }
 
 // The leave button (top left) with its question.
@@ -261,7 +261,7 @@ void buildLeaving(Node& root, GameGUIController& gui) {
     Node& ask = scene::messagePanel(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
     button(ask, "LeaveYesButton", "button_orange", {-170, 190}, {300, 110}, "LEAVE", 46, [&gui] { gui.LeaveGame(false); });
     button(ask, "LeaveNoButton", "button", {170, 190}, {300, 110}, "STAY", 46, [&ask] { ask.setActive(false); });
-    gui.leaveConfirmation = ask;
+    gui.leaveConfirmation = &ask;
 }
 
 // Over everything of the match, the result window included.
@@ -269,7 +269,7 @@ void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
     Node& lost = scene::messagePanel(root, "DisconnectedPanel", "CONNECTION LOST",
                              "The connection to the game server was lost. The match cannot go on.");
     button(lost, "DisconnectedOkButton", "button", {0, 190}, {320, 110}, "OK", 46, [&gui] { gui.onDisconnectionOkay(); });
-    gui.disconnectedPanel = lost;
+    gui.disconnectedPanel = &lost;
 }
 
 // A row of "<", "1 / n", ">" that turns the pages of a chat list.
@@ -346,7 +346,7 @@ void buildChat(Node& root, GameGUIController& gui) {
     chat.turnPhrasePage(0);
     chat.turnEmojiPage(0);
     window.setActive(false);
-    gui.ChatWindow = window;
+    gui.ChatWindow = &window;
 }
 
 }  // namespace

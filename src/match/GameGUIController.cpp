@@ -91,13 +91,13 @@ void GameGUIController::paintColours() {
     for (int slot = 0; slot < 4; ++slot) {
         const auto colour = static_cast<std::size_t>(((slot - colourTurn) % 4 + 4) % 4);
         const auto s = static_cast<std::size_t>(slot);
-        if (Image* background = diceBackgrounds[s].get()) background->color = tints[colour];
+        if (diceBackgrounds[s]) diceBackgrounds[s]->color = tints[colour];
         const std::string& single = *pawnSprites[colour];
         const std::string joint = single + "_multiple";
-        for (auto& picture : playersPawnsColors[s])
-            if (Image* image = picture.get()) image->sprite = single;
-        for (auto& picture : playersPawnsMultiple[s])
-            if (Image* image = picture.get()) image->sprite = joint;
+        for (Image* picture : playersPawnsColors[s])
+            if (picture) picture->sprite = single;
+        for (Image* picture : playersPawnsMultiple[s])
+            if (picture) picture->sprite = joint;
     }
 }
 

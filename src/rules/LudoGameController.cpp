@@ -31,10 +31,10 @@ void LudoGameController::start() {
     gUIController = GameManager::Instance().gameGUIController.get();
 }
 
-void LudoGameController::seatOnSlot(int seat, int slot, const std::array<Ref<LudoPawnController>, 4>& pawns) {
+void LudoGameController::seatOnSlot(int seat, int slot, const std::array<LudoPawnController*, 4>& pawns) {
     board.slotOfSeat[seat] = slot;
     board.seats = std::max(board.seats, seat + 1);
-    for (std::size_t i = 0; i < pawns.size(); ++i) pawns_[static_cast<std::size_t>(seat)][i] = pawns[i].get();
+    pawns_[static_cast<std::size_t>(seat)] = pawns;
 }
 
 void LudoGameController::seatLeft(int seat) {

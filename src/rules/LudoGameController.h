@@ -60,7 +60,7 @@ public:
     void OnEvent(const std::string& eventcode, const std::string& content);
 
     // Seats the pawns of a screen slot for a seat (match set-up).
-    void seatOnSlot(int seat, int slot, const std::array<Ref<LudoPawnController>, 4>& pawns);
+    void seatOnSlot(int seat, int slot, const std::array<LudoPawnController*, 4>& pawns);
     // A seat left without finishing: its pawns leave the board for their yard
     // and its moves still to be shown are dropped.
     void seatLeft(int seat);

@@ -216,7 +216,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     window.raycastTarget = true;  // the board beneath takes no taps
     window.node().add<Animator>();
     auto& result = holder.add<GameFinishWindowController>();
-    result.Window = window.node();
+    result.Window = &window.node();
     label(window.node(), "Title", "RESULTS", {0, -540}, {800, 90}, 64).bold = true;
     for (int i = 0; i < 4; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -229,11 +229,11 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         Text& name = label(row, "Name", "", {110, 0}, {480, 80}, 42);
         name.align = Align::Left;
         name.ellipsis = true;
-        result.AvatarsMain[k] = row;
-        result.AvatarsImage[k] = avatar;
-        result.Names[k] = name;
-        result.Backgrounds[k] = highlight.node();
-        result.placeIndicators[k] = badge.node();
+        result.AvatarsMain[k] = &row;
+        result.AvatarsImage[k] = &avatar;
+        result.Names[k] = &name;
+        result.Backgrounds[k] = &highlight.node();
+        result.placeIndicators[k] = &badge.node();
     }
     for (int i = 0; i < 2; ++i) {
         Image& prize = picture(window.node(), "Prize_" + std::to_string(i), "badge_prize",
@@ -241,11 +241,11 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         picture(prize.node(), "Coin", "coin", {-100, 0}, {60, 60});
         Text& amount = label(prize.node(), "Amount", "0", {30, 0}, {200, 70}, 42);
         amount.bold = true;
-        result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
-        result.prizeText[static_cast<std::size_t>(i)] = amount;
+        result.PrizeMainObjects[static_cast<std::size_t>(i)] = &prize.node();
+        result.prizeText[static_cast<std::size_t>(i)] = &amount;
     }
-    result.fairDice = label(window.node(), "FairDice", "", {0, 330}, {860, 30}, 26);
-    result.fairDiceDetails = label(window.node(), "FairDiceDetails", "", {0, 353}, {900, 16}, 14);
+    result.fairDice = &label(window.node(), "FairDice", "", {0, 330}, {860, 30}, 26);
+    result.fairDiceDetails = &label(window.node(), "FairDiceDetails", "", {0, 353}, {900, 16}, 14);
     Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
     label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;

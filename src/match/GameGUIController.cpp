@@ -180,8 +180,8 @@ void GameGUIController::placeSeats() {
         if (slot != 0 && PlayersAvatarsButton[s])
             if (auto* button = PlayersAvatarsButton[s]->get<Button>()) {
                 button->onClick.clear();
-                const std::string id = seat.id;
-                button->onClick.add([this, id] { ButtonClick(id); });
+                // The seat's index, not a copy of its id: the seats stay as placed for the match.
+                button->onClick.add([this, seatIndex] { ButtonClick(playerObjects[static_cast<std::size_t>(seatIndex)]->id); });
             }
         // The panels in use, in the order the seats are placed.
         ActivePlayers.push_back(Players[s]);

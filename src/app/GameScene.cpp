@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account/StaticGameVariablesController.h"
@@ -47,9 +48,9 @@ void buildBoard(Node& root, Built& b) {
     Node& scaler = child(root, "GameBoardScaler", {0, 0}, {kBoardWidth, kBoardWidth});
     Node& boardNode = child(scaler, "GameBoard", {0, 0}, {board::kBoardSize, board::kBoardSize});
     Image& art = picture(boardNode, "LudoBoard", "board", {0, 0}, {board::kBoardSize, board::kBoardSize});
-    b.gui->ludoBoard = art.node();
-    b.rules->gameBoard = boardNode;
-    b.rules->gameBoardScaler = scaler;
+    b.gui->ludoBoard = &art.node();
+    b.rules->gameBoard = &boardNode;
+    b.rules->gameBoardScaler = &scaler;
 
     // Squares are invisible markers; the board picture shows them.
     Node& squares = child(boardNode, "Squares", {0, 0}, {board::kBoardSize, board::kBoardSize});
@@ -65,7 +66,7 @@ void buildBoard(Node& root, Built& b) {
         Image& lock = picture(boardNode, "HomeLock_" + std::to_string(slot), "home_lock",
                               board::squarePosition(entrance), {board::kCell, board::kCell});
         lock.node().setActive(false);
-        b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = lock.node();
+        b.gui->HomeLockObjects[static_cast<std::size_t>(slot)] = &lock.node();
     }
     // The pawns' own layer: a pawn drawn on top moves among 16 siblings only.
     Node& pawns = child(boardNode, "Pawns", {0, 0}, {board::kBoardSize, board::kBoardSize});
@@ -83,16 +84,16 @@ void buildBoard(Node& root, Built& b) {
             joint.node().setActive(false);
             auto& pawn = n.add<LudoPawnController>();
             pawn.index = i;
-            pawn.ludoController = *b.rules;
-            pawn.highlight = ring.node();
-            pawn.pawnTop = top.node();
-            pawn.pawnTopMultiple = joint.node();
+            pawn.ludoController = b.rules;
+            pawn.highlight = &ring.node();
+            pawn.pawnTop = &top.node();
+            pawn.pawnTopMultiple = &joint.node();
             const auto& path = board::path(slot);
             for (int p = 0; p < board::kPathLength; ++p)
                 pawn.path[static_cast<std::size_t>(p)] = b.squares[static_cast<std::size_t>(path[static_cast<std::size_t>(p)])];
-            b.gui->PlayersPawns[s][k] = pawn;
-            b.gui->playersPawnsColors[s][k] = top;
-            b.gui->playersPawnsMultiple[s][k] = joint;
+            b.gui->PlayersPawns[s][k] = &pawn;
+            b.gui->playersPawnsColors[s][k] = &top;
+            b.gui->playersPawnsMultiple[s][k] = &joint;
         }
     }
 }
@@ -104,38 +105,38 @@ void buildPanel(Node& root, Built& b, int slot) {
     Node& panelNode = child(root, "Player_" + n, kPanelAt[slot], {420, 300});
     auto& avatarPanel = panelNode.add<PlayerAvatarController>();
     Image& body = picture(panelNode, "MainObject", "panel", {0, 0}, {420, 300});
-    avatarPanel.MainObject = body.node();
+    avatarPanel.MainObject = &body.node();
 
     const Vec2 avatarAt{left ? -90.0f : 90.0f, -20};
     Image& clock = picture(panelNode, "Timer_" + n, "clock_ring", avatarAt, {196, 196});
     clock.node().setActive(false);
     auto& timer = clock.node().add<UpdatePlayerTimer>();
-    timer.timer = clock;
-    timer.GUIController = *b.gui;
+    timer.timer = &clock;
+    timer.GUIController = b.gui;
     timer.myTimer = slot == 0;
-    avatarPanel.Timer = clock.node();
+    avatarPanel.Timer = &clock.node();
 
     Image& avatar = picture(panelNode, "Avatar", "avatar_0", avatarAt, {160, 160});
-    avatarPanel.Avatar = avatar;
+    avatarPanel.Avatar = &avatar;
     picture(panelNode, "AvatarFrame", "avatar_frame", avatarAt, {172, 172});
     Node& avatarButton = child(panelNode, "AvatarButton_" + n, avatarAt, {160, 160});
     avatarButton.add<Button>();
     Image& crown = picture(panelNode, "Crown", "crown", avatarAt + Vec2{0, -100}, {96, 64});
     crown.node().setActive(false);
-    avatarPanel.Crown = crown.node();
+    avatarPanel.Crown = &crown.node();
     Image& place = picture(panelNode, "Place", "place_1", avatarAt + Vec2{60, 60}, {72, 72});
     place.node().setActive(false);
-    avatarPanel.Position = place;
+    avatarPanel.Position = &place;
     Image& leftRoom = picture(panelNode, "LeftRoom", "left_room", avatarAt, {160, 160});
     leftRoom.node().setActive(false);
-    avatarPanel.leftRoomObject = leftRoom.node();
+    avatarPanel.leftRoomObject = &leftRoom.node();
     Image& reconnecting = picture(panelNode, "Reconnecting", "reconnecting", avatarAt, {160, 160});
     label(reconnecting.node(), "Label", "RECONNECTING", {0, 62}, {220, 30}, 22).color = scene::kGold;
     reconnecting.node().setActive(false);
-    avatarPanel.reconnectingObject = reconnecting.node();
+    avatarPanel.reconnectingObject = &reconnecting.node();
     Text& name = label(panelNode, "Name", "", {0, 115}, {400, 50}, 34);
     name.ellipsis = true;
-    avatarPanel.Name = name;
+    avatarPanel.Name = &name;
 
     // The die beside the avatar, towards the screen's middle.
     Node& die = child(panelNode, "Dice_" + n, {left ? 100.0f : -100.0f, -20}, {130, 130});
@@ -150,12 +151,14 @@ void buildPanel(Node& root, Built& b, int slot) {
     arrow.node().setActive(false);
     auto& dice = die.add<GameDiceController>();
     dice.isMyDice = slot == 0;
-    dice.diceValueObject = face.node();
-    dice.diceAnim = rolling.node();
-    dice.arrowObject = arrow.node();
-    dice.notInteractable = shadow.node();
-    dice.controller = *b.rules;
-    rolling.node().add<DiceController2>().mainDice = dice;
+    dice.diceValueObject = &face.node();
+    dice.diceAnim = &rolling.node();
+    dice.arrowObject = &arrow.node();
+    dice.notInteractable = &shadow.node();
+    dice.controller = b.rules;
+    // On the die, not on the rolling animation's node: that node, shown and
+    // hidden with every roll, then has no behaviour to tell.
+    die.add<DiceController2>().mainDice = &dice;
 
     // The chat bubble over the panel.
     // Above the bottom panels, below the top ones, its tail towards the speaker.
@@ -171,15 +174,15 @@ void buildPanel(Node& root, Built& b, int slot) {
     bubbleImage.node().setActive(false);
 
     auto& gui = *b.gui;
-    gui.Players[s] = avatarPanel;
-    gui.PlayersTimers[s] = timer;
-    gui.PlayersChatBubbles[s] = bubbleAnimation;
-    gui.PlayersChatBubblesText[s] = bubbleText.node();
-    gui.PlayersChatBubblesImage[s] = bubbleImage.node();
-    gui.PlayersAvatarsButton[s] = avatarButton;
-    gui.PlayersDices[s] = dice;
-    gui.diceBackgrounds[s] = background;
-    b.rules->dice[s] = dice;
+    gui.Players[s] = &avatarPanel;
+    gui.PlayersTimers[s] = &timer;
+    gui.PlayersChatBubbles[s] = &bubbleAnimation;
+    gui.PlayersChatBubblesText[s] = &bubbleText.node();
+    gui.PlayersChatBubblesImage[s] = &bubbleImage.node();
+    gui.PlayersAvatarsButton[s] = &avatarButton;
+    gui.PlayersDices[s] = &dice;
+    gui.diceBackgrounds[s] = &background;
+    b.rules->dice[s] = &dice;
 }
 
 void buildPrizes(Node& root, GameGUIController& gui) {
@@ -189,8 +192,8 @@ void buildPrizes(Node& root, GameGUIController& gui) {
         picture(badge.node(), "Coin", "coin", {-80, 0}, {56, 56});
         Text& amount = label(badge.node(), "Amount", "0", {30, 0}, {150, 60}, 38);
         amount.bold = true;
-        (i == 0 ? gui.firstPrizeObject : gui.SecondPrizeObject) = badge.node();
-        (i == 0 ? gui.firstPrizeText : gui.secondPrizeText) = amount;
+        (i == 0 ? gui.firstPrizeObject : gui.SecondPrizeObject) = &badge.node();
+        (i == 0 ? gui.firstPrizeText : gui.secondPrizeText) = &amount;
     }
 }
 
@@ -202,8 +205,8 @@ void buildTip(Node& root, GameGUIController& gui) {
     Image& tip = picture(root, "TipPanel", "tip_panel", {0, 700}, {900, 200});
     label(tip.node(), "Text", "You have finished! Watch the others play on, or leave the match.", {0, 0}, {840, 160}, 34);
     tip.node().setActive(false);
-    gui.TIPButtonObject = tipButton.node();
-    gui.TIPObject = tip.node();
+    gui.TIPButtonObject = &tipButton.node();
+    gui.TIPObject = &tip.node();
 }
 
 void buildFinishWindow(Node& root, GameGUIController& gui) {
@@ -213,7 +216,7 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
     window.raycastTarget = true;  // the board beneath takes no taps
     window.node().add<Animator>();
     auto& result = holder.add<GameFinishWindowController>();
-    result.Window = window.node();
+    result.Window = &window.node();
     label(window.node(), "Title", "RESULTS", {0, -540}, {800, 90}, 64).bold = true;
     for (int i = 0; i < 4; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -226,11 +229,11 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         Text& name = label(row, "Name", "", {110, 0}, {480, 80}, 42);
         name.align = Align::Left;
         name.ellipsis = true;
-        result.AvatarsMain[k] = row;
-        result.AvatarsImage[k] = avatar;
-        result.Names[k] = name;
-        result.Backgrounds[k] = highlight.node();
-        result.placeIndicators[k] = badge.node();
+        result.AvatarsMain[k] = &row;
+        result.AvatarsImage[k] = &avatar;
+        result.Names[k] = &name;
+        result.Backgrounds[k] = &highlight.node();
+        result.placeIndicators[k] = &badge.node();
     }
     for (int i = 0; i < 2; ++i) {
         Image& prize = picture(window.node(), "Prize_" + std::to_string(i), "badge_prize",
@@ -238,18 +241,18 @@ void buildFinishWindow(Node& root, GameGUIController& gui) {
         picture(prize.node(), "Coin", "coin", {-100, 0}, {60, 60});
         Text& amount = label(prize.node(), "Amount", "0", {30, 0}, {200, 70}, 42);
         amount.bold = true;
-        result.PrizeMainObjects[static_cast<std::size_t>(i)] = prize.node();
-        result.prizeText[static_cast<std::size_t>(i)] = amount;
+        result.PrizeMainObjects[static_cast<std::size_t>(i)] = &prize.node();
+        result.prizeText[static_cast<std::size_t>(i)] = &amount;
     }
-    result.fairDice = label(window.node(), "FairDice", "", {0, 330}, {860, 30}, 26);
-    result.fairDiceDetails = label(window.node(), "FairDiceDetails", "", {0, 353}, {900, 16}, 14);
+    result.fairDice = &label(window.node(), "FairDice", "", {0, 330}, {860, 30}, 26);
+    result.fairDiceDetails = &label(window.node(), "FairDiceDetails", "", {0, 353}, {900, 16}, 14);
     Image& share = picture(window.node(), "ShareButton", "button", {-200, 545}, {340, 100});
     share.node().add<Button>().onClick.add([&gui] { gui.ShareScreenShot(); });
     label(share.node(), "Label", "SHARE", {0, 0}, {300, 80}, 44).bold = true;
     Image& leave = picture(window.node(), "LeaveButton", "button_blue", {200, 545}, {340, 100});
     leave.node().add<Button>().onClick.add([&gui] { gui.LeaveGame(true); });
     label(leave.node(), "Label", "LEAVE", {0, 0}, {300, 80}, 44).bold = true;
-    gui.GameFinishWindow = result;
+    gui.GameFinishWindow = &result;
 }
 
 // The leave button (top left) with its question.
@@ -258,7 +261,7 @@ void buildLeaving(Node& root, GameGUIController& gui) {
     Node& ask = scene::messagePanel(root, "LeaveConfirmation", "LEAVE MATCH?", "Leave this match and go back to the menu?");
     button(ask, "LeaveYesButton", "button_orange", {-170, 190}, {300, 110}, "LEAVE", 46, [&gui] { gui.LeaveGame(false); });
     button(ask, "LeaveNoButton", "button", {170, 190}, {300, 110}, "STAY", 46, [&ask] { ask.setActive(false); });
-    gui.leaveConfirmation = ask;
+    gui.leaveConfirmation = &ask;
 }
 
 // Over everything of the match, the result window included.
@@ -266,7 +269,7 @@ void buildDisconnectedPanel(Node& root, GameGUIController& gui) {
     Node& lost = scene::messagePanel(root, "DisconnectedPanel", "CONNECTION LOST",
                              "The connection to the game server was lost. The match cannot go on.");
     button(lost, "DisconnectedOkButton", "button", {0, 190}, {320, 110}, "OK", 46, [&gui] { gui.onDisconnectionOkay(); });
-    gui.disconnectedPanel = lost;
+    gui.disconnectedPanel = &lost;
 }
 
 // A row of "<", "1 / n", ">" that turns the pages of a chat list.
@@ -343,7 +346,7 @@ void buildChat(Node& root, GameGUIController& gui) {
     chat.turnPhrasePage(0);
     chat.turnEmojiPage(0);
     window.setActive(false);
-    gui.ChatWindow = window;
+    gui.ChatWindow = &window;
 }
 
 }  // namespace
@@ -366,20 +369,27 @@ void buildGameScene(Engine&, Node& root) {
     buildLeaving(root, *b.gui);
     buildFinishWindow(root, *b.gui);
     buildDisconnectedPanel(root, *b.gui);
-    b.rules->gUIController = *b.gui;
+    b.rules->gUIController = b.gui;
 }
 
 std::string gameSceneVariant() {
     const auto& gm = GameManager::Instance();
     std::string variant;
     variant.reserve(1024);  // the emoji table's names: one allocation
+    // Appended in place (' ' + part would build a copy of each part first).
+    const auto add = [&variant](std::string_view part) {
+        variant += ' ';
+        variant += part;
+    };
     variant = "chat";
-    for (int pack : gm.ownedChatPacks) variant += ' ' + std::to_string(pack);
-    variant += " emoji";
-    for (int pack : gm.ownedEmojiPacks) variant += ' ' + std::to_string(pack);
+    for (int pack : gm.ownedChatPacks) add(std::to_string(pack));
+    add("emoji");
+    for (int pack : gm.ownedEmojiPacks) add(std::to_string(pack));
     if (const auto* statics = StaticGameVariablesController::find()) {
-        variant += " table " + std::to_string(statics->emojiPerPack) + ' ' + std::to_string(statics->packsCount);
-        for (const auto& sprite : statics->emoji) variant += ' ' + sprite;
+        add("table");
+        add(std::to_string(statics->emojiPerPack));
+        add(std::to_string(statics->packsCount));
+        for (const auto& sprite : statics->emoji) add(sprite);
     }
     return variant;
 }

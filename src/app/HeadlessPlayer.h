@@ -16,7 +16,7 @@ public:
     // Makes at most one tap; true when it tapped. Asked after every frame:
     // while nothing new became tappable, it answers at once.
     bool act(HeadlessEngine& headless) {
-        if (idle_ && die_.node && headless.engine().tappableChanges() == lookedAt_) return false;
+        if (idle_ && headless.engine().tappableChanges() == lookedAt_ && die_.node) return false;
         return look(headless);
     }
     std::uint64_t taps() const { return taps_; }

@@ -6,7 +6,7 @@
 namespace kestrova {
 
 void GameFinishWindowController::awake() {
-    for (auto& row : AvatarsMain)
+    for (Node* row : AvatarsMain)
         if (row) row->setActive(false);
     showFairDice("", "");
 }
@@ -38,9 +38,9 @@ void GameFinishWindowController::showWindow(const std::vector<std::shared_ptr<Pl
 }
 
 void GameFinishWindowController::showFairDice(const std::string& line, const std::string& details) {
-    for (const auto& [text, value] : {std::pair{fairDice, line}, std::pair{fairDiceDetails, details}}) {
+    for (const auto& [text, value] : {std::pair{fairDice, &line}, std::pair{fairDiceDetails, &details}}) {
         if (!text) continue;
-        text->text = value;
+        text->text = *value;
         text->node().setActive(!line.empty());
     }
 }

@@ -15,17 +15,18 @@ class PlayerObject;
 // the two prizes.
 class GameFinishWindowController : public Behaviour {
 public:
-    Ref<Node> Window;
-    std::array<Ref<Node>, 4> AvatarsMain;
-    std::array<Ref<Image>, 4> AvatarsImage;
-    std::array<Ref<Text>, 4> Names;
-    std::array<Ref<Node>, 4> Backgrounds;
-    std::array<Ref<Node>, 2> PrizeMainObjects;
-    std::array<Ref<Text>, 2> prizeText;
-    std::array<Ref<Node>, 4> placeIndicators;
+    // Parts of the window's own node (they live as long as the window).
+    Node* Window = nullptr;
+    std::array<Node*, 4> AvatarsMain{};
+    std::array<Image*, 4> AvatarsImage{};
+    std::array<Text*, 4> Names{};
+    std::array<Node*, 4> Backgrounds{};
+    std::array<Node*, 2> PrizeMainObjects{};
+    std::array<Text*, 2> prizeText{};
+    std::array<Node*, 4> placeIndicators{};
     // The fair-dice line and its details (online only).
-    Ref<Text> fairDice;
-    Ref<Text> fairDiceDetails;
+    Text* fairDice = nullptr;
+    Text* fairDiceDetails = nullptr;
 
     void awake() override;
     void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,

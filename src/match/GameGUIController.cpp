@@ -85,17 +85,19 @@ void GameGUIController::start() {
 
 void GameGUIController::paintColours() {
     colourTurn = engine().random().range(0, 4);
-    const std::array<std::string, 4> pawnSprites{colorYellow, colorGreen, colorRed, colorBlue};
+    const std::array<const std::string*, 4> pawnSprites{&colorYellow, &colorGreen, &colorRed, &colorBlue};
     const std::array<Color, 4> tints{colorYellowD, colorGreenD, colorRedD, colorBlueD};
     if (ludoBoard) ludoBoard->rotation = -90.0f * static_cast<float>(colourTurn);
     for (int slot = 0; slot < 4; ++slot) {
         const auto colour = static_cast<std::size_t>(((slot - colourTurn) % 4 + 4) % 4);
         const auto s = static_cast<std::size_t>(slot);
         if (diceBackgrounds[s]) diceBackgrounds[s]->color = tints[colour];
-        for (auto& picture : playersPawnsColors[s])
-            if (picture) picture->sprite = pawnSprites[colour];
-        for (auto& picture : playersPawnsMultiple[s])
-            if (picture) picture->sprite = pawnSprites[colour] + "_multiple";
+        const std::string& single = *pawnSprites[colour];
+        const std::string joint = single + "_multiple";
+        for (Image* picture : playersPawnsColors[s])
+            if (picture) picture->sprite = single;
+        for (Image* picture : playersPawnsMultiple[s])
+            if (picture) picture->sprite = joint;
     }
 }
 
@@ -116,10 +118,15 @@ void GameGUIController::buildSeats() {
                                                                i < avatars.size() ? avatars[i] : std::string()));
     // Bubble sort: equal ids (every bot is "_BOT") keep their order on every client.
     const std::size_t n = playerObjects.size();
+    std::vector<std::u16string> keys;  // each id converted once, moved with its seat
+    keys.reserve(n);
+    for (const auto& seat : playerObjects) keys.push_back(utf16(seat->id));
     for (std::size_t pass = 0; pass < n; ++pass)
         for (std::size_t j = 0; j + 1 < n; ++j)
-            if (utf16(playerObjects[j]->id) > utf16(playerObjects[j + 1]->id))
+            if (keys[j] > keys[j + 1]) {
+                std::swap(keys[j], keys[j + 1]);
                 std::swap(playerObjects[j], playerObjects[j + 1]);
+            }
 }
 
 void GameGUIController::placeSeats() {
@@ -165,7 +172,7 @@ void GameGUIController::placeSeats() {
         seat.ChatbubbleImage = PlayersChatBubblesImage[s];
         seat.dice = PlayersDices[s];
         seat.homeLockObjects = HomeLockObjects[s];
-        rulesController.seatOnSlot(seatIndex, slot);
+        rulesController.seatOnSlot(seatIndex, slot, PlayersPawns[s]);
         for (std::size_t i = 0; i < 4; ++i) {
             seat.pawns[i] = PlayersPawns[s][i];
             if (seat.pawns[i]) seat.pawns[i]->setPlayerIndex(seatIndex);
@@ -173,8 +180,8 @@ void GameGUIController::placeSeats() {
         if (slot != 0 && PlayersAvatarsButton[s])
             if (auto* button = PlayersAvatarsButton[s]->get<Button>()) {
                 button->onClick.clear();
-                const std::string id = seat.id;
-                button->onClick.add([this, id] { ButtonClick(id); });
+                // The seat's index, not a copy of its id: the seats stay as placed for the match.
+                button->onClick.add([this, seatIndex] { ButtonClick(playerObjects[static_cast<std::size_t>(seatIndex)]->id); });
             }
         // The panels in use, in the order the seats are placed.
         ActivePlayers.push_back(Players[s]);
@@ -213,19 +220,27 @@ PlayerAvatarController* GameGUIController::panel(int seat) const {
 
 void GameGUIController::SetTurn() {
     auto& gm = GameManager::Instance();
-    for (const auto& seat : playerObjects)
-        if (seat->dice) seat->dice->EnableDiceShadow();
-    PlayerObject& seat = *playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
-    if (seat.dice) seat.dice->DisableDiceShadow();
-    gm.currentPlayer = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    const std::shared_ptr<PlayerObject>& current = playerObjects[static_cast<std::size_t>(currentPlayerIndex)];
+    // Every die shadowed but the current seat's.
+    for (const auto& other : playerObjects)
+        if (GameDiceController* die = other->dice.get()) {
+            if (other == current)
+                die->DisableDiceShadow();
+            else
+                die->EnableDiceShadow();
+        }
+    // A pass has set it already; a copy would only count the pointer up and down.
+    if (gm.currentPlayer != current) gm.currentPlayer = current;
     if (auto& observer = gm.matchObserver) observer->turnGiven(currentPlayerIndex);
+    PlayerObject& seat = *current;
+    GameDiceController* die = seat.dice.get();
     if (seat.id == myId) {
-        if (seat.dice) seat.dice->setTappable(true);
+        if (die) die->setTappable(true);
         SetMyTurn();
     } else if (seat.isBot) {
         BotTurn();
     } else {
-        if (seat.dice) seat.dice->setTappable(false);
+        if (die) die->setTappable(false);
         SetOpponentTurn();
     }
 }
@@ -415,24 +430,31 @@ void GameGUIController::ButtonClick(const std::string& id) {
 // ---- Seat clocks ----
 
 void GameGUIController::StartTimer() {
-    for (std::size_t i = 0; i < playerObjects.size(); ++i)
-        if (auto& clock = playerObjects[i]->timer)
-            clock->node().setActive(static_cast<int>(i) == currentPlayerIndex);
+    const auto seat = static_cast<std::size_t>(currentPlayerIndex);
+    UpdatePlayerTimer* clock = seat < playerObjects.size() ? playerObjects[seat]->timer.get() : nullptr;
+    // Only the clock shown last can be shown besides the current seat's.
+    if (shownClock_ && shownClock_ != clock) shownClock_->node().setActive(false);
+    if (clock) clock->node().setActive(true);
+    shownClock_ = clock;
+}
+
+UpdatePlayerTimer* GameGUIController::currentClock() {
+    const PlayerObject* seat = GameManager::Instance().currentPlayer.get();
+    return seat ? seat->timer.get() : nullptr;
 }
 
 void GameGUIController::PauseTimers() {
-    const auto& seat = GameManager::Instance().currentPlayer;
-    if (seat && seat->timer) seat->timer->Pause();
+    if (UpdatePlayerTimer* clock = currentClock()) clock->Pause();
 }
 
 void GameGUIController::restartTimer() {
-    const auto& seat = GameManager::Instance().currentPlayer;
-    if (seat && seat->timer) seat->timer->restartTimer();
+    if (UpdatePlayerTimer* clock = currentClock()) clock->restartTimer();
 }
 
 void GameGUIController::StopTimers() {
     for (const auto& seat : playerObjects)
-        if (seat->timer) seat->timer->node().setActive(false);
+        if (UpdatePlayerTimer* clock = seat->timer.get()) clock->node().setActive(false);
+    shownClock_ = nullptr;
 }
 
 // ---- Finishing ----

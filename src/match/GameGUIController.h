@@ -29,22 +29,23 @@ class UpdatePlayerTimer;
 // player's own position); every per-position scene part is indexed by slot.
 class GameGUIController : public Behaviour {
 public:
-    // Scene parts, indexed by screen slot.
-    std::array<Ref<PlayerAvatarController>, 4> Players;
-    std::array<Ref<UpdatePlayerTimer>, 4> PlayersTimers;
-    std::array<Ref<Animator>, 4> PlayersChatBubbles;
-    std::array<Ref<Node>, 4> PlayersChatBubblesText;
-    std::array<Ref<Node>, 4> PlayersChatBubblesImage;
-    std::array<Ref<Node>, 4> PlayersAvatarsButton;
-    std::array<Ref<GameDiceController>, 4> PlayersDices;
-    std::array<std::array<Ref<LudoPawnController>, 4>, 4> PlayersPawns;
-    std::array<Ref<Node>, 4> HomeLockObjects;
-    std::array<Ref<Image>, 4> diceBackgrounds;
-    std::array<std::array<Ref<Image>, 4>, 4> playersPawnsColors;
-    std::array<std::array<Ref<Image>, 4>, 4> playersPawnsMultiple;
+    // Scene parts, indexed by screen slot. The scene parts are all of this
+    // controller's own scene: they live as long as it does.
+    std::array<PlayerAvatarController*, 4> Players{};
+    std::array<UpdatePlayerTimer*, 4> PlayersTimers{};
+    std::array<Animator*, 4> PlayersChatBubbles{};
+    std::array<Node*, 4> PlayersChatBubblesText{};
+    std::array<Node*, 4> PlayersChatBubblesImage{};
+    std::array<Node*, 4> PlayersAvatarsButton{};
+    std::array<GameDiceController*, 4> PlayersDices{};
+    std::array<std::array<LudoPawnController*, 4>, 4> PlayersPawns{};
+    std::array<Node*, 4> HomeLockObjects{};
+    std::array<Image*, 4> diceBackgrounds{};
+    std::array<std::array<Image*, 4>, 4> playersPawnsColors{};
+    std::array<std::array<Image*, 4>, 4> playersPawnsMultiple{};
 
     // Further scene parts.
-    Ref<Node> ludoBoard;
+    Node* ludoBoard = nullptr;
     std::string colorRed = "pawn_red", colorBlue = "pawn_blue", colorYellow = "pawn_yellow",
                 colorGreen = "pawn_green";
     Color colorRedD{250, 12, 12, 255}, colorBlueD{0, 86, 255, 255}, colorYellowD{255, 163, 0, 255},
@@ -53,17 +54,17 @@ public:
     std::string myTurnSource = "my_turn";
     std::string WinSound = "win";
     bool SecondPlayerOnDiagonal = true;
-    Ref<GameFinishWindowController> GameFinishWindow;
-    Ref<Node> TIPButtonObject;
-    Ref<Node> TIPObject;
-    Ref<Node> firstPrizeObject, SecondPrizeObject;
-    Ref<Text> firstPrizeText, secondPrizeText;
+    GameFinishWindowController* GameFinishWindow = nullptr;
+    Node* TIPButtonObject = nullptr;
+    Node* TIPObject = nullptr;
+    Node *firstPrizeObject = nullptr, *SecondPrizeObject = nullptr;
+    Text *firstPrizeText = nullptr, *secondPrizeText = nullptr;
     // Shown when this device has lost the game server.
-    Ref<Node> disconnectedPanel;
+    Node* disconnectedPanel = nullptr;
     // The leave button's question, and the chat window with its button's label.
-    Ref<Node> leaveConfirmation;
-    Ref<Node> ChatWindow;
-    Ref<Text> ChatButton;
+    Node* leaveConfirmation = nullptr;
+    Node* ChatWindow = nullptr;
+    Text* ChatButton = nullptr;
 
     // State.
     std::vector<std::string> PlayersIDs;
@@ -74,7 +75,7 @@ public:
     std::string myId;
     int currentPlayerIndex = 0;
     int ActivePlayersInRoom = 0;
-    std::vector<Ref<PlayerAvatarController>> ActivePlayers;
+    std::vector<PlayerAvatarController*> ActivePlayers;
     std::vector<std::shared_ptr<PlayerObject>> playersFinished;
     bool iFinished = false;
     bool FinishWindowActive = false;
@@ -140,6 +141,8 @@ public:
     void ShowHideChatWindow();
 
 private:
+    // The current seat's clock, if it has one.
+    static UpdatePlayerTimer* currentClock();
     void buildSeats();
     void placeSeats();
     void paintColours();
@@ -169,6 +172,8 @@ private:
     PlayerAvatarController* panel(int seat) const;
     std::vector<int> seatIndices(const std::vector<std::shared_ptr<PlayerObject>>& seats) const;
 
+    // The seat clock StartTimer showed last (every other clock is hidden).
+    UpdatePlayerTimer* shownClock_ = nullptr;
     bool endReported_ = false;
     // Seats whose departure has been processed, by seat index.
     std::array<bool, 4> left_{};

@@ -11,15 +11,16 @@ namespace kestrova {
 // badge and the flags turn passing reads.
 class PlayerAvatarController : public Component {
 public:
-    Ref<Text> Name;
-    Ref<Image> Avatar;
-    Ref<Node> Timer;
-    Ref<Node> leftRoomObject;
+    // Parts of the panel's own node (they live as long as the panel).
+    Text* Name = nullptr;
+    Image* Avatar = nullptr;
+    Node* Timer = nullptr;
+    Node* leftRoomObject = nullptr;
     // Shown while the seat's player has lost the game server and may come back.
-    Ref<Node> reconnectingObject;
-    Ref<Node> MainObject;
-    Ref<Node> Crown;
-    Ref<Image> Position;
+    Node* reconnectingObject = nullptr;
+    Node* MainObject = nullptr;
+    Node* Crown = nullptr;
+    Image* Position = nullptr;
     std::array<std::string, 4> PositionSprites{"place_1", "place_2", "place_3", "place_4"};
     bool Active = true;
     bool finished = false;

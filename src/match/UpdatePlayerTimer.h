@@ -17,10 +17,10 @@ public:
     UpdatePlayerTimer() { wantsUpdate = true; }
 
     float playerTime = 20;
-    Ref<Image> timer;
+    Image* timer = nullptr;  // the clock's picture, on this clock's own node
     bool timeSoundsStarted = false;
     std::vector<std::string> audioSources{"time_warning"};
-    Ref<GameGUIController> GUIController;
+    GameGUIController* GUIController = nullptr;  // of the same scene
     bool myTimer = false;
     bool paused = false;
 

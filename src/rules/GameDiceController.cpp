@@ -1,5 +1,7 @@
 #include "rules/GameDiceController.h"
 
+#include <string_view>
+
 #include "match/GameGUIController.h"
 #include "platform/Engine.h"
 #include "platform/Preferences.h"
@@ -10,6 +12,7 @@ namespace kestrova {
 
 namespace {
 GameGUIController& gui() { return *GameManager::Instance().gameGUIController; }
+constexpr std::string_view kRollState = "RollDiceAnimation";
 }  // namespace
 
 void GameDiceController::awake() {
@@ -53,7 +56,7 @@ void GameDiceController::startRolling() {
     engine().audio().play(rollSound);
     if (diceValueObject) diceValueObject->setActive(false);
     if (diceAnim) diceAnim->setActive(true);
-    if (rolling_) rolling_->play("RollDiceAnimation");
+    if (rolling_) rolling_->play(kRollState);
 }
 
 void GameDiceController::RollDiceBot(int value) {
@@ -142,9 +145,10 @@ void GameDiceController::setTappable(bool on) {
 }
 
 void DiceController2::awake() {
-    if (auto* animator = node().get<Animator>())
+    Node* rolling = mainDice ? mainDice->diceAnim : nullptr;
+    if (auto* animator = rolling ? rolling->get<Animator>() : nullptr)
         animator->onEnd.add([this](const std::string& state) {
-            if (state == "RollDiceAnimation") FinishAnim();
+            if (state == kRollState) FinishAnim();
         });
 }
 

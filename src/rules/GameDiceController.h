@@ -18,11 +18,13 @@ public:
     bool isMyDice = false;
     int steps = 1;
     std::array<std::string, 6> diceValueSprites{"dice_1", "dice_2", "dice_3", "dice_4", "dice_5", "dice_6"};
-    Ref<Node> diceValueObject;
-    Ref<Node> diceAnim;
-    Ref<Node> arrowObject;
-    Ref<Node> notInteractable;
-    Ref<LudoGameController> controller;
+    // Parts of this die's own node, and the match's rules controller: all of
+    // this die's scene, set as it is built (they live as long as the die).
+    Node* diceValueObject = nullptr;
+    Node* diceAnim = nullptr;
+    Node* arrowObject = nullptr;
+    Node* notInteractable = nullptr;
+    LudoGameController* controller = nullptr;
     std::string rollSound = "dice_roll";
 
     void awake() override;
@@ -54,14 +56,14 @@ private:
     bool awaiting_ = false;
     bool held_ = false;
     Button* button_ = nullptr;
-    Ref<Animator> rolling_;
-    Ref<Image> face_;
+    Animator* rolling_ = nullptr;
+    Image* face_ = nullptr;
 };
 
-// Sits on the rolling animation; its end shows the value on the die that owns it.
+// Listens to the rolling animation of its die; its end shows the value on that die.
 class DiceController2 : public Behaviour {
 public:
-    Ref<GameDiceController> mainDice;
+    GameDiceController* mainDice = nullptr;  // on the same node
     void awake() override;
     void FinishAnim();
 };

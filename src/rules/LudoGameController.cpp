@@ -28,12 +28,13 @@ void LudoGameController::start() {
         const float k = gameBoardScaler->size.x / gameBoard->size.x;
         gameBoard->scale = {k, k};
     }
-    gUIController = GameManager::Instance().gameGUIController;
+    gUIController = GameManager::Instance().gameGUIController.get();
 }
 
-void LudoGameController::seatOnSlot(int seat, int slot) {
+void LudoGameController::seatOnSlot(int seat, int slot, const std::array<LudoPawnController*, 4>& pawns) {
     board.slotOfSeat[seat] = slot;
     board.seats = std::max(board.seats, seat + 1);
+    pawns_[static_cast<std::size_t>(seat)] = pawns;
 }
 
 void LudoGameController::seatLeft(int seat) {
@@ -168,10 +169,6 @@ bool LudoGameController::stillTurn(int turn, rules::Phase phase, const char* ste
     return false;
 }
 
-LudoPawnController& LudoGameController::pawn(int seat, int index) const {
-    return *GameManager::Instance().playerObjects[seat]->pawns[index];
-}
-
 PlayerObject* LudoGameController::currentSeat() const { return GameManager::Instance().currentPlayer.get(); }
 
 bool LudoGameController::currentSeatIsBot() const {
@@ -182,7 +179,8 @@ bool LudoGameController::currentSeatIsBot() const {
 std::array<bool, 4> LudoGameController::canEnterHome() const {
     std::array<bool, 4> out{};
     const auto& seats = GameManager::Instance().playerObjects;
-    for (std::size_t s = 0; s < seats.size() && s < out.size(); ++s) out[s] = seats[s]->canEnterHome;
+    const std::size_t n = std::min(seats.size(), out.size());
+    for (std::size_t s = 0; s < n; ++s) out[s] = seats[s]->canEnterHome;
     return out;
 }
 
@@ -196,9 +194,10 @@ void LudoGameController::arrivalProcessed() {
 }
 
 void LudoGameController::HighlightPawnsToMove(int value) {
-    gUIController->restartTimer();
+    GameGUIController& gui = *gUIController;
+    gui.restartTimer();
     steps = value;
-    const int seat = gUIController->GetCurrentPlayerIndex();
+    const int seat = gui.GetCurrentPlayerIndex();
     // A roll shown without going through the referee first (it is taken at the die's start).
     if (referee.phase() == rules::Phase::Roll && !takeRoll(seat, value)) return;
     nextShotPossible = referee.extraRoll();
@@ -217,7 +216,7 @@ void LudoGameController::HighlightPawnsToMove(int value) {
 
     if (referee.phase() != rules::Phase::Choose) {
         // A third six ends the turn at once; a roll that moves nothing stops the clock first.
-        if (SixStepsCount < 3) gUIController->PauseTimers();
+        if (SixStepsCount < 3) gui.PauseTimers();
         endTurnLater();
         return;
     }

@@ -26,10 +26,11 @@ class PlayerObject;
 // referee has accepted them.
 class LudoGameController : public Behaviour, public IMiniGame {
 public:
-    std::array<Ref<GameDiceController>, 4> dice;
-    Ref<GameGUIController> gUIController;
-    Ref<Node> gameBoard;
-    Ref<Node> gameBoardScaler;
+    // Parts of this controller's own scene (they live as long as it does).
+    std::array<GameDiceController*, 4> dice{};
+    GameGUIController* gUIController = nullptr;
+    Node* gameBoard = nullptr;
+    Node* gameBoardScaler = nullptr;
     int steps = 5;
     bool nextShotPossible = false;
     int SixStepsCount = 0;
@@ -59,7 +60,7 @@ public:
     void OnEvent(const std::string& eventcode, const std::string& content);
 
     // Seats the pawns of a screen slot for a seat (match set-up).
-    void seatOnSlot(int seat, int slot);
+    void seatOnSlot(int seat, int slot, const std::array<LudoPawnController*, 4>& pawns);
     // A seat left without finishing: its pawns leave the board for their yard
     // and its moves still to be shown are dropped.
     void seatLeft(int seat);
@@ -82,7 +83,7 @@ public:
     void resumeReferee(rules::MatchReferee restored, int diceDrawn);
     // The turn ends 1.0 s from now, unless it has already passed by then.
     void endTurnLater();
-    LudoPawnController& pawn(int seat, int index) const;
+    LudoPawnController& pawn(int seat, int index) const { return *pawns_[seat][index]; }
     // The current seat (of GameManager) and whether a bot plays it.
     PlayerObject* currentSeat() const;
     bool currentSeatIsBot() const;
@@ -116,6 +117,8 @@ private:
     // walking here: shown one after another, in the order they came.
     void showQueuedMove();
 
+    // Each seat's pawns, as seated: objects of this controller's own scene.
+    std::array<std::array<LudoPawnController*, 4>, 4> pawns_{};
     std::vector<rules::fairdice::Roll> serverRolls_;
     int nextServerRoll_ = 0;
     // The server's number of the local player's roll being shown, or -1.

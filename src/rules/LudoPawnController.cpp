@@ -21,9 +21,12 @@ int LudoPawnController::currentPosition() const {
     return ludoController ? ludoController->board.position[playerIndex][index] : BoardState::kYard;
 }
 
+int LudoPawnController::partnerIndex() const {
+    return ludoController ? ludoController->board.partner[playerIndex][index] : -1;
+}
+
 LudoPawnController* LudoPawnController::pawnInJoint() const {
-    if (!ludoController) return nullptr;
-    const int partner = ludoController->board.partner[playerIndex][index];
+    const int partner = partnerIndex();
     return partner < 0 ? nullptr : &ludoController->pawn(playerIndex, partner);
 }
 
@@ -69,9 +72,9 @@ void LudoPawnController::startMoving() {
     gui()->PauseTimers();
     const int dieValue = c.steps;
     if (auto& observer = GameManager::Instance().matchObserver) observer->moveStarted(playerIndex, index, dieValue);
-    if (pawnInJoint()) c.steps /= 2;
+    if (inJoint()) c.steps /= 2;
     // Where the referee has sent them; the main pawn first, so that its arrival is processed first.
-    const rules::MoveStart m = c.lastMove.movers;
+    const rules::MoveStart& m = c.lastMove.movers;
     c.liftMovers();
     for (int k = 0; k < m.count; ++k) {
         auto& mover = c.pawn(playerIndex, m.movers[k].pawn);
@@ -144,7 +147,7 @@ void LudoPawnController::MoveFinished() {
     auto& c = *ludoController;
     if (currentPosition() == BoardState::kYard) return;  // back in the yard after a capture
 
-    LudoPawnController* partner = pawnInJoint();  // a joint that dissolves here forgets it
+    const int partner = partnerIndex();  // a joint that dissolves here forgets it
     const rules::Arrival a = c.land(index, walkedMove_);
     auto& gm = GameManager::Instance();
     for (int k = 0; k < a.sentHomeCount; ++k)
@@ -160,14 +163,14 @@ void LudoPawnController::MoveFinished() {
     }
     if (a.jointDissolved) {
         showJointTop(false);
-        partner->showJointTop(false);
+        c.pawn(playerIndex, partner).showJointTop(false);
     }
     const int position = currentPosition();
     if (a.skipped) {
         c.arrivalProcessed();
         return;  // a joint's second pawn: its main pawn's arrival did the work
     }
-    if (pawnInJoint())
+    if (inJoint())
         UpdatePosition(path[position]->node().position);
     else
         RepositionPawns(path[position]->count(), position);
@@ -237,12 +240,12 @@ void LudoPawnController::showStanding(bool spread) {
     const int at = currentPosition();
     if (!spread) {
         isOnBoard = at != BoardState::kYard;
-        showJointTop(pawnInJoint() != nullptr);
+        showJointTop(inJoint());
         UpdatePosition(isOnBoard ? path[static_cast<std::size_t>(at)]->node().position : initPosition);
         return;
     }
     // As an arrival leaves them: a joint in the square's middle, single pawns side by side.
-    if (isOnBoard && !pawnInJoint()) RepositionPawns(path[static_cast<std::size_t>(at)]->count(), at);
+    if (isOnBoard && !inJoint()) RepositionPawns(path[static_cast<std::size_t>(at)]->count(), at);
 }
 
 void LudoPawnController::Highlight(bool active) {

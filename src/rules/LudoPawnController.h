@@ -25,10 +25,12 @@ public:
     bool isOnBoard = false;
     bool canMakeJoint = false;
     bool myTurn = false;
-    Ref<LudoGameController> ludoController;
-    Ref<Node> highlight;
-    Ref<Node> pawnTop;
-    Ref<Node> pawnTopMultiple;
+    // The match's rules controller, of this pawn's own scene (it lives as long as the pawn).
+    LudoGameController* ludoController = nullptr;
+    // Parts of this pawn's own node (they live as long as the pawn).
+    Node* highlight = nullptr;
+    Node* pawnTop = nullptr;
+    Node* pawnTopMultiple = nullptr;
     std::vector<std::string> sound{"step"};
     int currentAudioSource = 0;
     std::string killedPawnSound = "capture";
@@ -41,6 +43,7 @@ public:
     // Read from the board state.
     int currentPosition() const;
     LudoPawnController* pawnInJoint() const;
+    bool inJoint() const { return partnerIndex() >= 0; }
     bool mainInJoint() const;
     // True from the start of a move until its arrival has been processed.
     bool moving() const { return moving_; }
@@ -65,6 +68,8 @@ public:
     void setPlayerIndex(int seat) { playerIndex = seat; }
 
 private:
+    // The pawn of this seat it forms a joint with, or -1.
+    int partnerIndex() const;
     void startMoving();
     // The trip between yard and board, in one step; its end is the arrival.
     void TimedStep(Vec2 from, Vec2 to, float duration, bool withSound);

@@ -7,8 +7,10 @@
 #include "app/OfflineMatch.h"
 #include "match/GameGUIController.h"
 #include "match/MatchRecord.h"
+#include "match/UpdatePlayerTimer.h"
 #include "platform/Log.h"
 #include "rules/BoardState.h"
+#include "rules/GameDiceController.h"
 #include "rules/LudoRules.h"
 #include "session/GameManager.h"
 
@@ -16,7 +18,8 @@ using namespace kestrova;
 
 namespace {
 
-// Checks the board after every move and how each seat finished, and keeps the record.
+// Checks the board after every move, what each roll shows and how each seat
+// finished, and keeps the record.
 class Checker : public MatchRecord {
 public:
     explicit Checker(std::ostream& out) : MatchRecord(out) {}
@@ -27,6 +30,20 @@ public:
         MatchRecord::boardSettled(b, canEnterHome);
         if (auto fault = rules::checkInvariants(b); !fault.empty()) faults.push_back(fault);
         last_ = b;
+    }
+    // The seat rolling alone shows its clock, and a die clear of the shadow
+    // among the dice still in play.
+    void rolled(int seat, int value, std::span<const int> movable, int drawn) override {
+        MatchRecord::rolled(seat, value, movable, drawn);
+        const auto& seats = GameManager::Instance().playerObjects;
+        for (std::size_t s = 0; s < seats.size(); ++s) {
+            const bool rolling = static_cast<int>(s) == seat;
+            if (seats[s]->timer->node().active() != rolling)
+                faults.push_back("clock of seat " + std::to_string(s) + " in a roll of seat " + std::to_string(seat));
+            const GameDiceController& die = *seats[s]->dice;
+            if (die.node().active() && die.notInteractable->active() == rolling)
+                faults.push_back("shadow of seat " + std::to_string(s) + " in a roll of seat " + std::to_string(seat));
+        }
     }
     void seatFinished(int seat, int place) override {
         MatchRecord::seatFinished(seat, place);

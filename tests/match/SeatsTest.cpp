@@ -32,6 +32,11 @@ TEST_P(Seats, AreSortedByIdAndPlacedFromTheLocalPlayer) {
         EXPECT_EQ(seat(static_cast<int>(i)).dice, gui().PlayersDices[s]) << "seat " << i;
         EXPECT_EQ(seat(static_cast<int>(i)).timer, gui().PlayersTimers[s]) << "seat " << i;
         EXPECT_EQ(rules().board.slotOfSeat[i], slot);
+        if (slot != 0) {
+            // Another seat's avatar names that seat when tapped.
+            EXPECT_TRUE(h.tap("AvatarButton_" + std::to_string(slot))) << "seat " << i;
+            EXPECT_EQ(gui().CurrentPlayerID, seat(static_cast<int>(i)).id) << "seat " << i;
+        }
         for (int p = 0; p < 4; ++p) {
             EXPECT_EQ(seat(static_cast<int>(i)).pawns[static_cast<std::size_t>(p)], gui().PlayersPawns[s][static_cast<std::size_t>(p)]);
             EXPECT_EQ(pawn(static_cast<int>(i), p).playerIndex, static_cast<int>(i));

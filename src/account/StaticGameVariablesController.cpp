@@ -11,7 +11,7 @@ StaticGameVariablesController::StaticGameVariablesController() {
 }
 
 StaticGameVariablesController* StaticGameVariablesController::find() {
-    Node* container = engine().find("StaticGameVariablesContainer");
+    Node* container = engine().findKept("StaticGameVariablesContainer");
     return container ? container->get<StaticGameVariablesController>() : nullptr;
 }
 

@@ -17,7 +17,7 @@ void registerScenes() {
 }
 
 void ensureSessionObjects(Engine& engine) {
-    if (!engine.find("StaticGameVariablesContainer")) {
+    if (!engine.findKept("StaticGameVariablesContainer")) {
         Node& statics = engine.sceneRoot().addChild("StaticGameVariablesContainer");
         statics.add<StaticGameVariablesController>();
         engine.keepAcrossScenes(statics);
@@ -33,7 +33,7 @@ void ensureSessionObjects(Engine& engine) {
             engine.keepAcrossScenes(manager);
         }
     }
-    if (Node* kept = engine.find("FacebookManager")) {
+    if (Node* kept = engine.findKept("FacebookManager")) {
         if (!gm.facebookManager) gm.facebookManager = kept->get<FacebookManager>();
     } else {
         Node& manager = engine.sceneRoot().addChild("FacebookManager");

@@ -85,6 +85,11 @@ Node* Engine::find(std::string_view name) {
     return persistentRoot_->find(name);
 }
 
+Node* Engine::findKept(std::string_view name) {
+    if (Node* n = persistentRoot_->find(name)) return n;
+    return sceneRoot_->find(name);
+}
+
 template <class... Args>
 TweenHandle Engine::addTween(const Object& owner, Args&&... args) {
     owner.ownsScheduledWork = true;

@@ -81,6 +81,9 @@ public:
     void destroy(Node& node);
     // Searches the scene, then the objects kept across scenes.
     Node* find(std::string_view name);
+    // The other way round, for what is made once and kept across scenes: a
+    // match scene of hundreds of nodes is not searched for it.
+    Node* findKept(std::string_view name);
 
     // Timed callbacks: `owner` is a behaviour or node; the callback dies with it.
     TimerHandle after(const Object& owner, double seconds, std::function<void()>&& fn) {

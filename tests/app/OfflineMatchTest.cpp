@@ -155,7 +155,10 @@ TEST(OfflineMatch, TheRecordStartsWithTheMatchAndItsPaths) {
     std::string paths = "[";
     for (int slot : {0, 2}) {
         paths += slot ? ",[" : "[";
-        for (int i = 0; i < board::kPathLength; ++i) paths += (i ? "," : "") + std::to_string(board::path(slot)[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < board::kPathLength; ++i) {
+            if (i) paths += ',';
+            paths += std::to_string(board::path(slot)[static_cast<std::size_t>(i)]);
+        }
         paths += "]";
     }
     paths += "]";

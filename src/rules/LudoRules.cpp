@@ -26,33 +26,35 @@ bool listed(const BoardState::SquareList& s, std::uint8_t code) {
 // capture that the rule asks for, the square before the home column.
 int furthest(const RuleSet& r, bool canEnterHome) { return r.needKillToEnterHome && !canEnterHome ? L - 7 : L - 1; }
 
-// canMove, told the furthest index and whether the board may hold a joint at
-// all: without one no square blocks the way and none holds a joint to land on.
-bool movable(const BoardState& b, int seat, int pawn, int steps, int last, bool joints) {
-    const int p = b.position[seat][pawn];
+// canMove on a board without joints, for a pawn at path index `p`: nothing
+// blocks the way. Inline in the loops of a roll's offers and the frozen-board check.
+bool plainMovable(int p, int steps, int last) {
     // A yard pawn comes out with a six, whatever stands on the start square.
     if (p == BoardState::kYard) return steps == 6;
-    int s = steps;
-    if (joints) {
-        const bool joint = b.inJoint(seat, pawn);
-        if (joint && steps % 2 != 0) return false;
-        if (joint) s = steps / 2;
-        if (p + s < L) {
-            const auto& dest = b.squares[b.squareAt(seat, p + s)];
-            if (dest.count == 2 && firstInJoint(b, dest)) {
-                if (!joint) return false;
-                if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
-                return true;  // a joint may land on another seat's joint, even through a blockade
-            }
-        }
-        // A joint blocks the way for everyone, its own seat included.
-        for (int i = 1; i <= s && p + i < L; ++i) {
-            const auto& sq = b.squares[b.squareAt(seat, p + i)];
-            if (sq.count > 1 && firstInJoint(b, sq)) return false;
+    return p != L - 1 && p + steps <= last;  // only an exact value brings a pawn home
+}
+
+// canMove, told the furthest index, on a board that may hold joints.
+bool movable(const BoardState& b, int seat, int pawn, int steps, int last) {
+    const int p = b.position[seat][pawn];
+    if (p == BoardState::kYard) return steps == 6;
+    const bool joint = b.inJoint(seat, pawn);
+    if (joint && steps % 2 != 0) return false;
+    const int s = joint ? steps / 2 : steps;
+    if (p + s < L) {
+        const auto& dest = b.squares[b.squareAt(seat, p + s)];
+        if (dest.count == 2 && firstInJoint(b, dest)) {
+            if (!joint) return false;
+            if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
+            return true;  // a joint may land on another seat's joint, even through a blockade
         }
     }
-    if (p == L - 1) return false;
-    return p + s <= last;  // only an exact value brings a pawn home
+    // A joint blocks the way for everyone, its own seat included.
+    for (int i = 1; i <= s && p + i < L; ++i) {
+        const auto& sq = b.squares[b.squareAt(seat, p + i)];
+        if (sq.count > 1 && firstInJoint(b, sq)) return false;
+    }
+    return plainMovable(p, s, last);
 }
 }  // namespace
 
@@ -65,26 +67,39 @@ int stepsFor(const BoardState& b, int seat, int pawn, int steps) {
 }
 
 bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
-    return movable(b, seat, pawn, steps, furthest(r, canEnterHome), b.hasJoints());
+    const int last = furthest(r, canEnterHome);
+    return b.hasJoints() ? movable(b, seat, pawn, steps, last) : plainMovable(b.position[seat][pawn], steps, last);
 }
 
 unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome) {
     const int last = furthest(r, canEnterHome);
-    // Two copies of the loop, with the joint checks and without them.
-    const auto pawns = [&](bool joints) {
-        unsigned mask = 0;
-        for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last, joints)) << p;
+    const auto& at = b.position[seat];
+    unsigned mask = 0;
+    if (!b.hasJoints()) {
+        for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(plainMovable(at[p], steps, last)) << p;
         return mask;
-    };
-    return b.hasJoints() ? pawns(true) : pawns(false);
+    }
+    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last)) << p;
+    return mask;
 }
 
 bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHome) {
     const int last = furthest(r, canEnterHome);
     const bool joints = b.hasJoints();
-    for (int p = 0; p < 4; ++p)
+    for (int p = 0; p < 4; ++p) {
+        const int at = b.position[seat][p];
+        // Certain answers without trying each value: a yard pawn comes out with
+        // a six, a pawn at the goal never moves again, and on a board without
+        // joints a pawn that can walk at all can walk one square.
+        if (at == BoardState::kYard) return true;
+        if (at == L - 1) continue;
+        if (!joints) {
+            if (at + 1 <= last) return true;
+            continue;
+        }
         for (int steps = 1; steps <= 6; ++steps)
-            if (movable(b, seat, p, steps, last, joints)) return true;
+            if (movable(b, seat, p, steps, last)) return true;
+    }
     return false;
 }
 
@@ -149,32 +164,35 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
         a.skipped = true;
         return a;
     }
-    if (!isProtected(square)) {
-        // The others, latest arrival first, as they stood when this pawn arrived.
-        const BoardState::SquareList before = b.squares[square];
-        for (int i = before.count - 2; i >= 0; --i) {
-            const std::uint8_t other = before.pawns[i];
-            if (!listed(b.squares[square], other)) continue;  // gone home with a captured partner
-            const int otherSeat = BoardState::seatOf(other), otherPawn = BoardState::pawnOf(other);
-            if (otherSeat == seat) {
-                // A joint is a pair: a pawn already in one is not taken from its partner.
-                if (r.joints && !b.inJoint(seat, pawn) && !b.inJoint(seat, otherPawn)) {
-                    b.join(seat, pawn, otherPawn);
-                    a.jointFormed = true;
-                    a.jointWith = otherPawn;
-                }
-                continue;
-            }
-            if (b.countOnSquare(square, otherSeat) == 1 || r.joints) {
-                a.captured = true;
-                a.sentHomeCount += sendHome(b, otherSeat, otherPawn, a.sentHome.data() + a.sentHomeCount);
-            }
+    if (isProtected(square)) {
+        if (b.inJoint(seat, pawn)) {
+            // A joint splits on a protected square; its other pawn concludes the move.
+            b.split(seat, pawn);
+            a.jointDissolved = true;
+            a.mayConclude = false;
         }
-    } else if (b.inJoint(seat, pawn)) {
-        // A joint splits on a protected square; its other pawn concludes the move.
-        b.split(seat, pawn);
-        a.jointDissolved = true;
-        a.mayConclude = false;
+        return a;
+    }
+    if (b.squares[square].count == 1) return a;  // nobody else here: the usual arrival
+    // The others, latest arrival first, as they stood when this pawn arrived.
+    const BoardState::SquareList before = b.squares[square];
+    for (int i = before.count - 2; i >= 0; --i) {
+        const std::uint8_t other = before.pawns[i];
+        if (!listed(b.squares[square], other)) continue;  // gone home with a captured partner
+        const int otherSeat = BoardState::seatOf(other), otherPawn = BoardState::pawnOf(other);
+        if (otherSeat == seat) {
+            // A joint is a pair: a pawn already in one is not taken from its partner.
+            if (r.joints && !b.inJoint(seat, pawn) && !b.inJoint(seat, otherPawn)) {
+                b.join(seat, pawn, otherPawn);
+                a.jointFormed = true;
+                a.jointWith = otherPawn;
+            }
+            continue;
+        }
+        if (b.countOnSquare(square, otherSeat) == 1 || r.joints) {
+            a.captured = true;
+            a.sentHomeCount += sendHome(b, otherSeat, otherPawn, a.sentHome.data() + a.sentHomeCount);
+        }
     }
     return a;
 }

@@ -103,37 +103,6 @@ bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHo
     return false;
 }
 
-MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
-    MoveStart m;
-    const int p = b.position[seat][pawn];
-    if (p == BoardState::kYard) {
-        b.position[seat][pawn] = 0;
-        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(pawn), -1, 0};
-        return m;
-    }
-    const int s = stepsFor(b, seat, pawn, steps);
-    const auto walk = [&](int q) {
-        const int from = b.position[seat][q];
-        // Another client's move is not checked here; it still never walks past the goal, nor back.
-        const int to = std::clamp(from + s, from, L - 1);
-        b.removePawn(b.squareAt(seat, from), seat, q);
-        b.position[seat][q] = static_cast<std::int8_t>(to);
-        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(q), static_cast<std::int8_t>(from),
-                                                          static_cast<std::int8_t>(to)};
-    };
-    const int partner = b.partner[seat][pawn];
-    if (partner < 0) {
-        walk(pawn);
-    } else if (b.mainInJoint[seat][pawn]) {
-        walk(pawn);
-        walk(partner);
-    } else {
-        walk(partner);
-        walk(pawn);
-    }
-    return m;
-}
-
 int sendHome(BoardState& b, int seat, int pawn, std::uint8_t* out) {
     const int partner = b.partner[seat][pawn];
     int n = 0;
@@ -150,30 +119,43 @@ int sendHome(BoardState& b, int seat, int pawn, std::uint8_t* out) {
     return n;
 }
 
-Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
-    Arrival a;
-    const int pos = b.position[seat][pawn];
-    if (pos < 0) {
-        a.skipped = true;
-        return a;
+namespace {
+
+// startMove into an empty `m`, and arrive into a fresh `a`: inline here in
+// applyMove, the referee's whole move, and in the public calls below.
+inline void startInto(BoardState& b, int seat, int pawn, int steps, MoveStart& m) {
+    auto& at = b.position[seat];
+    const int p = at[pawn];
+    if (p == BoardState::kYard) {
+        at[pawn] = 0;
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(pawn), -1, 0};
+        return;
     }
-    const int square = b.squareAt(seat, pos);
-    b.addPawn(square, seat, pawn);
-    a.atGoal = pos == L - 1;
-    if (b.inJoint(seat, pawn) && !b.mainInJoint[seat][pawn]) {
-        a.skipped = true;
-        return a;
+    const int s = stepsFor(b, seat, pawn, steps);
+    const auto& path = board::path(b.slotOfSeat[seat]);
+    const auto walk = [&](int q) {
+        const int from = at[q];
+        // Another client's move is not checked here; it still never walks past the goal, nor back.
+        const int to = std::clamp(from + s, from, L - 1);
+        b.removePawn(path[from], seat, q);
+        at[q] = static_cast<std::int8_t>(to);
+        m.movers[static_cast<std::size_t>(m.count++)] = {static_cast<std::int8_t>(q), static_cast<std::int8_t>(from),
+                                                          static_cast<std::int8_t>(to)};
+    };
+    const int partner = b.partner[seat][pawn];
+    if (partner < 0) {
+        walk(pawn);
+    } else if (b.mainInJoint[seat][pawn]) {
+        walk(pawn);
+        walk(partner);
+    } else {
+        walk(partner);
+        walk(pawn);
     }
-    if (isProtected(square)) {
-        if (b.inJoint(seat, pawn)) {
-            // A joint splits on a protected square; its other pawn concludes the move.
-            b.split(seat, pawn);
-            a.jointDissolved = true;
-            a.mayConclude = false;
-        }
-        return a;
-    }
-    if (b.squares[square].count == 1) return a;  // nobody else here: the usual arrival
+}
+
+// An arrival on an unprotected square that others hold: captures and joints.
+void meet(BoardState& b, const RuleSet& r, int seat, int pawn, int square, Arrival& a) {
     // The others, latest arrival first, as they stood when this pawn arrived.
     const BoardState::SquareList before = b.squares[square];
     for (int i = before.count - 2; i >= 0; --i) {
@@ -194,7 +176,59 @@ Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
             a.sentHomeCount += sendHome(b, otherSeat, otherPawn, a.sentHome.data() + a.sentHomeCount);
         }
     }
+}
+
+inline void arriveInto(BoardState& b, const RuleSet& r, int seat, int pawn, Arrival& a) {
+    const int pos = b.position[seat][pawn];
+    if (pos < 0) {
+        a.skipped = true;
+        return;
+    }
+    const int square = b.squareAt(seat, pos);
+    b.addPawn(square, seat, pawn);
+    a.atGoal = pos == L - 1;
+    if (b.inJoint(seat, pawn) && !b.mainInJoint[seat][pawn]) {
+        a.skipped = true;
+        return;
+    }
+    if (isProtected(square)) {
+        if (b.inJoint(seat, pawn)) {
+            // A joint splits on a protected square; its other pawn concludes the move.
+            b.split(seat, pawn);
+            a.jointDissolved = true;
+            a.mayConclude = false;
+        }
+        return;
+    }
+    if (b.squares[square].count > 1) meet(b, r, seat, pawn, square, a);
+}
+
+}  // namespace
+
+MoveStart startMove(BoardState& b, int seat, int pawn, int steps) {
+    MoveStart m;
+    startInto(b, seat, pawn, steps, m);
+    return m;
+}
+
+Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn) {
+    Arrival a;
+    arriveInto(b, r, seat, pawn, a);
     return a;
+}
+
+void applyMove(BoardState& b, const RuleSet& r, int seat, int pawn, int steps, MoveEffects& out) {
+    startInto(b, seat, pawn, steps, out.movers);
+    for (int k = 0; k < out.movers.count; ++k) {
+        Arrival a;
+        arriveInto(b, r, seat, out.movers.movers[static_cast<std::size_t>(k)].pawn, a);
+        for (int c = 0; c < a.sentHomeCount && out.capturedCount < static_cast<int>(out.captured.size()); ++c)
+            out.captured[static_cast<std::size_t>(out.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
+        if (a.jointFormed) out.jointWith = static_cast<std::int8_t>(a.jointWith);
+        out.jointFormed = out.jointFormed || a.jointFormed;
+        out.jointDissolved = out.jointDissolved || a.jointDissolved;
+        out.atGoal = out.atGoal || a.atGoal;
+    }
 }
 
 int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
@@ -213,6 +247,18 @@ int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int ste
     if (other) return 500;
     if (isProtected(here)) return -100;
     return 0;
+}
+
+int bestMove(const BoardState& b, const RuleSet& r, int seat, std::span<const int> pawns, int steps, bool canEnterHome) {
+    int best = -1, bestScore = 0;
+    for (const int p : pawns) {
+        const int score = moveScore(b, r, seat, p, steps, canEnterHome);
+        if (best < 0 || score > bestScore) {
+            best = p;
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 std::uint64_t boardHash(const BoardState& b, const std::array<bool, 4>& canEnterHome, int currentSeat) {

@@ -34,26 +34,33 @@ bool plainMovable(int p, int steps, int last) {
     return p != L - 1 && p + steps <= last;  // only an exact value brings a pawn home
 }
 
+// Whether a joint stands first on a square with more than one pawn: it
+// blocks the way for everyone, its own seat included.
+bool blockade(const BoardState& b, const BoardState::SquareList& sq) { return sq.count > 1 && firstInJoint(b, sq); }
+
 // canMove, told the furthest index, on a board that may hold joints.
 bool movable(const BoardState& b, int seat, int pawn, int steps, int last) {
     const int p = b.position[seat][pawn];
     if (p == BoardState::kYard) return steps == 6;
+    const auto& path = board::path(b.slotOfSeat[seat]);
     const bool joint = b.inJoint(seat, pawn);
+    if (!joint && steps > 0) {
+        // A single pawn needs its own way first (which keeps it on its path),
+        // then no blockade up to its destination, that one included.
+        if (!plainMovable(p, steps, last)) return false;
+        for (int i = 1; i <= steps; ++i)
+            if (blockade(b, b.squares[path[p + i]])) return false;
+        return true;
+    }
     if (joint && steps % 2 != 0) return false;
     const int s = joint ? steps / 2 : steps;
     if (p + s < L) {
-        const auto& dest = b.squares[b.squareAt(seat, p + s)];
-        if (dest.count == 2 && firstInJoint(b, dest)) {
-            if (!joint) return false;
-            if (BoardState::seatOf(dest.pawns[0]) == seat) return false;
-            return true;  // a joint may land on another seat's joint, even through a blockade
-        }
+        const auto& dest = b.squares[path[p + s]];
+        // A joint may land on another seat's joint, even through a blockade, never on its own seat's.
+        if (dest.count == 2 && firstInJoint(b, dest)) return joint && BoardState::seatOf(dest.pawns[0]) != seat;
     }
-    // A joint blocks the way for everyone, its own seat included.
-    for (int i = 1; i <= s && p + i < L; ++i) {
-        const auto& sq = b.squares[b.squareAt(seat, p + i)];
-        if (sq.count > 1 && firstInJoint(b, sq)) return false;
-    }
+    for (int i = 1; i <= s && p + i < L; ++i)
+        if (blockade(b, b.squares[path[p + i]])) return false;
     return plainMovable(p, s, last);
 }
 }  // namespace
@@ -71,15 +78,22 @@ bool canMove(const BoardState& b, const RuleSet& r, int seat, int pawn, int step
     return b.hasJoints() ? movable(b, seat, pawn, steps, last) : plainMovable(b.position[seat][pawn], steps, last);
 }
 
+namespace {
+// movablePawns on a board that holds a joint somewhere. Not inline, so that
+// the joint-free roll's loop saves and restores no registers.
+[[gnu::noinline]] unsigned jointMovablePawns(const BoardState& b, int seat, int steps, int last) {
+    unsigned mask = 0;
+    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last)) << p;
+    return mask;
+}
+}  // namespace
+
 unsigned movablePawns(const BoardState& b, const RuleSet& r, int seat, int steps, bool canEnterHome) {
     const int last = furthest(r, canEnterHome);
+    if (b.hasJoints()) return jointMovablePawns(b, seat, steps, last);
     const auto& at = b.position[seat];
     unsigned mask = 0;
-    if (!b.hasJoints()) {
-        for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(plainMovable(at[p], steps, last)) << p;
-        return mask;
-    }
-    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(movable(b, seat, p, steps, last)) << p;
+    for (int p = 0; p < 4; ++p) mask |= static_cast<unsigned>(plainMovable(at[p], steps, last)) << p;
     return mask;
 }
 
@@ -231,7 +245,10 @@ void applyMove(BoardState& b, const RuleSet& r, int seat, int pawn, int steps, M
     }
 }
 
-int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
+namespace {
+
+// moveScore, inline in the bot's choice among several pawns.
+inline int score(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
     const int p = b.position[seat][pawn];
     if (p == BoardState::kYard) return steps == 6 ? 300 : 0;
     if (r.quick && canEnterHome) return 500;
@@ -249,13 +266,19 @@ int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int ste
     return 0;
 }
 
+}  // namespace
+
+int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome) {
+    return score(b, r, seat, pawn, steps, canEnterHome);
+}
+
 int bestMove(const BoardState& b, const RuleSet& r, int seat, std::span<const int> pawns, int steps, bool canEnterHome) {
     int best = -1, bestScore = 0;
     for (const int p : pawns) {
-        const int score = moveScore(b, r, seat, p, steps, canEnterHome);
-        if (best < 0 || score > bestScore) {
+        const int value = score(b, r, seat, p, steps, canEnterHome);
+        if (best < 0 || value > bestScore) {
             best = p;
-            bestScore = score;
+            bestScore = value;
         }
     }
     return best;

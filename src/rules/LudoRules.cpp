@@ -38,8 +38,10 @@ bool plainMovable(int p, int steps, int last) {
 // blocks the way for everyone, its own seat included.
 bool blockade(const BoardState& b, const BoardState::SquareList& sq) { return sq.count > 1 && firstInJoint(b, sq); }
 
-// canMove, told the furthest index, on a board that may hold joints.
-bool movable(const BoardState& b, int seat, int pawn, int steps, int last) {
+// canMove, told the furthest index, on a board that may hold joints. Inline
+// in its loops (each pawn of a roll, each value of the frozen-board check):
+// the compiler would otherwise call it there.
+[[gnu::always_inline]] inline bool movable(const BoardState& b, int seat, int pawn, int steps, int last) {
     const int p = b.position[seat][pawn];
     if (p == BoardState::kYard) return steps == 6;
     const auto& path = board::path(b.slotOfSeat[seat]);

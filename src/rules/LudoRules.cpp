@@ -257,12 +257,15 @@ inline int score(const BoardState& b, const RuleSet& r, int seat, int pawn, int 
     const int dest = p + stepsFor(b, seat, pawn, steps);
     if (dest > L - 1) return 0;  // never offered: such a move is illegal
     if (dest == L - 1) return 1000;
-    const int here = b.squareAt(seat, p), there = b.squareAt(seat, dest);
+    const auto& path = board::path(b.slotOfSeat[seat]);
+    const int here = path[p], there = path[dest];
     if (!isProtected(here) && isProtected(there)) return 400;
     const auto& sq = b.squares[there];
-    bool own = false, other = false;
-    for (int i = 0; i < sq.count; ++i) (BoardState::seatOf(sq.pawns[i]) == seat ? own : other) = true;
-    if (own) return 700;
+    bool other = false;
+    for (int i = 0; i < sq.count; ++i) {
+        if (BoardState::seatOf(sq.pawns[i]) == seat) return 700;  // joining its own pawns comes first
+        other = true;
+    }
     if (other) return 500;
     if (isProtected(here)) return -100;
     return 0;

@@ -34,13 +34,13 @@ MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& 
 
 MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
                            bool needKillToEnterHome, const std::array<int, 4>& slots)
-    : mode_(mode), rules_(RuleSet::of(mode, needKillToEnterHome)), table_(std::move(table)) {
+    : mode_(mode), rules_(RuleSet::of(mode, needKillToEnterHome)) {
     if (seats < 1) seats = 1;
     if (seats > BoardState::kMaxSeats) seats = BoardState::kMaxSeats;
     board_.seats = seats;
     board_.slotOfSeat = slots;
     for (std::size_t s = 0; s < bots.size() && s < bots_.size(); ++s) bots_[s] = bots[s];
-    if (!table_.usable()) table_ = {};
+    setBotTable(std::move(table));
     Outcome o;
     settle(o);
 }
@@ -177,12 +177,12 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
     o.pawn = pawn;
     Refusal why = turnRefusal(seat);
     if (why == Refusal::None)
-        why = phase_ == Phase::Roll                        ? Refusal::NoRoll
-              : phase_ == Phase::TurnEnd                   ? Refusal::NoMoveDue
-              : pawn < 0 || pawn > 3                       ? Refusal::NoSuchPawn
-              : dieValue != 0 && dieValue != value_        ? Refusal::WrongDie
-              : (offeredPawns_ & (1u << pawn)) == 0        ? Refusal::NotOffered
-                                                           : Refusal::None;
+        why = phase_ == Phase::Roll                 ? Refusal::NoRoll
+              : phase_ == Phase::TurnEnd            ? Refusal::NoMoveDue
+              : pawn < 0 || pawn > 3                ? Refusal::NoSuchPawn
+              : dieValue != 0 && dieValue != value_ ? Refusal::WrongDie
+              : (offeredPawns_ & (1u << pawn)) == 0 ? Refusal::NotOffered
+                                                    : Refusal::None;
     if (why != Refusal::None) {
         o.namedValue = dieValue;
         done(o, why);
@@ -332,16 +332,19 @@ void MatchReferee::settle(Outcome& o) {
 bool MatchReferee::botToPlay() const { return !over() && isBot(current_) && stillPlaying(current_); }
 
 float MatchReferee::startBotRoll() {
-    if (!table_.usable()) return 0;
+    if (!hasTable()) return 0;
     const float pause = table_.delays[static_cast<std::size_t>(nextTableIndex())];
     ++botCounter_;
     return pause;
 }
 
-void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
+void MatchReferee::setBotTable(BotTable table) {
+    table_ = table.usable() ? std::move(table) : BotTable{};
+    tableLength_ = static_cast<int>(table_.values.size());
+}
 
 Outcome MatchReferee::botRoll() {
-    if (botToPlay() && table_.usable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    if (botToPlay() && hasTable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
     Outcome o;
     o.seat = current_;
     done(o, botToPlay() ? Refusal::NoBotTable : Refusal::NoBot);
@@ -349,7 +352,7 @@ Outcome MatchReferee::botRoll() {
 }
 
 float MatchReferee::botPause() const {
-    return table_.usable() ? table_.delays[static_cast<std::size_t>(nextTableIndex())] : 0;
+    return hasTable() ? table_.delays[static_cast<std::size_t>(nextTableIndex())] : 0;
 }
 
 int MatchReferee::botChoice() const {
@@ -363,7 +366,7 @@ Outcome MatchReferee::botMove() {
     const Refusal why = !botToPlay()              ? Refusal::NoBot
                         : phase_ != Phase::Choose ? Refusal::NoRoll
                         : automatic_ >= 0         ? Refusal::None
-                        : !table_.usable()        ? Refusal::NoBotTable
+                        : !hasTable()             ? Refusal::NoBotTable
                                                   : Refusal::None;
     if (why == Refusal::None) {
         if (automatic_ >= 0) return move(current_, automatic_);
@@ -381,7 +384,7 @@ std::vector<Outcome> MatchReferee::playBots() {
     std::vector<Outcome> steps;
     while (botToPlay() || (!over() && isBot(current_) && phase_ == Phase::TurnEnd)) {
         Outcome o;
-        if (!table_.usable() || phase_ == Phase::TurnEnd) {
+        if (!hasTable() || phase_ == Phase::TurnEnd) {
             o = passTurn(current_);  // without a table a bot's turn is passed on unplayed
         } else if (phase_ == Phase::Roll) {
             startBotRoll();

@@ -196,11 +196,13 @@ private:
     // When at most one seat plays on, it takes the last place and the match is over.
     void settle(Outcome& o);
     bool reachedHome(int seat) const;
-    int nextTableIndex() const { return (botCounter_ + 1) % static_cast<int>(table_.delays.size()); }
+    bool hasTable() const { return tableLength_ > 0; }
+    int nextTableIndex() const { return (botCounter_ + 1) % tableLength_; }
 
     MyGameMode mode_;
     RuleSet rules_;
     BotTable table_;
+    int tableLength_ = 0;  // the table's length, 0 for none: the bots' steps read it without the vectors' sizes
     BoardState board_;
     std::array<bool, 4> bots_{};
     std::array<bool, 4> canEnterHome_{};

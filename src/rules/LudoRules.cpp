@@ -105,15 +105,19 @@ bool canMoveAny(const BoardState& b, const RuleSet& r, int seat, bool canEnterHo
     for (int p = 0; p < 4; ++p) {
         const int at = b.position[seat][p];
         // Certain answers without trying each value: a yard pawn comes out with
-        // a six, a pawn at the goal never moves again, and on a board without
-        // joints a pawn that can walk at all can walk one square.
+        // a six, a pawn at the goal never moves again, and a single pawn that
+        // can walk at all can walk one square (a longer walk passes that one).
         if (at == BoardState::kYard) return true;
         if (at == L - 1) continue;
         if (!joints) {
             if (at + 1 <= last) return true;
             continue;
         }
-        for (int steps = 1; steps <= 6; ++steps)
+        if (!b.inJoint(seat, p)) {
+            if (movable(b, seat, p, 1, last)) return true;
+            continue;
+        }
+        for (int steps = 2; steps <= 6; steps += 2)  // a joint walks by even values only
             if (movable(b, seat, p, steps, last)) return true;
     }
     return false;

@@ -147,8 +147,10 @@ Outcome MatchReferee::roll(int seat, int value) {
         sixes_ = 0;
     }
     offeredPawns_ = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
+    int count = 0;
     for (unsigned rest = offeredPawns_; rest != 0; rest &= rest - 1)  // the set pawns, lowest first
-        offered_[static_cast<std::size_t>(offeredCount_++)] = std::countr_zero(rest);
+        offered_[static_cast<std::size_t>(count++)] = std::countr_zero(rest);
+    offeredCount_ = count;
     if (offeredCount_ == 0) {
         phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
         extra_ = false;

@@ -242,6 +242,7 @@ void applyMove(BoardState& b, const RuleSet& r, int seat, int pawn, int steps, M
     for (int k = 0; k < out.movers.count; ++k) {
         Arrival a;
         arriveInto(b, r, seat, out.movers.movers[static_cast<std::size_t>(k)].pawn, a);
+        if (!a.atGoal && !a.jointDissolved && !a.jointFormed && a.sentHomeCount == 0) continue;  // the usual arrival
         for (int c = 0; c < a.sentHomeCount && out.capturedCount < static_cast<int>(out.captured.size()); ++c)
             out.captured[static_cast<std::size_t>(out.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
         if (a.jointFormed) out.jointWith = static_cast<std::int8_t>(a.jointWith);

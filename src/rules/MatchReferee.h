@@ -188,7 +188,8 @@ private:
     void done(Outcome& o, Refusal why = Refusal::None) const;
     Refusal turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
-    void nextTurn(Outcome& o);
+    // Inline in passTurn, a step of every turn (MatchReferee.cpp is its only user).
+    inline void nextTurn(Outcome& o);
     // Each turn start: lifts the capture rule when the board can no longer
     // change, or when it has gone on too long without a pawn nearing home.
     void turnStarted(Outcome& o);

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "rules/BoardState.h"
@@ -53,12 +54,32 @@ struct Arrival {
 // Adds an arrived pawn to its square and applies captures and joints.
 Arrival arrive(BoardState& b, const RuleSet& r, int seat, int pawn);
 
+// What a whole move did: the pawns that walk and where (a joint's main pawn
+// first), the pawns sent home (codes seat * 4 + pawn) on the main pawn's
+// arrival, joints, the goal. A match's Outcome carries it for an accepted move.
+struct MoveEffects {
+    MoveStart movers;
+    std::int8_t capturedCount = 0;
+    std::array<std::uint8_t, 8> captured{};
+    std::int8_t jointWith = -1;  // the pawn of its own seat the mover formed a joint with
+    bool jointFormed = false;
+    bool jointDissolved = false;
+    bool atGoal = false;
+};
+// A move applied at once, for a caller that shows no walk (the referee):
+// startMove, then each mover's arrival in turn, summed up into `out`, which
+// is as MoveEffects{} leaves it.
+void applyMove(BoardState& b, const RuleSet& r, int seat, int pawn, int steps, MoveEffects& out);
+
 // Sends a pawn (and its joint partner) back to the yard, off any square.
 // Returns how many pawns went home, writing their codes into `out`.
 int sendHome(BoardState& b, int seat, int pawn, std::uint8_t* out = nullptr);
 
 // The bot's value of a move.
 int moveScore(const BoardState& b, const RuleSet& r, int seat, int pawn, int steps, bool canEnterHome);
+// The bot's choice among pawns that may move: the highest moveScore, the
+// earliest listed on equal scores; -1 for none.
+int bestMove(const BoardState& b, const RuleSet& r, int seat, std::span<const int> pawns, int steps, bool canEnterHome);
 
 // Hash of what every device of a match knows alike: positions, joints, pawns
 // at the goal, capture flags and whose turn it is.

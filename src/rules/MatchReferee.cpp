@@ -1,6 +1,7 @@
 #include "rules/MatchReferee.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace kestrova::rules {
@@ -33,15 +34,23 @@ MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& 
 
 MatchReferee::MatchReferee(MyGameMode mode, int seats, const std::vector<bool>& bots, BotTable table,
                            bool needKillToEnterHome, const std::array<int, 4>& slots)
-    : mode_(mode), rules_(RuleSet::of(mode, needKillToEnterHome)), table_(std::move(table)) {
+    : mode_(mode), rules_(RuleSet::of(mode, needKillToEnterHome)) {
     if (seats < 1) seats = 1;
     if (seats > BoardState::kMaxSeats) seats = BoardState::kMaxSeats;
     board_.seats = seats;
     board_.slotOfSeat = slots;
     for (std::size_t s = 0; s < bots.size() && s < bots_.size(); ++s) bots_[s] = bots[s];
-    if (!table_.usable()) table_ = {};
+    setBotTable(std::move(table));
     Outcome o;
     settle(o);
+}
+
+bool MatchReferee::reachedHome(int seat) const {
+    // Quick places a seat with its first pawn at the goal, the other modes with all four.
+    static constexpr std::array<std::int8_t, 4> kAllHome{BoardState::kGoal, BoardState::kGoal, BoardState::kGoal,
+                                                         BoardState::kGoal};
+    const auto& at = board_.position[static_cast<std::size_t>(seat)];
+    return mode_ == MyGameMode::Quick ? std::find(at.begin(), at.end(), BoardState::kGoal) != at.end() : at == kAllHome;
 }
 
 bool MatchReferee::stillPlaying(int seat) const {
@@ -107,13 +116,15 @@ Refusal MatchReferee::turnRefusal(int seat) const {
 }
 
 Outcome MatchReferee::roll(int seat, int value) {
-    Refusal why = turnRefusal(seat);
-    if (why == Refusal::None && phase_ == Phase::Choose) why = Refusal::PawnToMove;
-    if (why == Refusal::None && phase_ == Phase::TurnEnd) why = Refusal::NoRollDue;
-    if (why == Refusal::None && (value < 1 || value > 6)) why = Refusal::DieOutOfRange;
     Outcome o;
     o.seat = seat;
     o.value = value;
+    Refusal why = turnRefusal(seat);
+    if (why == Refusal::None)
+        why = phase_ == Phase::Choose    ? Refusal::PawnToMove
+              : phase_ == Phase::TurnEnd ? Refusal::NoRollDue
+              : value < 1 || value > 6   ? Refusal::DieOutOfRange
+                                         : Refusal::None;
     if (why != Refusal::None) {
         done(o, why);
         return o;
@@ -121,6 +132,7 @@ Outcome MatchReferee::roll(int seat, int value) {
 
     value_ = value;
     offeredCount_ = 0;
+    offeredPawns_ = 0;
     automatic_ = -1;
     if (value == 6) {
         extra_ = true;
@@ -134,9 +146,11 @@ Outcome MatchReferee::roll(int seat, int value) {
         extra_ = false;
         sixes_ = 0;
     }
-    const unsigned movable = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
-    for (int p = 0; p < 4; ++p)
-        if (movable & (1u << p)) offered_[static_cast<std::size_t>(offeredCount_++)] = p;
+    offeredPawns_ = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
+    int count = 0;
+    for (unsigned rest = offeredPawns_; rest != 0; rest &= rest - 1)  // the set pawns, lowest first
+        offered_[static_cast<std::size_t>(count++)] = std::countr_zero(rest);
+    offeredCount_ = count;
     if (offeredCount_ == 0) {
         phase_ = Phase::TurnEnd;  // an unusable six earns no further roll
         extra_ = false;
@@ -159,46 +173,37 @@ Outcome MatchReferee::roll(int seat, int value) {
 }
 
 Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
-    Refusal why = turnRefusal(seat);
-    if (why == Refusal::None && phase_ == Phase::Roll) why = Refusal::NoRoll;
-    if (why == Refusal::None && phase_ == Phase::TurnEnd) why = Refusal::NoMoveDue;
-    if (why == Refusal::None && (pawn < 0 || pawn > 3)) why = Refusal::NoSuchPawn;
-    if (why == Refusal::None && dieValue != 0 && dieValue != value_) why = Refusal::WrongDie;
-    if (why == Refusal::None) {
-        bool offered = false;
-        for (int i = 0; i < offeredCount_; ++i) offered = offered || offered_[static_cast<std::size_t>(i)] == pawn;
-        if (!offered) why = Refusal::NotOffered;
-    }
     Outcome o;
     o.seat = seat;
     o.value = value_;
     o.pawn = pawn;
+    Refusal why = turnRefusal(seat);
+    if (why == Refusal::None)
+        why = phase_ == Phase::Roll                 ? Refusal::NoRoll
+              : phase_ == Phase::TurnEnd            ? Refusal::NoMoveDue
+              : pawn < 0 || pawn > 3                ? Refusal::NoSuchPawn
+              : dieValue != 0 && dieValue != value_ ? Refusal::WrongDie
+              : (offeredPawns_ & (1u << pawn)) == 0 ? Refusal::NotOffered
+                                                    : Refusal::None;
     if (why != Refusal::None) {
         o.namedValue = dieValue;
         done(o, why);
         return o;
     }
 
-    const auto s = static_cast<std::size_t>(seat);
-    o.movers = startMove(board_, seat, pawn, value_);
+    applyMove(board_, rules_, seat, pawn, value_, o);
     for (int k = 0; k < o.movers.count; ++k) {
         const Mover& m = o.movers.movers[static_cast<std::size_t>(k)];
         // Only the movers' own pawns walk, and never back: the quiet turns end when one steps into its home column.
         if (m.from < kHomeColumn && m.to >= kHomeColumn) quietTurns_ = 0;
-        const Arrival a = arrive(board_, rules_, seat, m.pawn);
-        for (int c = 0; c < a.sentHomeCount && o.capturedCount < static_cast<int>(o.captured.size()); ++c)
-            o.captured[static_cast<std::size_t>(o.capturedCount++)] = a.sentHome[static_cast<std::size_t>(c)];
-        if (a.jointFormed) o.jointWith = static_cast<std::int8_t>(a.jointWith);
-        o.jointFormed = o.jointFormed || a.jointFormed;
-        o.jointDissolved = o.jointDissolved || a.jointDissolved;
-        o.atGoal = o.atGoal || a.atGoal;
-        if (a.captured) {
-            canEnterHome_[s] = true;
-            extra_ = true;  // a capture earns another roll
-        }
-        if (a.atGoal) extra_ = true;  // so does a pawn at the goal, unless it finishes the seat
     }
+    if (o.capturedCount > 0) {
+        canEnterHome_[static_cast<std::size_t>(seat)] = true;
+        extra_ = true;  // a capture earns another roll
+    }
+    if (o.atGoal) extra_ = true;  // so does a pawn at the goal, unless it finishes the seat
     offeredCount_ = 0;
+    offeredPawns_ = 0;
     automatic_ = -1;
     if (reachedHome(seat)) {
         extra_ = false;
@@ -283,6 +288,7 @@ void MatchReferee::nextTurn(Outcome& o) {
     extra_ = false;
     value_ = 0;
     offeredCount_ = 0;
+    offeredPawns_ = 0;
     automatic_ = -1;
     turnStarted(o);
 }
@@ -328,16 +334,19 @@ void MatchReferee::settle(Outcome& o) {
 bool MatchReferee::botToPlay() const { return !over() && isBot(current_) && stillPlaying(current_); }
 
 float MatchReferee::startBotRoll() {
-    if (!table_.usable()) return 0;
+    if (!hasTable()) return 0;
     const float pause = table_.delays[static_cast<std::size_t>(nextTableIndex())];
     ++botCounter_;
     return pause;
 }
 
-void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
+void MatchReferee::setBotTable(BotTable table) {
+    table_ = table.usable() ? std::move(table) : BotTable{};
+    tableLength_ = static_cast<int>(table_.values.size());
+}
 
 Outcome MatchReferee::botRoll() {
-    if (botToPlay() && table_.usable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
+    if (botToPlay() && hasTable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);
     Outcome o;
     o.seat = current_;
     done(o, botToPlay() ? Refusal::NoBotTable : Refusal::NoBot);
@@ -345,31 +354,21 @@ Outcome MatchReferee::botRoll() {
 }
 
 float MatchReferee::botPause() const {
-    return table_.usable() ? table_.delays[static_cast<std::size_t>(nextTableIndex())] : 0;
+    return hasTable() ? table_.delays[static_cast<std::size_t>(nextTableIndex())] : 0;
 }
 
 int MatchReferee::botChoice() const {
     if (phase_ != Phase::Choose) return -1;
     if (automatic_ >= 0) return automatic_;
-    const bool enter = canEnterHome_[static_cast<std::size_t>(current_)];
-    int best = offered_[0];
-    int bestScore = moveScore(board_, rules_, current_, best, value_, enter);
-    for (int i = 1; i < offeredCount_; ++i) {
-        const int p = offered_[static_cast<std::size_t>(i)];
-        const int score = moveScore(board_, rules_, current_, p, value_, enter);
-        if (score > bestScore) {
-            best = p;
-            bestScore = score;
-        }
-    }
-    return best;
+    return bestMove(board_, rules_, current_, std::span(offered_).first(static_cast<std::size_t>(offeredCount_)), value_,
+                    canEnterHome_[static_cast<std::size_t>(current_)]);
 }
 
 Outcome MatchReferee::botMove() {
     const Refusal why = !botToPlay()              ? Refusal::NoBot
                         : phase_ != Phase::Choose ? Refusal::NoRoll
                         : automatic_ >= 0         ? Refusal::None
-                        : !table_.usable()        ? Refusal::NoBotTable
+                        : !hasTable()             ? Refusal::NoBotTable
                                                   : Refusal::None;
     if (why == Refusal::None) {
         if (automatic_ >= 0) return move(current_, automatic_);
@@ -387,7 +386,7 @@ std::vector<Outcome> MatchReferee::playBots() {
     std::vector<Outcome> steps;
     while (botToPlay() || (!over() && isBot(current_) && phase_ == Phase::TurnEnd)) {
         Outcome o;
-        if (!table_.usable() || phase_ == Phase::TurnEnd) {
+        if (!hasTable() || phase_ == Phase::TurnEnd) {
             o = passTurn(current_);  // without a table a bot's turn is passed on unplayed
         } else if (phase_ == Phase::Roll) {
             startBotRoll();

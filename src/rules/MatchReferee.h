@@ -51,7 +51,7 @@ enum class Refusal : std::uint8_t {
 
 // What an action did: a small value, no text. A refused action changes
 // nothing and says why, with the numbers it named (as given: any int).
-struct Outcome {
+struct Outcome : MoveEffects {
     bool accepted = false;
     Refusal refusal = Refusal::None;
     int seat = -1;  // the seat that acted
@@ -66,17 +66,9 @@ struct Outcome {
     // A refused move's die value as it named it.
     int namedValue = 0;
 
-    // A move: the pawn moved (-1 for none; a refused move's pawn as named), the
-    // pawns that walk and where (a joint's main pawn first), the pawns sent home
-    // (codes seat * 4 + pawn) on the main pawn's arrival, joints, the goal.
+    // A move: the pawn moved (-1 for none; a refused move's pawn as named);
+    // what it did to the board is the MoveEffects part (movers, captures, joints, the goal).
     int pawn = -1;
-    MoveStart movers;
-    std::int8_t capturedCount = 0;
-    std::array<std::uint8_t, 8> captured{};
-    std::int8_t jointWith = -1;  // the pawn of its own seat the mover formed a joint with
-    bool jointFormed = false;
-    bool jointDissolved = false;
-    bool atGoal = false;
     bool extraRoll = false;  // the same seat rolls again
 
     // Seats placed by this action (the mover, and the last seat left when only one plays on).
@@ -196,20 +188,22 @@ private:
     void done(Outcome& o, Refusal why = Refusal::None) const;
     Refusal turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
-    void nextTurn(Outcome& o);
+    // Inline in passTurn, a step of every turn (MatchReferee.cpp is its only user).
+    inline void nextTurn(Outcome& o);
     // Each turn start: lifts the capture rule when the board can no longer
     // change, or when it has gone on too long without a pawn nearing home.
     void turnStarted(Outcome& o);
     void placeSeat(int seat, Outcome& o);
     // When at most one seat plays on, it takes the last place and the match is over.
     void settle(Outcome& o);
-    int finishingPawns() const { return mode_ == MyGameMode::Quick ? 1 : 4; }
-    bool reachedHome(int seat) const { return board_.pawnsAtGoal(seat) >= finishingPawns(); }
-    int nextTableIndex() const { return (botCounter_ + 1) % static_cast<int>(table_.delays.size()); }
+    bool reachedHome(int seat) const;
+    bool hasTable() const { return tableLength_ > 0; }
+    int nextTableIndex() const { return (botCounter_ + 1) % tableLength_; }
 
     MyGameMode mode_;
     RuleSet rules_;
     BotTable table_;
+    int tableLength_ = 0;  // the table's length, 0 for none: the bots' steps read it without the vectors' sizes
     BoardState board_;
     std::array<bool, 4> bots_{};
     std::array<bool, 4> canEnterHome_{};
@@ -224,6 +218,7 @@ private:
     bool extra_ = false;
     int offeredCount_ = 0;
     std::array<int, 4> offered_{};
+    unsigned offeredPawns_ = 0;  // the same offers as a set (bit p for pawn p): a move's check is one test
     int automatic_ = -1;
     int botCounter_ = 0;
     int turnNumber_ = 0;

@@ -130,7 +130,7 @@ std::string MatchReferee::saveState() const {
     key("kill");
     out += rules_.needKillToEnterHome ? '1' : '0';
     key("table");
-    out += table_.usable() ? botTableText(table_) : "-";
+    out += hasTable() ? botTableText(table_) : "-";
     key("pos");
     perPawn(board_.position);
     key("partner");
@@ -202,7 +202,9 @@ std::optional<MatchReferee> MatchReferee::restoreState(std::string_view text) {
         return std::nullopt;
     r.rules_ = RuleSet::of(r.mode_, kill);
     const auto table = f.next("table");
-    if (!table || (*table != "-" && !parseBotTable(*table, r.table_))) return std::nullopt;
+    BotTable parsed;
+    if (!table || (*table != "-" && !parseBotTable(*table, parsed))) return std::nullopt;
+    r.setBotTable(std::move(parsed));
     auto pawns = [](auto& to) {
         return [&to](int i, int v) {
             to[static_cast<std::size_t>(i / 4)][static_cast<std::size_t>(i % 4)] =
@@ -227,6 +229,7 @@ std::optional<MatchReferee> MatchReferee::restoreState(std::string_view text) {
         !f.number("quiet", 0, kQuietTurnsLimit, r.quietTurns_) || !f.atEnd())
         return std::nullopt;
     r.phase_ = static_cast<Phase>(phase);
+    for (int i = 0; i < r.offeredCount_; ++i) r.offeredPawns_ |= 1u << r.offered_[static_cast<std::size_t>(i)];
 
     // Then what holds together: the board as moves leave it.
     for (int s = 0; s < n; ++s)

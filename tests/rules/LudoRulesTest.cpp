@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
@@ -606,6 +607,82 @@ TEST(RulesProperty, AllPawnsAndAllValuesAnswerAsCanMoveOnRandomGames) {
                     }
                 }
                 g.play(g.roll());
+            }
+        }
+    }
+}
+
+// The referee's move at once and its choice for a bot, against the pieces a
+// shown move is made of: startMove, each mover's arrival, moveScore.
+TEST(RulesProperty, AMoveAtOnceIsItsStartAndArrivalsAndTheBotTakesTheBestScoreFirstListed) {
+    for (const auto& cfg : kConfigs) {
+        for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(std::string(toString(cfg.mode)) + " seats " + std::to_string(cfg.seats) + " seed " + std::to_string(seed));
+            sim::RandomGame g(cfg.mode, cfg.seats, seed);
+            int captures = 0, joints = 0, splits = 0;
+            for (int rolls = 0; rolls < kMaxRolls && !g.over(); ++rolls) {
+                const sim::Choice c = g.roll();
+                if (c.pawn >= 0) {
+                    const bool enter = g.canEnterHome()[c.seat];
+                    std::vector<int> movable;
+                    for (int p = 0; p < 4; ++p)
+                        if (canMove(g.board(), g.rules(), c.seat, p, c.roll, enter)) movable.push_back(p);
+                    // Either order of the list: on equal scores the earlier listed pawn is taken.
+                    for (bool reversed : {false, true}) {
+                        std::vector<int> list = movable;
+                        if (reversed) std::reverse(list.begin(), list.end());
+                        int best = -1, bestScore = 0;
+                        for (int p : list) {
+                            const int score = moveScore(g.board(), g.rules(), c.seat, p, c.roll, enter);
+                            if (best < 0 || score > bestScore) best = p, bestScore = score;
+                        }
+                        ASSERT_EQ(bestMove(g.board(), g.rules(), c.seat, list, c.roll, enter), best) << "roll " << rolls;
+                    }
+
+                    BoardState atOnce = g.board(), inSteps = g.board();
+                    MoveEffects e;
+                    applyMove(atOnce, g.rules(), c.seat, c.pawn, c.roll, e);
+                    const MoveStart m = startMove(inSteps, c.seat, c.pawn, c.roll);
+                    std::vector<std::uint8_t> sent;
+                    bool formed = false, dissolved = false, goal = false;
+                    int with = -1;
+                    for (int k = 0; k < m.count; ++k) {
+                        const Arrival a = arrive(inSteps, g.rules(), c.seat, m.movers[k].pawn);
+                        sent.insert(sent.end(), a.sentHome.begin(), a.sentHome.begin() + a.sentHomeCount);
+                        if (a.jointFormed) with = a.jointWith;
+                        formed = formed || a.jointFormed;
+                        dissolved = dissolved || a.jointDissolved;
+                        goal = goal || a.atGoal;
+                    }
+                    ASSERT_EQ(e.movers.count, m.count) << "roll " << rolls;
+                    for (int k = 0; k < m.count; ++k) {
+                        ASSERT_EQ(e.movers.movers[k].pawn, m.movers[k].pawn);
+                        ASSERT_EQ(e.movers.movers[k].from, m.movers[k].from);
+                        ASSERT_EQ(e.movers.movers[k].to, m.movers[k].to);
+                    }
+                    ASSERT_EQ(std::vector<std::uint8_t>(e.captured.begin(), e.captured.begin() + e.capturedCount), sent)
+                        << "roll " << rolls;
+                    ASSERT_EQ(e.jointFormed, formed);
+                    ASSERT_EQ(e.jointWith, with);
+                    ASSERT_EQ(e.jointDissolved, dissolved);
+                    ASSERT_EQ(e.atGoal, goal);
+                    ASSERT_EQ(atOnce.position, inSteps.position);
+                    ASSERT_EQ(atOnce.partner, inSteps.partner);
+                    ASSERT_EQ(atOnce.mainInJoint, inSteps.mainInJoint);
+                    for (int q = 0; q < board::kSquareCount; ++q) {
+                        ASSERT_EQ(atOnce.squares[q].count, inSteps.squares[q].count) << "square " << q;
+                        ASSERT_EQ(atOnce.squares[q].pawns, inSteps.squares[q].pawns) << "square " << q;
+                    }
+                    captures += !sent.empty();
+                    joints += formed;
+                    splits += dissolved;
+                }
+                g.play(c);
+            }
+            // The games meet what the check is for.
+            EXPECT_GT(captures, 0);
+            if (cfg.mode == Master) {
+                EXPECT_GT(joints + splits, 0);
             }
         }
     }

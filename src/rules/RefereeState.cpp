@@ -144,8 +144,10 @@ std::string MatchReferee::saveState() const {
         if (list.count == 0) continue;
         out += any ? "," : "";
         out += std::to_string(q) + ':';
-        for (int i = 0; i < list.count; ++i)
-            out += (i ? "." : "") + std::to_string(list.pawns[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < list.count; ++i) {
+            if (i) out += '.';
+            out += std::to_string(list.pawns[static_cast<std::size_t>(i)]);
+        }
         any = true;
     }
     if (!any) out += '-';

@@ -132,7 +132,6 @@ Outcome MatchReferee::roll(int seat, int value) {
 
     value_ = value;
     offeredCount_ = 0;
-    offeredPawns_ = 0;
     automatic_ = -1;
     if (value == 6) {
         extra_ = true;
@@ -146,9 +145,9 @@ Outcome MatchReferee::roll(int seat, int value) {
         extra_ = false;
         sixes_ = 0;
     }
-    offeredPawns_ = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
+    const unsigned movable = movablePawns(board_, rules_, seat, value, canEnterHome_[static_cast<std::size_t>(seat)]);
     int count = 0;
-    for (unsigned rest = offeredPawns_; rest != 0; rest &= rest - 1)  // the set pawns, lowest first
+    for (unsigned rest = movable; rest != 0; rest &= rest - 1)  // the set pawns, lowest first
         offered_[static_cast<std::size_t>(count++)] = std::countr_zero(rest);
     offeredCount_ = count;
     if (offeredCount_ == 0) {
@@ -183,7 +182,7 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
               : phase_ == Phase::TurnEnd            ? Refusal::NoMoveDue
               : pawn < 0 || pawn > 3                ? Refusal::NoSuchPawn
               : dieValue != 0 && dieValue != value_ ? Refusal::WrongDie
-              : (offeredPawns_ & (1u << pawn)) == 0 ? Refusal::NotOffered
+              : !offers(pawn)                       ? Refusal::NotOffered
                                                     : Refusal::None;
     if (why != Refusal::None) {
         o.namedValue = dieValue;
@@ -203,7 +202,6 @@ Outcome MatchReferee::move(int seat, int pawn, int dieValue) {
     }
     if (o.atGoal) extra_ = true;  // so does a pawn at the goal, unless it finishes the seat
     offeredCount_ = 0;
-    offeredPawns_ = 0;
     automatic_ = -1;
     if (reachedHome(seat)) {
         extra_ = false;
@@ -288,7 +286,6 @@ void MatchReferee::nextTurn(Outcome& o) {
     extra_ = false;
     value_ = 0;
     offeredCount_ = 0;
-    offeredPawns_ = 0;
     automatic_ = -1;
     turnStarted(o);
 }
@@ -340,10 +337,7 @@ float MatchReferee::startBotRoll() {
     return pause;
 }
 
-void MatchReferee::setBotTable(BotTable table) {
-    table_ = table.usable() ? std::move(table) : BotTable{};
-    tableLength_ = static_cast<int>(table_.values.size());
-}
+void MatchReferee::setBotTable(BotTable table) { table_ = table.usable() ? std::move(table) : BotTable{}; }
 
 Outcome MatchReferee::botRoll() {
     if (botToPlay() && hasTable()) return roll(current_, table_.values[static_cast<std::size_t>(nextTableIndex())]);

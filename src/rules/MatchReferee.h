@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -188,6 +189,10 @@ private:
     void done(Outcome& o, Refusal why = Refusal::None) const;
     Refusal turnRefusal(int seat) const;
     bool validSeat(int seat) const { return seat >= 0 && seat < board_.seats; }
+    bool offers(int pawn) const {
+        const auto end = offered_.begin() + offeredCount_;
+        return std::find(offered_.begin(), end, pawn) != end;
+    }
     // Inline in passTurn, a step of every turn (MatchReferee.cpp is its only user).
     inline void nextTurn(Outcome& o);
     // Each turn start: lifts the capture rule when the board can no longer
@@ -197,13 +202,13 @@ private:
     // When at most one seat plays on, it takes the last place and the match is over.
     void settle(Outcome& o);
     bool reachedHome(int seat) const;
-    bool hasTable() const { return tableLength_ > 0; }
-    int nextTableIndex() const { return (botCounter_ + 1) % tableLength_; }
+    // setBotTable keeps only a usable table: a table at all is one of values and pauses alike.
+    bool hasTable() const { return !table_.values.empty(); }
+    int nextTableIndex() const { return (botCounter_ + 1) % static_cast<int>(table_.delays.size()); }
 
     MyGameMode mode_;
     RuleSet rules_;
     BotTable table_;
-    int tableLength_ = 0;  // the table's length, 0 for none: the bots' steps read it without the vectors' sizes
     BoardState board_;
     std::array<bool, 4> bots_{};
     std::array<bool, 4> canEnterHome_{};
@@ -218,7 +223,6 @@ private:
     bool extra_ = false;
     int offeredCount_ = 0;
     std::array<int, 4> offered_{};
-    unsigned offeredPawns_ = 0;  // the same offers as a set (bit p for pawn p): a move's check is one test
     int automatic_ = -1;
     int botCounter_ = 0;
     int turnNumber_ = 0;

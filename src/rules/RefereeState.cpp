@@ -231,7 +231,6 @@ std::optional<MatchReferee> MatchReferee::restoreState(std::string_view text) {
         !f.number("quiet", 0, kQuietTurnsLimit, r.quietTurns_) || !f.atEnd())
         return std::nullopt;
     r.phase_ = static_cast<Phase>(phase);
-    for (int i = 0; i < r.offeredCount_; ++i) r.offeredPawns_ |= 1u << r.offered_[static_cast<std::size_t>(i)];
 
     // Then what holds together: the board as moves leave it.
     for (int s = 0; s < n; ++s)
